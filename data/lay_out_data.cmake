@@ -1,0 +1,33 @@
+# Completes the delivered copy with the settings file and templates, then fills
+# the runnable Data folder with whatever it lacks. Everything owner-only.
+set(FILE_PERMS OWNER_READ OWNER_WRITE)
+set(DIR_PERMS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
+file(MAKE_DIRECTORY ${DELIVERED}/Template)
+file(COPY ${SRC}/Config.ini DESTINATION ${DELIVERED} FILE_PERMISSIONS ${FILE_PERMS})
+file(GLOB templates ${SRC}/Template/*.fr3)
+file(REMOVE_RECURSE ${DELIVERED}/Template)
+file(MAKE_DIRECTORY ${DELIVERED}/Template)
+if(templates)
+    file(COPY ${templates} DESTINATION ${DELIVERED}/Template FILE_PERMISSIONS ${FILE_PERMS})
+endif()
+
+function(copy_if_absent from to)
+    if(NOT EXISTS ${to})
+        get_filename_component(dir ${to} DIRECTORY)
+        file(MAKE_DIRECTORY ${dir})
+        file(COPY_FILE ${from} ${to})
+        file(CHMOD ${to} PERMISSIONS ${FILE_PERMS})
+    endif()
+endfunction()
+
+file(MAKE_DIRECTORY ${RUNTIME}/Template)
+copy_if_absent(${DELIVERED}/Data.mdb ${RUNTIME}/Data.mdb)
+copy_if_absent(${DELIVERED}/Config.ini ${RUNTIME}/Config.ini)
+file(GLOB delivered_templates RELATIVE ${DELIVERED}/Template ${DELIVERED}/Template/*)
+foreach(t IN LISTS delivered_templates)
+    copy_if_absent(${DELIVERED}/Template/${t} ${RUNTIME}/Template/${t})
+endforeach()
+foreach(d ${DELIVERED} ${DELIVERED}/Template ${RUNTIME} ${RUNTIME}/Template)
+    file(CHMOD ${d} PERMISSIONS ${DIR_PERMS})
+endforeach()

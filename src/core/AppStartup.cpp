@@ -1,0 +1,33 @@
+#include "core/AppStartup.h"
+
+#include "core/GridLook.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+namespace AppStartup {
+
+void InitApplication(QApplication& app)
+{
+    QApplication::setApplicationName(QStringLiteral("青川开票宝"));
+    QApplication::setApplicationDisplayName(QStringLiteral("青川开票宝"));
+    QApplication::setOrganizationName(QStringLiteral("青川"));
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
+    app.setFont(GridLook::UiFont(13));
+}
+
+void CreateStartWindows()
+{
+    // The help, backup and restore windows join here when they exist.
+}
+
+int RunSession(QApplication& /*app*/)
+{
+    // Until the main window exists a successful login ends the run cleanly.
+    return 0;
+}
+
+void DestroyWindows() {}
+
+} // namespace AppStartup

@@ -1,0 +1,61 @@
+#include "core/GlobalHelper.h"
+
+#include "core/ADOHelper.h"
+#include "core/PasswordHash.h"
+
+#include <QComboBox>
+#include <QSqlQuery>
+
+namespace GlobalHelper {
+
+QString CurrentUserName;
+QString CurrentRealName;
+QString CurrentPower;
+QString BackupFolder;
+
+void ClearSession()
+{
+    CurrentUserName.clear();
+    CurrentRealName.clear();
+    CurrentPower.clear();
+    BackupFolder.clear();
+}
+
+bool NameExists(const QString& table, const QString& name)
+{
+    return ADOHelper::Exists(table, QStringLiteral("Name"), name, true);
+}
+
+void BindValidUserNames(QComboBox* combo)
+{
+    ADOHelper::BindComboBox1(combo,
+                             QStringLiteral(" select UserName \n from tb_User \n where Status = ? \n"),
+                             {StatusValid}, QStringLiteral("UserName"));
+}
+
+bool CheckLogin(const QString& userName, const QString& password, LoginUser* user)
+{
+    QSqlQuery query;
+    if (!ADOHelper::GetQuery(query,
+                             QStringLiteral(" select UserName, RealName, Power, PWD \n"
+                                            " from tb_User \n"
+                                            " where UserName = ? collate nocase \n"
+                                            " and   Status = ? \n"
+                                            " order by ID \n"),
+                             {userName, StatusValid}))
+        return false;
+    const QString entered = password.trimmed();
+    while (query.next()) {
+        if (!PasswordHash::Verify(query.value(3).toString(), entered))
+            continue;
+        if (user) {
+            user->userName = query.value(0).toString();
+            user->realName = query.value(1).toString();
+            user->power = query.value(2).toString();
+        }
+        return true;
+    }
+    return false;
+}
+
+} // namespace GlobalHelper

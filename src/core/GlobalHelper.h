@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+class QComboBox;
+
+// Session values and the operations the windows share. Further shared
+// operations of this unit live beside the windows that own them (name lists,
+// money, receipt numbers) in the same namespace.
+namespace GlobalHelper {
+
+// Set once by the login; read by the permission rules and the title bar.
+extern QString CurrentUserName;
+extern QString CurrentRealName;
+extern QString CurrentPower;
+// Loaded by the main window from the settings.
+extern QString BackupFolder;
+
+inline const QString PowerAdmin = QStringLiteral("管理员");
+inline const QString PowerUser = QStringLiteral("普通用户");
+inline const QString StatusValid = QStringLiteral("有效");
+inline const QString StatusInvalid = QStringLiteral("失效");
+
+void ClearSession();
+
+// True when the table has a row whose Name equals the name, ignoring the letter case of A-Z.
+bool NameExists(const QString& table, const QString& name);
+
+// Fills the box with the names of the active users, in the store's order, and
+// selects the first.
+void BindValidUserNames(QComboBox* combo);
+
+struct LoginUser
+{
+    QString userName;
+    QString realName;
+    QString power;
+};
+
+// Looks up an active user by name (letter case ignored) and checks the
+// password (trimmed, compared exactly). True and the stored values on success.
+bool CheckLogin(const QString& userName, const QString& password, LoginUser* user);
+
+} // namespace GlobalHelper

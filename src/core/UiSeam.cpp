@@ -1,0 +1,96 @@
+#include "core/UiSeam.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace {
+UiSeam* installedSeam = nullptr;
+
+QWidget* dialogParent()
+{
+    QWidget* w = QApplication::activeWindow();
+    return w ? w : QApplication::activeModalWidget();
+}
+} // namespace
+
+UiSeam& Ui()
+{
+    static QtUiSeam desktop;
+    return installedSeam ? *installedSeam : desktop;
+}
+
+void SetUi(UiSeam* seam) { installedSeam = seam; }
+
+void QtUiSeam::showMessage(BoxKind kind, const QString& caption, const QString& text)
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (kind) {
+    case BoxKind::Done:
+    case BoxKind::Hint:
+        icon = QMessageBox::Information;
+        break;
+    case BoxKind::Error:
+        icon = QMessageBox::Critical;
+        break;
+    case BoxKind::Plain:
+        break;
+    }
+    // The stored texts use "\r" as their line break.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(icon, caption, shown, QMessageBox::NoButton, dialogParent());
+    box.setDefaultButton(box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole));
+    box.exec();
+}
+
+bool QtUiSeam::askYesNo(const QString& caption, const QString& text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(QMessageBox::Question, caption, shown, QMessageBox::NoButton, dialogParent());
+    QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+QString QtUiSeam::chooseOpenFile(QWidget* parent, const QString& caption, const QString& folder,
+                                 const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+}
+
+QString QtUiSeam::chooseSaveFile(QWidget* parent, const QString& caption, const QString& folder,
+                                 const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+}
+
+QString QtUiSeam::chooseFolder(QWidget* parent, const QString& caption, const QString& folder)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, folder);
+}
+
+bool QtUiSeam::openFolder(const QString& folder)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+bool QtUiSeam::startCalculator()
+{
+    static const char* const calculators[] = {"gnome-calculator", "kcalc", "galculator", "mate-calc", "xcalc"};
+    for (const char* name : calculators) {
+        const QString program = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!program.isEmpty())
+            return QProcess::startDetached(program, {});
+    }
+    return false;
+}

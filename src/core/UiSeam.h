@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Every modal dialog and every outside program goes through this one seam.
+// The program installs QtUiSeam; tests install a fake that records what would
+// have been shown and answers as told, so no test ever waits on a dialog.
+class UiSeam
+{
+public:
+    enum class BoxKind
+    {
+        Done,  // "完成", information icon
+        Hint,  // "提示", information icon
+        Error, // "错误", error icon
+        Plain, // the data layer's error report: application title, no icon
+    };
+
+    virtual ~UiSeam() = default;
+
+    virtual void showMessage(BoxKind kind, const QString& caption, const QString& text) = 0;
+    virtual bool askYesNo(const QString& caption, const QString& text) = 0;
+
+    // Empty text when the user cancels.
+    virtual QString chooseOpenFile(QWidget* parent, const QString& caption, const QString& folder,
+                                   const QString& filter) = 0;
+    virtual QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& folder,
+                                   const QString& filter) = 0;
+    virtual QString chooseFolder(QWidget* parent, const QString& caption, const QString& folder) = 0;
+
+    virtual bool openFolder(const QString& folder) = 0;
+    // False when no calculator is installed.
+    virtual bool startCalculator() = 0;
+};
+
+// The desktop implementation.
+class QtUiSeam : public UiSeam
+{
+public:
+    void showMessage(BoxKind kind, const QString& caption, const QString& text) override;
+    bool askYesNo(const QString& caption, const QString& text) override;
+    QString chooseOpenFile(QWidget* parent, const QString& caption, const QString& folder,
+                           const QString& filter) override;
+    QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& folder,
+                           const QString& filter) override;
+    QString chooseFolder(QWidget* parent, const QString& caption, const QString& folder) override;
+    bool openFolder(const QString& folder) override;
+    bool startCalculator() override;
+};
+
+// The seam in use; QtUiSeam until another is installed. The caller keeps
+// ownership of what it installs; nullptr returns to QtUiSeam.
+UiSeam& Ui();
+void SetUi(UiSeam* seam);

@@ -1,0 +1,137 @@
+#include "core/ufrmBaseForm.h"
+
+#include "core/GridLook.h"
+#include "core/Icons.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+TfrmBaseForm::TfrmBaseForm(QWidget* parent) : QDialog(parent)
+{
+    setModal(false);
+    setFont(GridLook::UiFont(16));
+    resize(982, 655);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setStyleSheet(QStringLiteral(
+        "QDialog { background: #f4f7fa; }"
+        "QGroupBox { border: 1px solid #c9d3dd; border-radius: 6px; margin-top: 12px; background: white; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 12px; padding: 0 4px; color: #334e68; }"
+        "QPushButton { min-height: 30px; padding: 2px 14px; border: 1px solid #b6c2cf; border-radius: 4px;"
+        "  background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #ffffff, stop:1 #e8eef4); }"
+        "QPushButton:hover { border-color: #2b6cb0; }"
+        "QPushButton:default { border: 2px solid #2b6cb0; }"
+        "QPushButton:disabled { color: #9aa5b1; }"));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(10, 10, 10, 10);
+    outer->setSpacing(5);
+
+    grpCtrl = new QGroupBox(QStringLiteral("编辑"), this);
+    grpCtrl->setFixedHeight(164);
+    auto* ctrlLayout = new QVBoxLayout(grpCtrl);
+    ctrlLayout->setContentsMargins(14, 18, 14, 10);
+    layFields = new QGridLayout();
+    layFields->setHorizontalSpacing(8);
+    layFields->setVerticalSpacing(8);
+    ctrlLayout->addLayout(layFields);
+    ctrlLayout->addStretch();
+
+    lblName = new QLabel(QStringLiteral("名称:"), grpCtrl);
+    edtName = new QLineEdit(grpCtrl);
+    QFont nameFont = GridLook::UiFont(20, true);
+    edtName->setFont(nameFont);
+    edtName->setStyleSheet(QStringLiteral("QLineEdit { background: white; }"));
+    layFields->addWidget(lblName, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
+    layFields->addWidget(edtName, 0, 1);
+
+    auto* bottom = new QHBoxLayout();
+    lblMsg = new QLabel(RestingMessage, grpCtrl);
+    lblMsg->setStyleSheet(QStringLiteral("QLabel { color: #c05621; }"));
+    bottom->addWidget(lblMsg, 1);
+    btnClean = new QPushButton(Icons::Make(Icons::Kind::Clean), QStringLiteral("清空"), grpCtrl);
+    btnDelete = new QPushButton(Icons::Make(Icons::Kind::Delete), QStringLiteral("删除"), grpCtrl);
+    btnUpdate = new QPushButton(Icons::Make(Icons::Kind::Edit), QStringLiteral("修改"), grpCtrl);
+    btnAdd = new QPushButton(Icons::Make(Icons::Kind::Add), QStringLiteral("增加"), grpCtrl);
+    for (QPushButton* b : {btnClean, btnDelete, btnUpdate, btnAdd}) {
+        b->setAutoDefault(false);
+        b->setMinimumWidth(96);
+        bottom->addWidget(b);
+    }
+    btnAdd->setDefault(true);
+    btnUpdate->setEnabled(false);
+    btnDelete->setEnabled(false);
+    ctrlLayout->addLayout(bottom);
+    outer->addWidget(grpCtrl);
+
+    gbList = new QGroupBox(QStringLiteral("记录总数: 0"), this);
+    auto* listLayout = new QVBoxLayout(gbList);
+    listLayout->setContentsMargins(8, 18, 8, 8);
+    sgList = new QTableView(gbList);
+    sgListModel = new StringGridModel({QStringLiteral("序号"), QStringLiteral("名称"), QString()}, this);
+    sgListModel->setAlignment([this](int row, int column) { return sgListGetAlignment(row, column); });
+    sgList->setModel(sgListModel);
+    GridLook::Apply(sgList);
+    listLayout->addWidget(sgList);
+    outer->addWidget(gbList, 1);
+
+    tmrAutoHideMsg = new TagTimer(this);
+    connect(tmrAutoHideMsg, &QTimer::timeout, this, &TfrmBaseForm::tmrAutoHideMsgTimer);
+    tmrAutoHideMsg->start();
+}
+
+void TfrmBaseForm::ShowMsg(const QString& text)
+{
+    tmrAutoHideMsg->tag = TagTimer::Countdown;
+    lblMsg->setText(text);
+}
+
+Qt::Alignment TfrmBaseForm::sgListGetAlignment(int /*row*/, int column) const
+{
+    return (column == 0 ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
+}
+
+void TfrmBaseForm::tmrAutoHideMsgTimer()
+{
+    tmrAutoHideMsg->Tick([this] { lblMsg->setText(RestingMessage); });
+}
+
+void TfrmBaseForm::AddField(const QString& caption, QWidget* field, int row, int column, int columnSpan)
+{
+    auto* label = new QLabel(caption, grpCtrl);
+    layFields->addWidget(label, row, column, Qt::AlignRight | Qt::AlignVCenter);
+    layFields->addWidget(field, row, column + 1, 1, columnSpan);
+}
+
+void TfrmBaseForm::SetListColumns(const QStringList& captions, const QList<int>& widths)
+{
+    sgListModel->setCaptions(captions);
+    GridLook::SetColumnWidths(sgList, widths);
+}
+
+bool TfrmBaseForm::FormKeyDown(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Escape)
+        return false;
+    close();
+    return true;
+}
+
+void TfrmBaseForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfrmBaseForm::keyPressEvent(QKeyEvent* event)
+{
+    if (!FormKeyDown(event))
+        QDialog::keyPressEvent(event);
+}

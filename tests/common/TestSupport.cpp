@@ -1,0 +1,144 @@
+#include "TestSupport.h"
+
+#include "core/ADOHelper.h"
+#include "core/Clock.h"
+#include "core/DataLocation.h"
+#include "core/GlobalHelper.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QSqlQuery>
+
+namespace TestSupport {
+
+FakeUi& Fake()
+{
+    return static_cast<FakeUi&>(Ui());
+}
+
+void FakeUi::reset()
+{
+    messages.clear();
+    yesNoAnswers.clear();
+    questions.clear();
+    fileAnswers.clear();
+    folderAnswers.clear();
+    openedFolders.clear();
+    calculatorStarts = 0;
+    calculatorAvailable = true;
+}
+
+QStringList FakeUi::texts(BoxKind kind) const
+{
+    QStringList list;
+    for (const Message& m : messages) {
+        if (m.kind == kind)
+            list << m.text;
+    }
+    return list;
+}
+
+void FakeUi::showMessage(BoxKind kind, const QString& caption, const QString& text)
+{
+    messages.append({kind, caption, text});
+}
+
+bool FakeUi::askYesNo(const QString& /*caption*/, const QString& text)
+{
+    questions << text;
+    return yesNoAnswers.isEmpty() ? false : yesNoAnswers.dequeue();
+}
+
+QString FakeUi::chooseOpenFile(QWidget*, const QString&, const QString&, const QString&)
+{
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+}
+
+QString FakeUi::chooseSaveFile(QWidget*, const QString&, const QString&, const QString&)
+{
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+}
+
+QString FakeUi::chooseFolder(QWidget*, const QString&, const QString&)
+{
+    return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
+}
+
+bool FakeUi::openFolder(const QString& folder)
+{
+    openedFolders << folder;
+    return true;
+}
+
+bool FakeUi::startCalculator()
+{
+    ++calculatorStarts;
+    return calculatorAvailable;
+}
+
+QString DeliveredDataFolder()
+{
+    return QStringLiteral(KPB_DELIVERED_DATA_DIR);
+}
+
+TempStore::TempStore()
+{
+    ADOHelper::CloseConnections();
+    if (!m_dir.isValid())
+        return;
+    const QString from = DeliveredDataFolder();
+    const QString to = dataFolder();
+    QDir().mkpath(to + QStringLiteral("/Template"));
+    bool ok = QFileInfo(from + QStringLiteral("/Data.mdb")).isFile();
+    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + file.mid(from.size());
+        QDir().mkpath(QFileInfo(target).path());
+        ok = QFile::copy(file, target) && ok;
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    DataLocation::SetAppFolder(appFolder());
+    GlobalHelper::ClearSession();
+    m_valid = ok;
+}
+
+TempStore::~TempStore()
+{
+    ADOHelper::CloseConnections();
+    DataLocation::SetAppFolder(QString());
+    GlobalHelper::ClearSession();
+}
+
+QString TempStore::appFolder() const { return m_dir.path(); }
+QString TempStore::dataFolder() const { return m_dir.path() + QStringLiteral("/Data"); }
+QString TempStore::databaseFile() const { return dataFolder() + QStringLiteral("/Data.mdb"); }
+QString TempStore::configFile() const { return dataFolder() + QStringLiteral("/Config.ini"); }
+
+bool TempStore::exec(const QString& sql, const QVariantList& args)
+{
+    QSqlQuery q(ADOHelper::Connection());
+    if (!q.prepare(sql))
+        return false;
+    for (int i = 0; i < args.size(); ++i)
+        q.bindValue(i, args.at(i));
+    return q.exec();
+}
+
+QVariant TempStore::scalar(const QString& sql, const QVariantList& args)
+{
+    QSqlQuery q(ADOHelper::Connection());
+    if (!q.prepare(sql))
+        return {};
+    for (int i = 0; i < args.size(); ++i)
+        q.bindValue(i, args.at(i));
+    if (!q.exec() || !q.next())
+        return {};
+    return q.value(0);
+}
+
+FixedNow::FixedNow(const QDateTime& moment) { Clock::SetFixedNow(moment); }
+FixedNow::~FixedNow() { Clock::SetFixedNow(QDateTime()); }
+
+} // namespace TestSupport

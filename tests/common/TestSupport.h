@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/UiSeam.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QQueue>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace TestSupport {
+
+// Records every dialog instead of showing it and answers from queues.
+class FakeUi : public UiSeam
+{
+public:
+    struct Message
+    {
+        BoxKind kind;
+        QString caption;
+        QString text;
+    };
+
+    QList<Message> messages;
+    QQueue<bool> yesNoAnswers; // empty queue: "No"
+    QList<QString> questions;
+    QQueue<QString> fileAnswers;   // open/save choosers; empty queue: cancel
+    QQueue<QString> folderAnswers; // folder chooser; empty queue: cancel
+    QStringList openedFolders;
+    int calculatorStarts = 0;
+    bool calculatorAvailable = true;
+
+    void reset();
+    // The texts of the boxes of one kind, oldest first.
+    QStringList texts(BoxKind kind) const;
+    // The data layer's error reports shown so far.
+    QStringList errorReports() const { return texts(BoxKind::Plain); }
+
+    void showMessage(BoxKind kind, const QString& caption, const QString& text) override;
+    bool askYesNo(const QString& caption, const QString& text) override;
+    QString chooseOpenFile(QWidget*, const QString&, const QString&, const QString&) override;
+    QString chooseSaveFile(QWidget*, const QString&, const QString&, const QString&) override;
+    QString chooseFolder(QWidget*, const QString&, const QString&) override;
+    bool openFolder(const QString& folder) override;
+    bool startCalculator() override;
+};
+
+// The fake installed by the test runner.
+FakeUi& Fake();
+
+// A private copy of the delivered Data folder (Data.mdb, Config.ini,
+// Template/) that the program uses while the object lives.
+class TempStore
+{
+public:
+    TempStore();
+    ~TempStore();
+    TempStore(const TempStore&) = delete;
+    TempStore& operator=(const TempStore&) = delete;
+
+    bool isValid() const { return m_valid; }
+    QString appFolder() const;
+    QString dataFolder() const;
+    QString databaseFile() const;
+    QString configFile() const;
+
+    // Runs raw SQL on the copy (set-up and inspection, outside the program's layer).
+    bool exec(const QString& sql, const QVariantList& args = {});
+    // The first column of the first row, or an invalid value.
+    QVariant scalar(const QString& sql, const QVariantList& args = {});
+
+private:
+    QTemporaryDir m_dir;
+    bool m_valid = false;
+};
+
+// Fixes "now" while the object lives.
+class FixedNow
+{
+public:
+    explicit FixedNow(const QDateTime& moment);
+    ~FixedNow();
+};
+
+// The delivered Data folder that TempStore copies.
+QString DeliveredDataFolder();
+
+} // namespace TestSupport
