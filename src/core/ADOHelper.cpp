@@ -100,8 +100,14 @@ bool prepareAndExec(QSqlQuery& query, const QString& sql, const QVariantList& ar
 {
     if (!query.prepare(sql))
         return false;
-    for (int i = 0; i < args.size(); ++i)
-        query.bindValue(i, args.at(i));
+    for (int i = 0; i < args.size(); ++i) {
+        const QVariant& value = args.at(i);
+        // Texts are never NULL in this store; an untouched box gives a null QString.
+        if (value.typeId() == QMetaType::QString && value.toString().isNull())
+            query.bindValue(i, QStringLiteral(""));
+        else
+            query.bindValue(i, value);
+    }
     return query.exec();
 }
 

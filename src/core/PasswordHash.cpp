@@ -18,7 +18,7 @@ void ensureSodium()
 QString Hash(const QString& password)
 {
     if (password.isEmpty())
-        return QString();
+        return QStringLiteral("");
     ensureSodium();
     const QByteArray utf8 = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
