@@ -4,6 +4,8 @@
 #include <QStringList>
 
 class QComboBox;
+class QGroupBox;
+class StringGridModel;
 
 // Shared operations on the plain name tables (tb_PayType, tb_Accountant,
 // tb_Payee, tb_Remark, tb_ProductUnit) and on tb_PayUnit's names.
@@ -14,5 +16,19 @@ void BindNameCombo(const QString& table, QComboBox* combo);
 
 QStringList GetProductUnitNames();
 QStringList GetRemarkNames();
+
+// Lists the table newest first as 序号 / ID / Name and sets the group box
+// caption to "记录总数: " + the number of rows.
+void LoadNameList(const QString& table, StringGridModel* grid, QGroupBox* box);
+
+// True when a row was written or removed. The ID is the text of the grid's
+// hidden ID column; a text that is no whole number is a failure and never
+// reaches the store.
+bool InsertName(const QString& table, const QString& name);
+bool UpdateName(const QString& table, const QString& idText, const QString& name);
+bool DeleteById(const QString& table, const QString& idText);
+
+// The row key held in an ID text; false when the text is no whole number.
+bool IdFromText(const QString& idText, qlonglong* id);
 
 } // namespace GlobalHelper
