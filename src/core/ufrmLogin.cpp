@@ -106,6 +106,7 @@ void TLoginPanel::paintEvent(QPaintEvent*)
     p.setBrush(Qt::white);
     p.drawRoundedRect(r, 14, 14);
     QPainterPath band;
+    band.setFillRule(Qt::WindingFill);
     band.addRoundedRect(QRectF(r.left(), r.top(), r.width(), 96), 14, 14);
     band.addRect(QRectF(r.left(), r.top() + 60, r.width(), 36));
     QLinearGradient g(r.topLeft(), r.topRight());
