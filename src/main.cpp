@@ -4,9 +4,21 @@
 #include "core/DataLocation.h"
 #include "core/GlobalHelper.h"
 #include "core/ufrmLogin.h"
+#include "desk/ufrmMain.h"
+#include "desk/ufrmReceiptNO.h"
+#include "reference/ufrmAccountant.h"
+#include "reference/ufrmPayType.h"
+#include "reference/ufrmPayUnit.h"
+#include "reference/ufrmPayee.h"
+#include "reference/ufrmProduct.h"
+#include "reference/ufrmProductUnit.h"
+#include "reference/ufrmRemark.h"
+#include "reference/ufrmUser.h"
 
 #include <QApplication>
 #include <QDir>
+
+#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -22,13 +34,25 @@ int main(int argc, char* argv[])
     }
 
     frmLogin = new TfrmLogin();
-    AppStartup::CreateStartWindows();
+    // The help, backup and restore windows are created here, before the login, when they exist.
 
     int status = 0;
-    if (RunLogin())
-        status = AppStartup::RunSession(app);
+    if (RunLogin()) {
+        // The main window owns every other window of the session; closing it ends the loop.
+        auto frmMain = std::make_unique<TfrmMain>();
+        new TfrmProduct(frmMain.get());
+        new TfrmProductUnit(frmMain.get());
+        new TfrmPayType(frmMain.get());
+        new TfrmAccountant(frmMain.get());
+        new TfrmPayee(frmMain.get());
+        new TfrmRemark(frmMain.get());
+        new TfrmPayUnit(frmMain.get());
+        new TfrmUser(frmMain.get());
+        new TfrmReceiptNO(frmMain.get());
+        frmMain->show();
+        status = app.exec();
+    }
 
-    AppStartup::DestroyWindows();
     GlobalHelper::ClearSession();
     ADOHelper::CloseConnections();
     return status;

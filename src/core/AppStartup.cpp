@@ -17,17 +17,4 @@ void InitApplication(QApplication& app)
     app.setFont(GridLook::UiFont(13));
 }
 
-void CreateStartWindows()
-{
-    // The help, backup and restore windows join here when they exist.
-}
-
-int RunSession(QApplication& /*app*/)
-{
-    // Until the main window exists a successful login ends the run cleanly.
-    return 0;
-}
-
-void DestroyWindows() {}
-
 } // namespace AppStartup
