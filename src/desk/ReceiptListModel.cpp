@@ -1,0 +1,354 @@
+#include "desk/ReceiptListModel.h"
+
+#include "core/ADOHelper.h"
+#include "core/Clock.h"
+#include "desk/Money.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+
+namespace {
+
+const QString DateFormat = QStringLiteral("yyyy-MM-dd");
+// Stored column of each list column; column 0 is the running row number.
+const char* const ColumnFields[ReceiptListModel::ColumnCount] = {
+    nullptr, "ReceiptNO", "ReceiptDate", "TotalMoney", "PayUnit", "PayUnitPhone",
+    "PayUnitAddress", "PayType", "Accountant", "Payee", "Remark"};
+const QString SelectList = QStringLiteral(" select ID, ReceiptNO, ReceiptDate, TotalMoney,  \n"
+                                          " PayUnit, PayUnitPhone, PayUnitAddress, \n"
+                                          " PayType, Accountant,   Payee, Remark \n"
+                                          " from tb_ReceiptMain \n");
+// Texts of this many pages stay in memory; older ones are read again when shown.
+constexpr int KeptPages = 40;
+
+} // namespace
+
+std::optional<DateBounds> ListBounds(ReceiptListFilter filter, const QDate& today)
+{
+    const auto bounds = [](const QDate& from, const QDate& to) {
+        return DateBounds{from.toString(DateFormat) + QStringLiteral(" 00:00:00"),
+                          to.toString(DateFormat) + QStringLiteral(" 23:59:59")};
+    };
+    switch (filter) {
+    case ReceiptListFilter::All:
+        return std::nullopt;
+    case ReceiptListFilter::Today:
+        return bounds(today, today);
+    case ReceiptListFilter::ThisMonth: {
+        const QDate first(today.year(), today.month(), 1);
+        return bounds(first, first.addDays(today.daysInMonth() - 1));
+    }
+    case ReceiptListFilter::AroundLastMonth:
+        return bounds(today.addDays(-15), today.addDays(15));
+    }
+    return std::nullopt;
+}
+
+ReceiptListModel::ReceiptListModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+QStringList ReceiptListModel::captions()
+{
+    return {QStringLiteral("序号"),     QStringLiteral("收据单号"), QStringLiteral("收据日期"),
+            QStringLiteral("总金额"),   QStringLiteral("交款单位"), QStringLiteral("联系方式"),
+            QStringLiteral("详细地址"), QStringLiteral("付款方式"), QStringLiteral("会计"),
+            QStringLiteral("收款人"),   QStringLiteral("收据备注")};
+}
+
+QString ReceiptListModel::DisplayDate(const QString& storedDate)
+{
+    const QDateTime moment = QDateTime::fromString(storedDate, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!moment.isValid())
+        return storedDate;
+    if (moment.time() == QTime(0, 0))
+        return moment.date().toString(DateFormat);
+    return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+void ReceiptListModel::setFilter(ReceiptListFilter filter)
+{
+    m_filter = filter;
+}
+
+ReceiptListFilter ReceiptListModel::filter() const
+{
+    return m_filter;
+}
+
+QString ReceiptListModel::whereClause(QVariantList* args) const
+{
+    if (!m_bounds)
+        return QString();
+    *args << m_bounds->from << m_bounds->to;
+    return QStringLiteral(" where ReceiptDate between ? and ? \n");
+}
+
+QString ReceiptListModel::orderClause() const
+{
+    if (m_sortColumn <= 0)
+        return QStringLiteral(" order by ID desc \n");
+    const QString dir = m_sortOrder == Qt::AscendingOrder ? QStringLiteral("asc") : QStringLiteral("desc");
+    return QStringLiteral(" order by %1 %2, ID %2 \n").arg(QLatin1String(ColumnFields[m_sortColumn]), dir);
+}
+
+bool ReceiptListModel::reload()
+{
+    beginResetModel();
+    m_ids.clear();
+    m_ids.squeeze();
+    m_pages.clear();
+    m_total = 0;
+    m_lastKey = QVariant();
+    m_lastId = 0;
+    m_exhausted = true;
+    m_bounds = ListBounds(m_filter, Clock::Today());
+
+    QVariantList args;
+    const QString sql = QStringLiteral(" select count(*) \n from tb_ReceiptMain \n") + whereClause(&args);
+    bool ok = false;
+    {
+        QSqlQuery query;
+        ok = ADOHelper::GetQuery(query, sql, args) && query.next();
+        if (ok)
+            m_total = query.value(0).toInt();
+    }
+    if (ok && m_total > 0) {
+        m_exhausted = false;
+        ok = readPage(FirstPageSize);
+    }
+    if (!ok) {
+        m_ids.clear();
+        m_pages.clear();
+        m_total = 0;
+        m_exhausted = true;
+    }
+    endResetModel();
+    return ok;
+}
+
+// Reads up to maxRows rows after the last row read and appends them.
+bool ReceiptListModel::readPage(int maxRows)
+{
+    QVariantList args;
+    QString sql = SelectList + whereClause(&args);
+    if (!m_ids.isEmpty()) {
+        sql += args.isEmpty() ? QStringLiteral(" where ") : QStringLiteral("   and ");
+        if (m_sortColumn <= 0) {
+            sql += QStringLiteral("ID < ? \n");
+            args << m_lastId;
+        } else {
+            const QString op = m_sortOrder == Qt::AscendingOrder ? QStringLiteral(">") : QStringLiteral("<");
+            sql += QStringLiteral("(%1, ID) %2 (?, ?) \n").arg(QLatin1String(ColumnFields[m_sortColumn]), op);
+            args << m_lastKey << m_lastId;
+        }
+    }
+    sql += orderClause() + QStringLiteral(" limit ? \n");
+    args << maxRows;
+
+    QSqlQuery query;
+    if (!ADOHelper::GetQuery(query, sql, args))
+        return false;
+    const int firstRow = static_cast<int>(m_ids.size());
+    QVector<Row> rows;
+    rows.reserve(maxRows);
+    while (query.next()) {
+        m_lastId = query.value(0).toLongLong();
+        if (m_sortColumn > 0)
+            m_lastKey = query.value(m_sortColumn);
+        m_ids << m_lastId;
+        Row row;
+        row.cells[0] = query.value(1).toString();
+        row.cells[1] = DisplayDate(query.value(2).toString());
+        row.cells[2] = GlobalHelper::FormatMoney(query.value(3).toDouble());
+        for (int c = 4; c < ColumnCount; ++c)
+            row.cells[c - 1] = query.value(c).toString();
+        rows << row;
+    }
+    if (rows.size() < maxRows || m_ids.size() >= m_total)
+        m_exhausted = true;
+
+    // File the texts under their pages; a page that was dropped meanwhile is
+    // read again by key when shown.
+    for (int i = 0; i < rows.size();) {
+        const int row = firstRow + i;
+        const int block = row / PageSize;
+        const int offset = row % PageSize;
+        const int take = std::min<int>(PageSize - offset, static_cast<int>(rows.size()) - i);
+        auto it = m_pages.find(block);
+        if (offset == 0 || (it != m_pages.end() && it->rows.size() == offset)) {
+            QVector<Row> part(rows.begin() + i, rows.begin() + i + take);
+            if (offset == 0)
+                keepPage(block, std::move(part));
+            else
+                it->rows += part;
+        }
+        i += take;
+    }
+    return true;
+}
+
+void ReceiptListModel::keepPage(int block, QVector<Row>&& rows) const
+{
+    Page& page = m_pages[block];
+    page.rows = std::move(rows);
+    page.lastUse = ++m_useCounter;
+    while (m_pages.size() > KeptPages) {
+        auto oldest = m_pages.begin();
+        for (auto it = m_pages.begin(); it != m_pages.end(); ++it) {
+            if (it.value().lastUse < oldest.value().lastUse)
+                oldest = it;
+        }
+        m_pages.erase(oldest);
+    }
+}
+
+bool ReceiptListModel::reloadBlock(int block) const
+{
+    const int first = block * PageSize;
+    const int last = std::min<int>(first + PageSize, static_cast<int>(m_ids.size()));
+    if (first >= last)
+        return false;
+    QStringList marks;
+    QVariantList args;
+    for (int r = first; r < last; ++r) {
+        marks << QStringLiteral("?");
+        args << m_ids.at(r);
+    }
+    QSqlQuery query;
+    if (!ADOHelper::GetQuery(query, SelectList + QStringLiteral(" where ID in (") + marks.join(QLatin1Char(',')) +
+                                        QStringLiteral(") \n"),
+                             args))
+        return false;
+    QHash<qint64, Row> byId;
+    while (query.next()) {
+        Row row;
+        row.cells[0] = query.value(1).toString();
+        row.cells[1] = DisplayDate(query.value(2).toString());
+        row.cells[2] = GlobalHelper::FormatMoney(query.value(3).toDouble());
+        for (int c = 4; c < ColumnCount; ++c)
+            row.cells[c - 1] = query.value(c).toString();
+        byId.insert(query.value(0).toLongLong(), row);
+    }
+    QVector<Row> rows;
+    rows.reserve(last - first);
+    for (int r = first; r < last; ++r)
+        rows << byId.value(m_ids.at(r)); // a receipt deleted meanwhile shows empty
+    keepPage(block, std::move(rows));
+    return true;
+}
+
+const ReceiptListModel::Row* ReceiptListModel::rowAt(int row) const
+{
+    if (row < 0 || row >= m_ids.size())
+        return nullptr;
+    const int block = row / PageSize;
+    auto it = m_pages.find(block);
+    if (it == m_pages.end() || it->rows.size() <= row % PageSize) {
+        if (!reloadBlock(block))
+            return nullptr;
+        it = m_pages.find(block);
+        if (it == m_pages.end() || it->rows.size() <= row % PageSize)
+            return nullptr;
+    }
+    it->lastUse = ++m_useCounter;
+    return &it->rows.at(row % PageSize);
+}
+
+int ReceiptListModel::receiptCount() const
+{
+    return m_total;
+}
+
+QString ReceiptListModel::receiptNO(int row) const
+{
+    const Row* r = rowAt(row);
+    return r ? r->cells[0] : QString();
+}
+
+QStringList ReceiptListModel::allReceiptNOs() const
+{
+    QVariantList args;
+    const QString sql = QStringLiteral(" select ReceiptNO \n from tb_ReceiptMain \n") + whereClause(&args) +
+                        QStringLiteral(" order by ID desc \n");
+    return ADOHelper::GetFieldList(sql, args);
+}
+
+void ReceiptListModel::fetchAll()
+{
+    while (canFetchMore(QModelIndex()))
+        fetchMore(QModelIndex());
+}
+
+int ReceiptListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_ids.size());
+}
+
+int ReceiptListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ReceiptListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_ids.size() || index.column() >= ColumnCount)
+        return {};
+    if (role == Qt::TextAlignmentRole) {
+        return QVariant::fromValue(index.column() == 3 ? (Qt::AlignRight | Qt::AlignVCenter)
+                                                       : Qt::Alignment(Qt::AlignCenter));
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)
+        return {};
+    if (index.column() == 0)
+        return QString::number(index.row() + 1);
+    const Row* r = rowAt(index.row());
+    return r ? r->cells[index.column() - 1] : QString();
+}
+
+QVariant ReceiptListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section >= 0 && section < ColumnCount) {
+        if (role == Qt::DisplayRole)
+            return captions().at(section);
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool ReceiptListModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && !m_exhausted;
+}
+
+void ReceiptListModel::fetchMore(const QModelIndex& parent)
+{
+    if (parent.isValid() || m_exhausted)
+        return;
+    // rowCount follows m_ids: the keys read are put back between
+    // beginInsertRows and endInsertRows.
+    const int first = static_cast<int>(m_ids.size());
+    if (!readPage(PageSize)) {
+        m_exhausted = true;
+        return;
+    }
+    const int added = static_cast<int>(m_ids.size()) - first;
+    if (added <= 0)
+        return;
+    QVector<qint64> read = m_ids.mid(first);
+    m_ids.resize(first);
+    beginInsertRows(QModelIndex(), first, first + added - 1);
+    m_ids += read;
+    endInsertRows();
+}
+
+void ReceiptListModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= ColumnCount)
+        return;
+    m_sortColumn = column;
+    m_sortOrder = order;
+    reload();
+}

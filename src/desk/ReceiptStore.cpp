@@ -1,0 +1,412 @@
+#include "desk/ReceiptStore.h"
+
+#include "core/ADOHelper.h"
+#include "core/ConfigKeys.h"
+#include "core/IniHelper.h"
+#include "desk/Money.h"
+#include "desk/ReceiptNumbering.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cmath>
+
+namespace ReceiptStore {
+
+namespace {
+
+// Receipt numbers are compared through the store's NOCASE index (A-Z folded,
+// like the unique index), so a look-up never scans the table.
+const QString FindHeaderSql = QStringLiteral(" select ID from tb_ReceiptMain \n"
+                                             " where ReceiptNO = ? collate nocase \n"
+                                             " limit 1 \n");
+
+const QString InsertHeaderSql = QStringLiteral(
+    " insert  into  tb_ReceiptMain                \n"
+    " (ReceiptNO, ReceiptDate, PayUnit, PayUnitPhone, PayUnitAddress, \n"
+    "  PayType, Accountant, Payee, TotalMoney, TotalMoneyBig, Remark) \n"
+    " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) \n");
+
+const QString InsertLineSql = QStringLiteral(
+    " insert into tb_ReceiptDetail \n"
+    " ([index], ReceiptNO, Product, ProUnit, Price, Num, SubTotal, Remark, \n"
+    "  Money9, Money8, Money7, Money6, Money5, Money4, Money3, Money2, Money1) \n"
+    " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) \n");
+
+const QString DeleteHeaderSql = QStringLiteral(" delete from tb_ReceiptMain   where ReceiptNO = ? collate nocase \n");
+const QString DeleteLinesSql = QStringLiteral(" delete from tb_ReceiptDetail where ReceiptNO = ? collate nocase \n");
+
+// Digit columns Money9..Money1 by their place from the right of the money text.
+constexpr int DigitPlaces[9] = {10, 9, 8, 7, 6, 5, 4, 2, 1};
+
+QString errorClass(const QSqlError& error)
+{
+    switch (error.type()) {
+    case QSqlError::ConnectionError:
+        return QStringLiteral("QSqlError(ConnectionError)");
+    case QSqlError::StatementError:
+        return QStringLiteral("QSqlError(StatementError)");
+    case QSqlError::TransactionError:
+        return QStringLiteral("QSqlError(TransactionError)");
+    default:
+        return QStringLiteral("QSqlError");
+    }
+}
+
+void report(const QString& operation, const QSqlError& error)
+{
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    ADOHelper::ShowErrorReport(operation, errorClass(error), text);
+}
+
+bool isUniqueConflict(const QSqlError& error)
+{
+    return error.databaseText().contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive);
+}
+
+enum class Exec
+{
+    Ok,
+    UniqueConflict, // not reported: the caller handles it
+    Failed,         // reported
+};
+
+Exec run(QSqlQuery& query, const QVariantList& args, const QString& operation, bool uniqueIsExpected = false)
+{
+    for (int i = 0; i < args.size(); ++i)
+        query.bindValue(i, args.at(i));
+    if (query.exec())
+        return Exec::Ok;
+    if (uniqueIsExpected && isUniqueConflict(query.lastError()))
+        return Exec::UniqueConflict;
+    report(operation, query.lastError());
+    return Exec::Failed;
+}
+
+bool prepare(QSqlQuery& query, const QString& sql, const QString& operation)
+{
+    if (query.prepare(sql))
+        return true;
+    report(operation, query.lastError());
+    return false;
+}
+
+// Opens the store through the data layer so that a missing or broken file
+// gets its error report.
+bool storeReady()
+{
+    QSqlQuery probe;
+    return ADOHelper::GetQuery(probe, QStringLiteral(" select 1 "));
+}
+
+// 1 = stored, 0 = free, -1 = error (reported).
+int lookUp(const QString& receiptNO)
+{
+    QSqlQuery query(ADOHelper::Connection());
+    query.setForwardOnly(true);
+    if (!prepare(query, FindHeaderSql, QStringLiteral("Exists")))
+        return -1;
+    if (run(query, {receiptNO}, QStringLiteral("Exists")) != Exec::Ok)
+        return -1;
+    return query.next() ? 1 : 0;
+}
+
+bool sameNumber(const QString& a, const QString& b)
+{
+    return ADOHelper::LowerAsciiLetters(a) == ADOHelper::LowerAsciiLetters(b);
+}
+
+struct CheckedLine
+{
+    const ReceiptLine* line;
+    double quantity, price, subTotal;
+};
+
+struct Checked
+{
+    double total = 0;
+    QVector<CheckedLine> lines;
+    QString badText;
+};
+
+bool parseMoney(const QString& text, double* value)
+{
+    return GlobalHelper::ParseNumber(text, value) && std::fabs(*value) < GlobalHelper::MaxAmount;
+}
+
+// Every number of the receipt, before anything is written.
+bool check(const Receipt& receipt, Checked* out)
+{
+    if (!parseMoney(receipt.header.totalMoney, &out->total)) {
+        out->badText = receipt.header.totalMoney;
+        return false;
+    }
+    out->lines.reserve(receipt.lines.size());
+    for (const ReceiptLine& line : receipt.lines) {
+        CheckedLine checked{&line, 0, 0, 0};
+        if (!GlobalHelper::ParseNumber(line.quantity, &checked.quantity)) {
+            out->badText = line.quantity;
+            return false;
+        }
+        if (!parseMoney(line.price, &checked.price)) {
+            out->badText = line.price;
+            return false;
+        }
+        if (!parseMoney(line.subTotal, &checked.subTotal)) {
+            out->badText = line.subTotal;
+            return false;
+        }
+        out->lines << checked;
+    }
+    return true;
+}
+
+QVariantList headerValues(const ReceiptHeader& header, const QString& receiptNO, double total)
+{
+    const QString big = header.totalMoneyBig.isEmpty() ? GlobalHelper::MoneyToCapitals(total) : header.totalMoneyBig;
+    return {receiptNO,         DateText(header.date), header.payUnit,
+            header.payUnitPhone, header.payUnitAddress, header.payType,
+            header.accountant,   header.payee,          GlobalHelper::RoundMoney(total),
+            big,                 header.remark};
+}
+
+Exec insertHeader(const ReceiptHeader& header, const QString& receiptNO, double total)
+{
+    QSqlQuery query(ADOHelper::Connection());
+    if (!prepare(query, InsertHeaderSql, QStringLiteral("ExecSql")))
+        return Exec::Failed;
+    return run(query, headerValues(header, receiptNO, total), QStringLiteral("ExecSql"), true);
+}
+
+bool insertLines(const Checked& checked, const QString& receiptNO)
+{
+    if (checked.lines.isEmpty())
+        return true;
+    QSqlQuery query(ADOHelper::Connection());
+    if (!prepare(query, InsertLineSql, QStringLiteral("ExecSql")))
+        return false;
+    int index = 0;
+    QVariantList values;
+    values.reserve(17);
+    for (const CheckedLine& line : checked.lines) {
+        const QString amount = GlobalHelper::FormatMoney(line.subTotal);
+        values.clear();
+        values << ++index << receiptNO << line.line->product.trimmed() << line.line->unit.trimmed()
+               << GlobalHelper::RoundMoney(line.price) << GlobalHelper::RoundMoney(line.quantity)
+               << amount.toDouble() << line.line->remark.trimmed();
+        for (int place : DigitPlaces)
+            values << GlobalHelper::GetMoneyDigit(amount, place);
+        if (run(query, values, QStringLiteral("ExecSql")) != Exec::Ok)
+            return false;
+    }
+    return true;
+}
+
+bool deleteRows(const QString& receiptNO, int* affected)
+{
+    QSqlDatabase db = ADOHelper::Connection();
+    QSqlQuery header(db);
+    QSqlQuery lines(db);
+    if (!prepare(header, DeleteHeaderSql, QStringLiteral("ExecSql")) ||
+        run(header, {receiptNO}, QStringLiteral("ExecSql")) != Exec::Ok)
+        return false;
+    if (!prepare(lines, DeleteLinesSql, QStringLiteral("ExecSql")) ||
+        run(lines, {receiptNO}, QStringLiteral("ExecSql")) != Exec::Ok)
+        return false;
+    if (affected)
+        *affected += header.numRowsAffected() + lines.numRowsAffected();
+    return true;
+}
+
+SaveOutcome outcome(SaveResult result, const QString& receiptNO = QString(), const QString& badText = QString())
+{
+    return SaveOutcome{result, receiptNO, badText};
+}
+
+} // namespace
+
+QString DateText(const QDateTime& date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+bool ReceiptNOExists(const QString& receiptNO)
+{
+    return lookUp(receiptNO) == 1;
+}
+
+SaveOutcome SaveNewReceipt(const Receipt& receipt)
+{
+    Checked checked;
+    if (!check(receipt, &checked))
+        return outcome(SaveResult::InvalidNumber, receipt.header.receiptNO, checked.badText);
+
+    // The running number must be able to move on before anything is stored.
+    const QString begin = GlobalHelper::GetReceiptNOBeginNum();
+    if (!GlobalHelper::CanAdvanceBeginNum(begin))
+        return outcome(SaveResult::NumberRuleBroken, receipt.header.receiptNO);
+    if (!storeReady())
+        return outcome(SaveResult::StoreError, receipt.header.receiptNO);
+
+    DbTransaction transaction;
+    if (!transaction.isActive())
+        return outcome(SaveResult::StoreError, receipt.header.receiptNO);
+
+    // The shown number first; when it is taken, the rule's numbers from the
+    // stored running number on until a free one.
+    const QString rulePrefix = IniHelper::Read(ConfigKeys::ReceiptNOPreCustom) + GlobalHelper::ReceiptNOPrefix();
+    QString running = begin;
+    QString number = receipt.header.receiptNO;
+    bool fromRule = false;
+    for (;;) {
+        const int taken = lookUp(number);
+        if (taken < 0)
+            return outcome(SaveResult::StoreError, number);
+        if (taken == 0) {
+            const Exec inserted = insertHeader(receipt.header, number, checked.total);
+            if (inserted == Exec::Ok)
+                break;
+            if (inserted == Exec::Failed)
+                return outcome(SaveResult::StoreError, number);
+            // The unique index refused it: taken after all.
+        }
+        if (fromRule) {
+            running = GlobalHelper::NextBeginNum(running);
+            if (running.isEmpty() || !GlobalHelper::CanAdvanceBeginNum(running))
+                return outcome(SaveResult::NumberRuleBroken, receipt.header.receiptNO);
+        }
+        fromRule = true;
+        number = rulePrefix + running;
+    }
+
+    if (!insertLines(checked, number))
+        return outcome(SaveResult::StoreError, number);
+    if (!transaction.commit())
+        return outcome(SaveResult::StoreError, number);
+
+    IniHelper::Write(ConfigKeys::ReceiptNOBeginNum, GlobalHelper::NextBeginNum(running));
+    return outcome(SaveResult::Saved, number);
+}
+
+SaveOutcome ReplaceReceipt(const QString& openedNO, const Receipt& receipt)
+{
+    const QString number = receipt.header.receiptNO.isEmpty() ? openedNO : receipt.header.receiptNO;
+    Checked checked;
+    if (!check(receipt, &checked))
+        return outcome(SaveResult::InvalidNumber, number, checked.badText);
+    if (!storeReady())
+        return outcome(SaveResult::StoreError, number);
+
+    DbTransaction transaction;
+    if (!transaction.isActive())
+        return outcome(SaveResult::StoreError, number);
+
+    const int opened = lookUp(openedNO);
+    if (opened < 0)
+        return outcome(SaveResult::StoreError, number);
+    if (opened == 0)
+        return outcome(SaveResult::NotFound, openedNO);
+    if (!sameNumber(number, openedNO)) {
+        const int taken = lookUp(number);
+        if (taken < 0)
+            return outcome(SaveResult::StoreError, number);
+        if (taken == 1)
+            return outcome(SaveResult::NumberTaken, number);
+    }
+    if (!deleteRows(openedNO, nullptr))
+        return outcome(SaveResult::StoreError, number);
+    const Exec inserted = insertHeader(receipt.header, number, checked.total);
+    if (inserted == Exec::UniqueConflict)
+        return outcome(SaveResult::NumberTaken, number);
+    if (inserted == Exec::Failed || !insertLines(checked, number))
+        return outcome(SaveResult::StoreError, number);
+    if (!transaction.commit())
+        return outcome(SaveResult::StoreError, number);
+    return outcome(SaveResult::Saved, number);
+}
+
+bool DeleteReceipt(const QString& receiptNO)
+{
+    if (!storeReady())
+        return false;
+    DbTransaction transaction;
+    if (!transaction.isActive())
+        return false;
+    int affected = 0;
+    if (!deleteRows(receiptNO, &affected))
+        return false;
+    return transaction.commit() && affected > 0;
+}
+
+bool DeleteReceipts(const QStringList& receiptNOs)
+{
+    if (!storeReady())
+        return false;
+    DbTransaction transaction;
+    if (!transaction.isActive())
+        return false;
+    {
+        QSqlDatabase db = ADOHelper::Connection();
+        QSqlQuery header(db);
+        QSqlQuery lines(db);
+        if (!prepare(header, DeleteHeaderSql, QStringLiteral("ExecSql")) ||
+            !prepare(lines, DeleteLinesSql, QStringLiteral("ExecSql")))
+            return false;
+        for (const QString& number : receiptNOs) {
+            if (run(header, {number}, QStringLiteral("ExecSql")) != Exec::Ok ||
+                run(lines, {number}, QStringLiteral("ExecSql")) != Exec::Ok)
+                return false;
+        }
+    }
+    return transaction.commit();
+}
+
+std::optional<Receipt> LoadReceipt(const QString& receiptNO)
+{
+    Receipt receipt;
+    {
+        QSqlQuery query;
+        if (!ADOHelper::GetQuery(query,
+                                 QStringLiteral(" select ReceiptNO, ReceiptDate, PayUnit, PayUnitPhone, PayUnitAddress, \n"
+                                                " PayType, Accountant, Payee, TotalMoney, TotalMoneyBig, Remark \n"
+                                                " from tb_ReceiptMain \n"
+                                                " where ReceiptNO = ? collate nocase \n"
+                                                " limit 1 \n"),
+                                 {receiptNO}) ||
+            !query.next())
+            return std::nullopt;
+        ReceiptHeader& h = receipt.header;
+        h.receiptNO = query.value(0).toString();
+        h.date = QDateTime::fromString(query.value(1).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        h.payUnit = query.value(2).toString();
+        h.payUnitPhone = query.value(3).toString();
+        h.payUnitAddress = query.value(4).toString();
+        h.payType = query.value(5).toString();
+        h.accountant = query.value(6).toString();
+        h.payee = query.value(7).toString();
+        h.totalMoney = GlobalHelper::FormatMoney(query.value(8).toDouble());
+        h.totalMoneyBig = query.value(9).toString();
+        h.remark = query.value(10).toString();
+    }
+    QSqlQuery query;
+    if (!ADOHelper::GetQuery(query,
+                             QStringLiteral(" select Product, ProUnit, Num, Price, SubTotal, Remark \n"
+                                            " from tb_ReceiptDetail \n"
+                                            " where ReceiptNO = ? collate nocase \n"
+                                            " order by ID asc \n"),
+                             {receiptNO}))
+        return std::nullopt;
+    while (query.next()) {
+        ReceiptLine line;
+        line.product = query.value(0).toString();
+        line.unit = query.value(1).toString();
+        line.quantity = QString::number(query.value(2).toDouble(), 'f', QLocale::FloatingPointShortest);
+        line.price = GlobalHelper::FormatMoney(query.value(3).toDouble());
+        line.subTotal = GlobalHelper::FormatMoney(query.value(4).toDouble());
+        line.remark = query.value(5).toString();
+        receipt.lines << line;
+    }
+    return receipt;
+}
+
+} // namespace ReceiptStore

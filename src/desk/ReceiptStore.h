@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <optional>
+
+// Texts as the line grid holds them; quantity, price and subTotal must pass
+// GlobalHelper::ParseNumber.
+struct ReceiptLine
+{
+    QString product, unit, quantity, price, subTotal, remark;
+};
+
+struct ReceiptHeader
+{
+    QString receiptNO;
+    QDateTime date;
+    QString payUnit, payUnitPhone, payUnitAddress, payType, accountant, payee;
+    QString totalMoney;    // money text
+    QString totalMoneyBig; // capitals; computed from totalMoney when empty
+    QString remark;
+};
+
+// lines = only the lines to store, in order.
+struct Receipt
+{
+    ReceiptHeader header;
+    QVector<ReceiptLine> lines;
+};
+
+// A receipt is stored, replaced and deleted as one unit: one transaction,
+// every number checked before anything is written.
+namespace ReceiptStore {
+
+enum class SaveResult
+{
+    Saved,
+    InvalidNumber,    // a text failed ParseNumber; nothing stored
+    NumberRuleBroken, // the running number cannot be advanced; nothing stored
+    NumberTaken,      // ReplaceReceipt: the target number belongs to another receipt
+    NotFound,         // ReplaceReceipt: the opened receipt no longer exists
+    StoreError,       // the data layer has shown its error report; nothing stored
+};
+
+struct SaveOutcome
+{
+    SaveResult result = SaveResult::StoreError;
+    QString receiptNO; // number actually used
+    QString badText;   // for InvalidNumber
+};
+
+// Letter case of A-Z is ignored, as by the store's unique index.
+bool ReceiptNOExists(const QString& receiptNO);
+
+// Stores a new receipt. When header.receiptNO is taken (checked first, and
+// again by the unique index), the next free number of the rule is used and
+// reported in outcome.receiptNO. On success the running number is advanced
+// once (past any taken numbers); callers do not advance it themselves.
+SaveOutcome SaveNewReceipt(const Receipt& receipt);
+
+// Replaces the opened receipt: deletes openedNO's header and lines and stores
+// the receipt under receipt.header.receiptNO, in one transaction. Refuses
+// NumberTaken when that number differs from openedNO (ignoring case) and is
+// stored, NotFound when openedNO is no longer stored. The running number
+// stays as it is.
+SaveOutcome ReplaceReceipt(const QString& openedNO, const Receipt& receipt);
+
+// Header and lines, one transaction. False when nothing was deleted or on error.
+bool DeleteReceipt(const QString& receiptNO);
+// All in one transaction. False on error (then nothing is deleted).
+bool DeleteReceipts(const QStringList& receiptNOs);
+
+// Header and lines ordered by ID; quantity as the store gives it in text
+// (3 -> "3", 2.5 -> "2.5"), price, subTotal and totalMoney via FormatMoney.
+std::optional<Receipt> LoadReceipt(const QString& receiptNO);
+
+// The text a receipt date is stored as ("yyyy-MM-dd HH:mm:ss").
+QString DateText(const QDateTime& date);
+
+} // namespace ReceiptStore
