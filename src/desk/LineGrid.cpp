@@ -1,0 +1,202 @@
+#include "desk/LineGrid.h"
+
+#include "core/GridLook.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+
+namespace {
+
+const Qt::Alignment ColumnAlignment[TLineGrid::ColumnCount] = {
+    Qt::AlignHCenter, Qt::AlignLeft,  Qt::AlignHCenter, Qt::AlignHCenter,
+    Qt::AlignRight,   Qt::AlignRight, Qt::AlignHCenter,
+};
+
+bool isTypingColumn(int column)
+{
+    return column != TLineGrid::ColNo && column != TLineGrid::ColAmount;
+}
+
+} // namespace
+
+TLineGrid::TLineGrid(QWidget* parent) : QTableWidget(LineCount, ColumnCount, parent)
+{
+    setItemDelegate(new TLineGridDelegate(this));
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+                    | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setTabKeyNavigation(true);
+    InitLines();
+}
+
+void TLineGrid::InitLines()
+{
+    setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("名称及规格"), QStringLiteral("单位"),
+                               QStringLiteral("数量"), QStringLiteral("单价"), QStringLiteral("金额"),
+                               QStringLiteral("明细备注")});
+    const int widths[ColumnCount] = {50, 360, 130, 130, 130, 130, 200};
+    for (int c = 0; c < ColumnCount; ++c)
+        setColumnWidth(c, widths[c]);
+    for (int r = 0; r < LineCount; ++r) {
+        for (int c = 0; c < ColumnCount; ++c) {
+            QTableWidgetItem* cell = item(r, c);
+            if (!cell) {
+                cell = new QTableWidgetItem();
+                setItem(r, c, cell);
+            }
+            cell->setTextAlignment(ColumnAlignment[c] | Qt::AlignVCenter);
+            Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+            if (isTypingColumn(c))
+                flags |= Qt::ItemIsEditable;
+            cell->setFlags(flags);
+        }
+        item(r, ColNo)->setText(QString::number(r + 1));
+    }
+}
+
+QString TLineGrid::cellText(int row, int column) const
+{
+    const QTableWidgetItem* cell = item(row, column);
+    return cell ? cell->text() : QString();
+}
+
+void TLineGrid::setCellText(int row, int column, const QString& text)
+{
+    if (QTableWidgetItem* cell = item(row, column))
+        cell->setText(text);
+}
+
+void TLineGrid::clearLine(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    for (int c = ColName; c < ColumnCount; ++c)
+        setCellText(row, c, QString());
+}
+
+void TLineGrid::clearAllLines()
+{
+    for (int r = 0; r < rowCount(); ++r)
+        clearLine(r);
+}
+
+QWidget* TLineGrid::openEditor() const
+{
+    if (state() != QAbstractItemView::EditingState)
+        return nullptr;
+    return indexWidget(currentIndex());
+}
+
+void TLineGrid::commitOpenEditor()
+{
+    if (QWidget* editor = openEditor())
+        commitData(editor);
+}
+
+void TLineGrid::discardOpenEditor()
+{
+    if (QWidget* editor = openEditor())
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void TLineGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (keyDownHook && keyDownHook(event)) {
+        event->accept();
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
+}
+
+void TLineGrid::keyReleaseEvent(QKeyEvent* event)
+{
+    QTableWidget::keyReleaseEvent(event);
+    if (keyUpHook)
+        keyUpHook(event);
+}
+
+TLineGridDelegate::TLineGridDelegate(TLineGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+QWidget* TLineGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const
+{
+    switch (index.column()) {
+    case TLineGrid::ColUnit:
+    case TLineGrid::ColRemark: {
+        auto* combo = new QComboBox(parent);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->setFrame(false);
+        // The lists are read anew each time, so names added elsewhere appear at once.
+        const auto& source = index.column() == TLineGrid::ColUnit ? m_grid->unitNames : m_grid->remarkNames;
+        if (source)
+            combo->addItems(source());
+        return combo;
+    }
+    case TLineGrid::ColQuantity:
+    case TLineGrid::ColPrice: {
+        auto* edit = new QLineEdit(parent);
+        edit->setFrame(false);
+        edit->setAlignment(index.column() == TLineGrid::ColPrice ? Qt::AlignRight | Qt::AlignVCenter
+                                                                  : Qt::AlignHCenter | Qt::AlignVCenter);
+        // Only the characters of a plain decimal number can be typed.
+        static const QRegularExpression number(QStringLiteral("[-+]?[0-9]*\\.?[0-9]*"));
+        edit->setValidator(new QRegularExpressionValidator(number, edit));
+        return edit;
+    }
+    default: {
+        auto* edit = new QLineEdit(parent);
+        edit->setFrame(false);
+        Q_UNUSED(option);
+        return edit;
+    }
+    }
+}
+
+void TLineGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    const QString text = index.data(Qt::EditRole).toString();
+    // The cell is written while its editor is still open (each key release);
+    // writing the same text back would move the cursor to the end.
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        if (combo->currentText() != text)
+            combo->setEditText(text);
+        return;
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+        if (edit->text() != text)
+            edit->setText(text);
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void TLineGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    QString text;
+    if (auto* combo = qobject_cast<QComboBox*>(editor))
+        text = combo->currentText();
+    else if (auto* edit = qobject_cast<QLineEdit*>(editor))
+        text = edit->text();
+    else
+        return QStyledItemDelegate::setModelData(editor, model, index);
+    if (model->data(index, Qt::EditRole).toString() != text)
+        model->setData(index, text, Qt::EditRole);
+}
+
+bool TLineGridDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (m_grid->keyDownHook && m_grid->keyDownHook(key))
+            return true;
+    } else if (event->type() == QEvent::KeyRelease) {
+        // Taken here so that the release does not reach the grid a second time.
+        if (m_grid->keyUpHook)
+            m_grid->keyUpHook(static_cast<QKeyEvent*>(event));
+        return true;
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
+}

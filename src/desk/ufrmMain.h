@@ -1,0 +1,185 @@
+#pragma once
+
+#include "desk/ReceiptStore.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTableView;
+class QTimeEdit;
+class QToolButton;
+class QWidget;
+class ProductSearchModel;
+class ReceiptListModel;
+class TLineGrid;
+class TfrmReceiptNO;
+
+// "青川开票宝": the receipt desk. The upper half edits one receipt (header,
+// 50 lines, totals, the commands), the lower half lists the stored receipts.
+// The menus open the session's other windows by their captions.
+class TfrmMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // Menu bar with the title-bar items at its right end.
+    QToolButton* btnCalculator = nullptr;
+    QLabel* lblCurrentUser = nullptr;
+    QMenu* mnSystem = nullptr;
+    QMenu* mnBaseData = nullptr;
+    QAction* mniPrintSetting = nullptr;
+    QAction* mniTemplate = nullptr;
+    QMenu* mnStat = nullptr;
+    QMenu* mnSkin = nullptr;
+    QMenu* mnHelp = nullptr;
+
+    // Receipt editor.
+    QGroupBox* gbAdd = nullptr;
+    QWidget* pnlAddTop = nullptr;
+    QComboBox* cbPayUnit = nullptr;
+    QToolButton* imgRefreshPayUnit = nullptr;
+    QLineEdit* edtReceiptNO = nullptr;
+    QLabel* lblReceiptNO = nullptr; // the working receipt number
+    QDateEdit* deReceiptDate = nullptr;
+    QTimeEdit* tpReceiptTime = nullptr;
+    QLineEdit* edtPayUnitPhone = nullptr;
+    QLineEdit* edtPayUnitAddress = nullptr;
+    TLineGrid* sgAdd = nullptr;
+    QMenu* pmAdd = nullptr;
+    QAction* mnCleanSGInput = nullptr;
+    QAction* mnCleanSGAllInput = nullptr;
+    QWidget* pnlAddBotton = nullptr;
+    QLineEdit* edtTotalMoneyBig = nullptr;
+    QLineEdit* edtTotalMoney = nullptr;
+    QComboBox* cbRemarkMain = nullptr;
+    QToolButton* imgRefreshRemarkMain = nullptr;
+    QComboBox* cbPayType = nullptr;
+    QComboBox* cbPayee = nullptr;
+    QComboBox* cbAccountant = nullptr;
+    QToolButton* imgRefreshPayType = nullptr;
+    QToolButton* imgRefreshPayee = nullptr;
+    QToolButton* imgRefreshAccountant = nullptr;
+    QPushButton* btnAdd = nullptr;
+    QPushButton* btnEdit = nullptr;
+    QPushButton* btnClean = nullptr;
+
+    QSplitter* spltr1 = nullptr;
+
+    // Receipt list.
+    QGroupBox* gbList = nullptr;
+    QComboBox* cbTemplate = nullptr;
+    QComboBox* cbListFilter = nullptr;
+    QTableView* sgList = nullptr;
+    ReceiptListModel* sgListModel = nullptr;
+    QMenu* pmList = nullptr;
+    QAction* mnEditReceipt = nullptr;
+    QAction* mnDeleteReceipt = nullptr;
+    QAction* mnDeleteAllReceipt = nullptr;
+
+    // Product picker, a child of the window drawn over the editor.
+    QTableView* sgSelectProduct = nullptr;
+    ProductSearchModel* sgSelectProductModel = nullptr;
+
+    static inline const QString AppCaption = QStringLiteral("青川开票宝");
+    static inline const QString AdminOnlyMessage = QStringLiteral("只有管理员才能删除收据！");
+    static inline const QString DeleteAllQuestion =
+        QStringLiteral("将删除全部收据，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作");
+    static inline const QString NoCalculatorMessage = QStringLiteral(
+        "没有找到可用的计算器程序。\r\r请安装 gnome-calculator、kcalc、galculator、mate-calc 或 xcalc 之一。");
+    static inline const QString NumberRuleBrokenMessage = QStringLiteral(
+        "收据单号的起始数无法递增，收据未保存。\r\r请在【基础资料 → 收据单号】中重新设置。");
+
+    // Operations of the window.
+    void InitGrids();
+    void ClearReceiptInput();
+    bool LoadReceiptList();
+    bool CheckReceiptInput();
+    // The editor's content as a receipt under the given number: lines whose
+    // amount cell is filled, in order.
+    Receipt CollectReceipt(const QString& receiptNO) const;
+    void LoadReceiptIntoEditor();
+    // The number the commands work on.
+    QString WorkingReceiptNO() const;
+    // The number of the receipt opened for change; empty in the new-receipt mode.
+    QString OpenedReceiptNO() const { return m_openedNO; }
+    // Rebuilds which menu entries are shown: only those whose window exists.
+    void RefreshMenus();
+    void ShowReceiptNOWindow();
+
+    // Event handlers.
+    void FormShow();
+    void btnAddClick();
+    void btnEditClick();
+    void btnCleanClick();
+    void btnCalculatorClick();
+    void cbPayUnitChange();
+    void edtTotalMoneyChange();
+    void edtReceiptNOChange();
+    void edtReceiptNOClick();
+    void edtReceiptNODblClick();
+    void cbListFilterChange();
+    void sgListDblClick();
+    void mnCleanSGInputClick();
+    void mnCleanSGAllInputClick();
+    void mnDeleteReceiptClick();
+    void mnDeleteAllReceiptClick();
+    void imgRefreshPayUnitClick();
+    void imgRefreshPayTypeClick();
+    void imgRefreshPayeeClick();
+    void imgRefreshAccountantClick();
+    void imgRefreshRemarkMainClick();
+    void mniSystemClick();
+    void mniBaseDataClick();
+    void mniStatClick();
+
+    // Line grid and picker.
+    bool sgAddKeyDown(QKeyEvent* event);
+    void sgAddKeyUp(QKeyEvent* event);
+    void sgAddClickCell(int row, int column);
+    void sgSelectProductClick();
+    // Searches the picker and shows it under the current line.
+    void SearchProducts(const QString& text);
+    void ShowPicker();
+    void HidePicker();
+    // Takes the picker's current product into the current line; false when there is none.
+    bool TakeProduct();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormResize();
+    void BuildMenus();
+    void BuildEditor(QWidget* central);
+    void BuildList();
+    void BuildPicker();
+    void ConnectSignals();
+    void DispatchMenu(QAction* action);
+    void BindPayUnits();
+    void ShowReceiptNO(const QString& number);
+    void SelectListedItem(QComboBox* combo, const QString& text);
+
+    QString m_openedNO;
+    bool m_quietPayUnit = false; // filling the box without looking up phone and address
+    QPointer<TfrmReceiptNO> m_ownReceiptNOWindow;
+    QPointer<QWidget> m_connectedReceiptNOWindow;
+    QList<QAction*> m_windowActions;
+};
