@@ -161,13 +161,19 @@ bool check(const Receipt& receipt, Checked* out)
     return true;
 }
 
+// Text columns are NOT NULL: a null QString would be bound as NULL.
+QVariant text(const QString& value)
+{
+    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
+}
+
 QVariantList headerValues(const ReceiptHeader& header, const QString& receiptNO, double total)
 {
     const QString big = header.totalMoneyBig.isEmpty() ? GlobalHelper::MoneyToCapitals(total) : header.totalMoneyBig;
-    return {receiptNO,         DateText(header.date), header.payUnit,
-            header.payUnitPhone, header.payUnitAddress, header.payType,
-            header.accountant,   header.payee,          GlobalHelper::RoundMoney(total),
-            big,                 header.remark};
+    return {text(receiptNO),           text(DateText(header.date)), text(header.payUnit),
+            text(header.payUnitPhone), text(header.payUnitAddress), text(header.payType),
+            text(header.accountant),   text(header.payee),          GlobalHelper::RoundMoney(total),
+            text(big),                 text(header.remark)};
 }
 
 Exec insertHeader(const ReceiptHeader& header, const QString& receiptNO, double total)
@@ -191,11 +197,11 @@ bool insertLines(const Checked& checked, const QString& receiptNO)
     for (const CheckedLine& line : checked.lines) {
         const QString amount = GlobalHelper::FormatMoney(line.subTotal);
         values.clear();
-        values << ++index << receiptNO << line.line->product.trimmed() << line.line->unit.trimmed()
-               << GlobalHelper::RoundMoney(line.price) << GlobalHelper::RoundMoney(line.quantity)
-               << amount.toDouble() << line.line->remark.trimmed();
+        values << ++index << text(receiptNO) << text(line.line->product.trimmed())
+               << text(line.line->unit.trimmed()) << GlobalHelper::RoundMoney(line.price)
+               << GlobalHelper::RoundMoney(line.quantity) << amount.toDouble() << text(line.line->remark.trimmed());
         for (int place : DigitPlaces)
-            values << GlobalHelper::GetMoneyDigit(amount, place);
+            values << text(GlobalHelper::GetMoneyDigit(amount, place));
         if (run(query, values, QStringLiteral("ExecSql")) != Exec::Ok)
             return false;
     }
