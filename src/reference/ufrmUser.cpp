@@ -37,7 +37,9 @@ TfrmUser::TfrmUser(QWidget* parent) : QDialog(parent)
         "  background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #ffffff, stop:1 #e8eef4); }"
         "QPushButton:hover { border-color: #2b6cb0; }"
         "QPushButton:default { border: 2px solid #2b6cb0; }"
-        "QPushButton:disabled { color: #9aa5b1; }"));
+        "QPushButton:disabled { color: #9aa5b1; }"
+        // 增加 is the default button but barred for ordinary users: no highlight then.
+        "QPushButton:default:disabled { border: 1px solid #c9d3dd; }"));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 10, 10, 10);
