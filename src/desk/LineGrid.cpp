@@ -108,6 +108,9 @@ void TLineGrid::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTableWidget::keyPressEvent(event);
+    // The grid keeps Enter to itself: finishing a cell must not save the receipt.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        event->accept();
 }
 
 void TLineGrid::keyReleaseEvent(QKeyEvent* event)

@@ -1,0 +1,751 @@
+#include "TestRegistry.h"
+#include "TestSupport.h"
+
+#include "core/ConfigKeys.h"
+#include "core/GlobalHelper.h"
+#include "core/IniHelper.h"
+#include "core/WindowRegistry.h"
+#include "desk/LineGrid.h"
+#include "desk/Money.h"
+#include "desk/ProductSearchModel.h"
+#include "desk/ReceiptListModel.h"
+#include "desk/ReceiptNumbering.h"
+#include "desk/ReceiptStore.h"
+#include "desk/ufrmMain.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimeEdit>
+#include <QToolButton>
+
+#include <memory>
+
+using TestSupport::Fake;
+using TestSupport::FixedNow;
+using TestSupport::TempStore;
+using Kind = UiSeam::BoxKind;
+
+namespace {
+
+const QDateTime Now(QDate(2026, 3, 15), QTime(10, 20, 30));
+const QString ZeroTotalMessage = QStringLiteral("总金额不能为: 0.00\r\r无收据内容可保存！");
+
+void loginAs(const QString& power)
+{
+    GlobalHelper::CurrentUserName = QStringLiteral("admin");
+    GlobalHelper::CurrentRealName = QStringLiteral("王会计");
+    GlobalHelper::CurrentPower = power;
+}
+
+std::unique_ptr<TfrmMain> openMain()
+{
+    auto window = std::make_unique<TfrmMain>();
+    window->show();
+    return window;
+}
+
+// Opens the cell's editor and types into it, key by key.
+void typeCell(TfrmMain& w, int row, int column, const QString& text)
+{
+    w.sgAdd->setCurrentCell(row, column);
+    w.sgAdd->editItem(w.sgAdd->item(row, column));
+    QWidget* editor = w.sgAdd->openEditor();
+    QVERIFY2(editor, "no cell editor opened");
+    QTest::keyClicks(editor, text);
+}
+
+// Leaves the cell as a click elsewhere would: the editor's text stays in the cell.
+void leaveCell(TfrmMain& w)
+{
+    w.sgAdd->commitOpenEditor();
+    w.sgAdd->discardOpenEditor();
+}
+
+void typeLine(TfrmMain& w, int row, const QString& name, const QString& quantity, const QString& price)
+{
+    w.sgAdd->setCellText(row, TLineGrid::ColName, name);
+    typeCell(w, row, TLineGrid::ColQuantity, quantity);
+    leaveCell(w);
+    typeCell(w, row, TLineGrid::ColPrice, price);
+    leaveCell(w);
+}
+
+Receipt makeReceipt(const QString& number, const QDateTime& date, const QString& payUnit, double price)
+{
+    Receipt r;
+    r.header.receiptNO = number;
+    r.header.date = date;
+    r.header.payUnit = payUnit;
+    r.header.payUnitPhone = QStringLiteral("0816-1234567");
+    r.header.payUnitAddress = QStringLiteral("青川县乔庄镇");
+    r.header.payType = QStringLiteral("现金");
+    r.header.totalMoney = GlobalHelper::FormatMoney(price * 2);
+    r.header.remark = QStringLiteral("备注");
+    r.lines << ReceiptLine{QStringLiteral("木耳"), QStringLiteral("箱"), QStringLiteral("2"),
+                           GlobalHelper::FormatMoney(price), GlobalHelper::FormatMoney(price * 2), QString()};
+    return r;
+}
+
+int storedReceipts(TempStore& store)
+{
+    return store.scalar(QStringLiteral("select count(*) from tb_ReceiptMain")).toInt();
+}
+
+int storedLines(TempStore& store)
+{
+    return store.scalar(QStringLiteral("select count(*) from tb_ReceiptDetail")).toInt();
+}
+
+void selectListRow(TfrmMain& w, int row)
+{
+    w.sgList->setCurrentIndex(w.sgListModel->index(row, 1));
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        Fake().reset();
+        WindowRegistry::Clear();
+    }
+    void cleanup() { WindowRegistry::Clear(); }
+
+    void newWindowStartsEmpty()
+    {
+        TempStore store;
+        QVERIFY(store.isValid());
+        FixedNow now(Now);
+        loginAs(GlobalHelper::PowerAdmin);
+        auto w = openMain();
+
+        QCOMPARE(w->windowTitle(), QStringLiteral("青川开票宝"));
+        QCOMPARE(w->lblCurrentUser->text(), QStringLiteral("当前用户：王会计 [ 管理员 ]"));
+        QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("0.00"));
+        QCOMPARE(w->edtTotalMoneyBig->text(), QStringLiteral("零元零角零分"));
+        QCOMPARE(w->sgAdd->rowCount(), 50);
+        QCOMPARE(w->sgAdd->cellText(0, 0), QStringLiteral("1"));
+        QCOMPARE(w->sgAdd->cellText(49, 0), QStringLiteral("50"));
+        QVERIFY(!(w->sgAdd->item(0, TLineGrid::ColAmount)->flags() & Qt::ItemIsEditable));
+        QVERIFY(!w->btnEdit->isEnabled());
+        QVERIFY(!w->btnClean->isEnabled());
+        QCOMPARE(w->edtReceiptNO->text(), GlobalHelper::GetNextReceiptNO());
+        QCOMPARE(w->lblReceiptNO->text(), w->edtReceiptNO->text());
+        QCOMPARE(w->deReceiptDate->date(), Now.date());
+        QCOMPARE(w->gbList->title(), QStringLiteral("收据总数: 0"));
+        QCOMPARE(w->cbPayType->currentText(), QStringLiteral("现金"));
+        QVERIFY(!w->sgSelectProduct->isVisible());
+    }
+
+    // Only entries whose window exists are offered; an emptied menu disappears.
+    void menusOfferOnlyExistingWindows()
+    {
+        TempStore store;
+        loginAs(GlobalHelper::PowerAdmin);
+        auto w = std::make_unique<TfrmMain>();
+        QWidget product;
+        WindowRegistry::Register(QStringLiteral("产品信息"), &product);
+        w->show(); // windows made after the main window are found when it is shown
+
+        auto entry = [](QMenu* menu, const QString& caption) -> QAction* {
+            for (QAction* a : menu->actions())
+                if (a->text() == caption)
+                    return a;
+            return nullptr;
+        };
+        QVERIFY(entry(w->mnBaseData, QStringLiteral("产品信息"))->isVisible());
+        QVERIFY(!entry(w->mnBaseData, QStringLiteral("产品单位"))->isVisible());
+        QVERIFY(entry(w->mnBaseData, QStringLiteral("收据单号"))->isVisible());
+        QVERIFY(!w->mnSystem->menuAction()->isVisible());
+        QVERIFY(!w->mnStat->menuAction()->isVisible());
+        QVERIFY(!w->mniPrintSetting->isVisible());
+
+        entry(w->mnBaseData, QStringLiteral("产品信息"))->trigger();
+        QVERIFY(product.isVisible());
+    }
+
+    void amounts_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("capitals");
+        QTest::newRow("3 x 12.5") << "3" << "12.5" << "37.50" << QStringLiteral("叁拾柒元伍角零分");
+        QTest::newRow("rounded half up") << "0.5" << "0.25" << "0.13" << QStringLiteral("零元壹角叁分");
+        QTest::newRow("negative price") << "3" << "-2" << "-6.00" << QStringLiteral("负陆元零角零分");
+        QTest::newRow("no separators") << "1000" << "1234.5" << "1234500.00"
+                                       << QStringLiteral("壹佰贰拾叁万肆千伍佰零拾零元零角零分");
+    }
+    void amounts()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(QString, price);
+        QFETCH(QString, amount);
+        QFETCH(QString, capitals);
+        TempStore store;
+        loginAs(GlobalHelper::PowerAdmin);
+        auto w = openMain();
+
+        typeCell(*w, 0, TLineGrid::ColQuantity, quantity);
+        leaveCell(*w);
+        typeCell(*w, 0, TLineGrid::ColPrice, price);
+        // The amount follows the typing, before the cell is left.
+        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColAmount), amount);
+        QCOMPARE(w->edtTotalMoney->text(), amount);
+        QCOMPARE(w->edtTotalMoneyBig->text(), capitals);
+        QVERIFY(Fake().messages.isEmpty());
+    }
+
+    // A lone "-" is a negative price on its way; the amount waits for the digits.
+    void minusAloneChangesNothing()
+    {
+        TempStore store;
+        auto w = openMain();
+        typeLine(*w, 0, QStringLiteral("木耳"), QStringLiteral("3"), QStringLiteral("12.5"));
+        w->sgAdd->setCellText(0, TLineGrid::ColPrice, QString());
+        typeCell(*w, 0, TLineGrid::ColPrice, QStringLiteral("-"));
+        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColAmount), QStringLiteral("37.50"));
+        QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("37.50"));
+        QVERIFY(Fake().messages.isEmpty());
+        QTest::keyClicks(w->sgAdd->openEditor(), QStringLiteral("2"));
+        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColAmount), QStringLiteral("-6.00"));
+        QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("-6.00"));
+    }
+
+    void totalIsTheSumOfShownAmounts()
+    {
+        TempStore store;
+        auto w = openMain();
+        for (int row = 0; row < 3; ++row)
+            typeLine(*w, row, QStringLiteral("零件"), QStringLiteral("1"), QStringLiteral("0.333"));
+        QCOMPARE(w->sgAdd->cellText(1, TLineGrid::ColAmount), QStringLiteral("0.33"));
+        QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("0.99"));
+
+        // An emptied quantity keeps the line's last amount.
+        w->sgAdd->setCellText(2, TLineGrid::ColQuantity, QString());
+        typeCell(*w, 2, TLineGrid::ColQuantity, QString());
+        QTest::keyClick(w->sgAdd->openEditor(), Qt::Key_Backspace);
+        leaveCell(*w);
+        QCOMPARE(w->sgAdd->cellText(2, TLineGrid::ColAmount), QStringLiteral("0.33"));
+
+        // Clearing one line from the pop-up menu takes it out of the total at once.
+        w->sgAdd->setCurrentCell(1, TLineGrid::ColName);
+        w->mnCleanSGInput->trigger();
+        QCOMPARE(w->sgAdd->cellText(1, TLineGrid::ColAmount), QString());
+        QCOMPARE(w->sgAdd->cellText(1, TLineGrid::ColName), QString());
+        QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("0.66"));
+
+        w->mnCleanSGAllInput->trigger();
+        QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("0.00"));
+        QCOMPARE(w->edtTotalMoneyBig->text(), QStringLiteral("零元零角零分"));
+        QCOMPARE(w->sgAdd->cellText(0, 0), QStringLiteral("1"));
+    }
+
+    void numberEditorsAdmitOnlyNumberCharacters()
+    {
+        TempStore store;
+        auto w = openMain();
+        typeCell(*w, 0, TLineGrid::ColQuantity, QStringLiteral("a1b.5c"));
+        leaveCell(*w);
+        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColQuantity), QStringLiteral("1.5"));
+    }
+
+    void hugeAmountRefused()
+    {
+        TempStore store;
+        auto w = openMain();
+        typeLine(*w, 0, QStringLiteral("大件"), QStringLiteral("1000"), QStringLiteral("999999999.99"));
+        QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("999999999990.00"));
+        Fake().reset();
+        // 2000 x 999999999.99 reaches 10^12: refused, the line and the total stay.
+        w->sgAdd->setCellText(0, TLineGrid::ColQuantity, QStringLiteral("2000"));
+        w->sgAdd->setCurrentCell(0, TLineGrid::ColQuantity);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_0, Qt::NoModifier, QStringLiteral("0"));
+        w->sgAddKeyUp(&release);
+        QCOMPARE(Fake().texts(Kind::Error).size(), 1);
+        QVERIFY(Fake().texts(Kind::Error).first().contains(QStringLiteral("1000000000000")));
+        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColAmount), QStringLiteral("999999999990.00"));
+        QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("999999999990.00"));
+    }
+
+    void newReceiptStoresFilledLinesInOrder()
+    {
+        TempStore store;
+        FixedNow now(Now);
+        loginAs(GlobalHelper::PowerAdmin);
+        QVERIFY(store.exec(QStringLiteral("insert into tb_PayUnit (Name, Phone, Address) values (?, ?, ?)"),
+                           {QStringLiteral("广元商行"), QStringLiteral("0839-000"), QStringLiteral("利州区")}));
+        QVERIFY(store.exec(QStringLiteral("insert into tb_PayUnit (Name, Phone, Address) values (?, ?, ?)"),
+                           {QStringLiteral("青川木业"), QStringLiteral("13800000000"), QStringLiteral("竹园镇")}));
+        auto w = openMain();
+        const QString number = w->edtReceiptNO->text();
+        QCOMPARE(w->edtPayUnitPhone->text(), QString()); // not looked up when the box is filled
+        w->cbPayUnit->setCurrentIndex(1);
+        QCOMPARE(w->cbPayUnit->currentText(), QStringLiteral("青川木业"));
+        QCOMPARE(w->edtPayUnitPhone->text(), QStringLiteral("13800000000"));
+
+        typeLine(*w, 0, QStringLiteral("木耳"), QStringLiteral("3"), QStringLiteral("12.5"));
+        typeLine(*w, 2, QStringLiteral("香菇"), QStringLiteral("2"), QStringLiteral("5"));
+        w->sgAdd->setCellText(1, TLineGrid::ColName, QStringLiteral("只有名称没有金额"));
+        QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("47.50"));
+
+        // Enter in a box that does not use it presses 添加收据.
+        QTest::keyClick(w->edtPayUnitAddress, Qt::Key_Return);
+
+        QVERIFY2(Fake().texts(Kind::Error).isEmpty(), qPrintable(Fake().texts(Kind::Error).join('|')));
+        QCOMPARE(storedReceipts(store), 1);
+        QCOMPARE(store.scalar(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).toString(), number);
+        QCOMPARE(store.scalar(QStringLiteral("select PayUnitAddress from tb_ReceiptMain")).toString(),
+                 QStringLiteral("竹园镇"));
+        QCOMPARE(store.scalar(QStringLiteral("select TotalMoneyBig from tb_ReceiptMain")).toString(),
+                 GlobalHelper::MoneyToCapitals(47.5));
+        QCOMPARE(storedLines(store), 2);
+        QCOMPARE(store.scalar(QStringLiteral("select Product from tb_ReceiptDetail where [index] = 1")).toString(),
+                 QStringLiteral("木耳"));
+        QCOMPARE(store.scalar(QStringLiteral("select Product from tb_ReceiptDetail where [index] = 2")).toString(),
+                 QStringLiteral("香菇"));
+
+        // The editor is ready for the next receipt; the paying party carries over.
+        QCOMPARE(w->gbList->title(), QStringLiteral("收据总数: 1"));
+        QCOMPARE(w->sgListModel->receiptNO(0), number);
+        QVERIFY(w->edtReceiptNO->text() != number);
+        QCOMPARE(w->edtReceiptNO->text(), GlobalHelper::GetNextReceiptNO());
+        QCOMPARE(w->lblReceiptNO->text(), w->edtReceiptNO->text());
+        QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("0.00"));
+        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColName), QString());
+        QCOMPARE(w->sgAdd->currentRow(), 0);
+        QCOMPARE(w->sgAdd->currentColumn(), int(TLineGrid::ColQuantity));
+        QCOMPARE(w->cbPayUnit->currentText(), QStringLiteral("青川木业"));
+        QCOMPARE(w->cbRemarkMain->currentText(), QString());
+
+        // Reopened, the lines come back without the gap.
+        selectListRow(*w, 0);
+        w->mnEditReceipt->trigger();
+        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColName), QStringLiteral("木耳"));
+        QCOMPARE(w->sgAdd->cellText(1, TLineGrid::ColName), QStringLiteral("香菇"));
+        QCOMPARE(w->sgAdd->cellText(1, TLineGrid::ColQuantity), QStringLiteral("2"));
+        QCOMPARE(w->sgAdd->cellText(1, TLineGrid::ColPrice), QStringLiteral("5.00"));
+        QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("47.50"));
+    }
+
+    void zeroTotalRefused()
+    {
+        TempStore store;
+        auto w = openMain();
+        typeLine(*w, 0, QStringLiteral("退货"), QStringLiteral("1"), QStringLiteral("5"));
+        typeLine(*w, 1, QStringLiteral("退货"), QStringLiteral("-1"), QStringLiteral("5"));
+        QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("0.00"));
+        w->btnAdd->click();
+        QCOMPARE(Fake().texts(Kind::Error), QStringList{ZeroTotalMessage});
+        QCOMPARE(storedReceipts(store), 0);
+        QCOMPARE(w->sgAdd->cellText(1, TLineGrid::ColQuantity), QStringLiteral("-1"));
+    }
+
+    void badNumbersAreRefused_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("letters in quantity") << int(TLineGrid::ColQuantity) << "abc";
+        QTest::newRow("minus alone in quantity") << int(TLineGrid::ColQuantity) << "-";
+        QTest::newRow("exponent in price") << int(TLineGrid::ColPrice) << "1e400";
+        QTest::newRow("60 digits in price") << int(TLineGrid::ColPrice) << QString(60, QLatin1Char('9'));
+        QTest::newRow("Chinese digits in quantity") << int(TLineGrid::ColQuantity) << QStringLiteral("三");
+        QTest::newRow("full-width digits in price") << int(TLineGrid::ColPrice) << QStringLiteral("１２");
+    }
+    void badNumbersAreRefused()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        TempStore store;
+        auto w = openMain();
+        typeLine(*w, 0, QStringLiteral("木耳"), QStringLiteral("3"), QStringLiteral("12.5"));
+        const QString numberBefore = w->edtReceiptNO->text();
+
+        // Pasted text bypasses the key filter of the number editors.
+        w->sgAdd->setCellText(0, column, text);
+        w->sgAdd->setCurrentCell(0, column);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+        w->sgAddKeyUp(&release);
+        QCOMPARE(Fake().texts(Kind::Error), QStringList{GlobalHelper::NotANumberMessage(text)});
+        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColAmount), QStringLiteral("37.50"));
+        QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("37.50"));
+
+        Fake().reset();
+        w->btnAdd->click();
+        QCOMPARE(Fake().texts(Kind::Error), QStringList{GlobalHelper::NotANumberMessage(text)});
+        QCOMPARE(storedReceipts(store), 0);
+        QCOMPARE(storedLines(store), 0);
+        QCOMPARE(w->sgAdd->cellText(0, column), text);
+        QCOMPARE(w->edtReceiptNO->text(), numberBefore);
+    }
+
+    void longPayingPartyStoredUnchanged()
+    {
+        TempStore store;
+        auto w = openMain();
+        const QString party = QStringLiteral("O'Brien \"青川\" 100% \\ ").repeated(20).left(300);
+        QCOMPARE(party.size(), 300);
+        w->cbPayUnit->setEditText(party);
+        typeLine(*w, 0, QStringLiteral("木耳"), QStringLiteral("1"), QStringLiteral("8"));
+        w->btnAdd->click();
+        QCOMPARE(store.scalar(QStringLiteral("select PayUnit from tb_ReceiptMain")).toString(), party);
+        QCOMPARE(w->sgListModel->data(w->sgListModel->index(0, 4)).toString(), party);
+    }
+
+    void pickerSearchIgnoresLetterCase()
+    {
+        TempStore store;
+        const QString insert = QStringLiteral("insert into tb_Product (Code, Name, Unit, Price, Remark) values (?,?,?,?,?)");
+        QVERIFY(store.exec(insert, {"AB01", QStringLiteral("螺丝"), QStringLiteral("个"), 12.5, QStringLiteral("镀锌")}));
+        QVERIFY(store.exec(insert, {"X1", QStringLiteral("垫片 aB型"), QStringLiteral("件"), 3, QStringLiteral("")}));
+        QVERIFY(store.exec(insert, {"Y2", QStringLiteral("螺母"), QStringLiteral("个"), 1, QStringLiteral("")}));
+        QVERIFY(store.exec(insert, {"ab9", QStringLiteral("扳手"), QStringLiteral("把"), 30, QStringLiteral("")}));
+        auto w = openMain();
+
+        typeCell(*w, 0, TLineGrid::ColName, QStringLiteral("ab"));
+        QVERIFY(w->sgSelectProduct->isVisible());
+        QCOMPARE(w->sgSelectProductModel->productCount(), 3);
+        QStringList names;
+        for (int r = 0; r < w->sgSelectProductModel->rowCount(); ++r)
+            names << w->sgSelectProductModel->product(r).name;
+        QCOMPARE(names, (QStringList{QStringLiteral("扳手"), QStringLiteral("垫片 aB型"), QStringLiteral("螺丝")}));
+
+        // Down moves the picker's choice; Enter takes it into the whole line.
+        QWidget* editor = w->sgAdd->openEditor();
+        QTest::keyClick(editor, Qt::Key_Down);
+        QTest::keyClick(editor, Qt::Key_Down);
+        QTest::keyClick(editor, Qt::Key_Up);
+        QTest::keyClick(editor, Qt::Key_Down);
+        QCOMPARE(w->sgSelectProduct->currentIndex().row(), 2);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QVERIFY(!w->sgSelectProduct->isVisible());
+        QCOMPARE(w->sgAdd->openEditor(), nullptr);
+        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColName), QStringLiteral("螺丝"));
+        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColUnit), QStringLiteral("个"));
+        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColQuantity), QStringLiteral("1"));
+        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColPrice), QStringLiteral("12.50"));
+        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColAmount), QStringLiteral("12.50"));
+        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColRemark), QStringLiteral("镀锌"));
+        QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("12.50"));
+    }
+
+    void pickerEscAndEnterWhileHidden()
+    {
+        TempStore store;
+        QVERIFY(store.exec(QStringLiteral("insert into tb_Product (Code, Name, Unit, Price) values ('P1', '螺丝', '个', 2)")));
+        auto w = openMain();
+
+        typeCell(*w, 1, TLineGrid::ColName, QStringLiteral("p"));
+        QVERIFY(w->sgSelectProduct->isVisible());
+        QTest::keyClick(w->sgAdd->openEditor(), Qt::Key_Escape);
+        QVERIFY(!w->sgSelectProduct->isVisible());
+        QCOMPARE(w->sgAdd->cellText(1, TLineGrid::ColName), QStringLiteral("p"));
+
+        // The picker still holds its rows, but a hidden picker gives nothing.
+        QTest::keyClick(w->sgAdd, Qt::Key_Return);
+        QCOMPARE(w->sgAdd->cellText(1, TLineGrid::ColName), QStringLiteral("p"));
+        QCOMPARE(w->sgAdd->cellText(1, TLineGrid::ColAmount), QString());
+        QCOMPARE(storedReceipts(store), 0); // nor does Enter in the grid save the receipt
+        QVERIFY(Fake().messages.isEmpty());
+
+        // A click in the name column shows it again, a click in another column hides it.
+        const QRect name = w->sgAdd->visualRect(w->sgAdd->model()->index(1, TLineGrid::ColName));
+        QTest::mouseClick(w->sgAdd->viewport(), Qt::LeftButton, {}, name.center());
+        QVERIFY(w->sgSelectProduct->isVisible());
+        QCOMPARE(w->sgSelectProduct->x(), 14);
+        const QRect quantity = w->sgAdd->visualRect(w->sgAdd->model()->index(1, TLineGrid::ColQuantity));
+        QTest::mouseClick(w->sgAdd->viewport(), Qt::LeftButton, {}, quantity.center());
+        QVERIFY(!w->sgSelectProduct->isVisible());
+
+        // A search that finds nothing takes nothing.
+        w->sgAdd->setCellText(1, TLineGrid::ColName, QString());
+        typeCell(*w, 1, TLineGrid::ColName, QStringLiteral("zzz"));
+        QCOMPARE(w->sgSelectProductModel->productCount(), 0);
+        QTest::keyClick(w->sgAdd->openEditor(), Qt::Key_Return);
+        QCOMPARE(w->sgAdd->cellText(1, TLineGrid::ColAmount), QString());
+    }
+
+    void pickerClickTakesProduct()
+    {
+        TempStore store;
+        QVERIFY(store.exec(QStringLiteral("insert into tb_Product (Code, Name, Unit, Price) values ('P1', '螺丝', '个', 2)")));
+        auto w = openMain();
+        typeLine(*w, 0, QStringLiteral("木耳"), QStringLiteral("1"), QStringLiteral("10"));
+        const QRect name = w->sgAdd->visualRect(w->sgAdd->model()->index(3, TLineGrid::ColName));
+        QTest::mouseClick(w->sgAdd->viewport(), Qt::LeftButton, {}, name.center());
+        QVERIFY(w->sgSelectProduct->isVisible());
+        const QRect first = w->sgSelectProduct->visualRect(w->sgSelectProductModel->index(0, 2));
+        QTest::mouseClick(w->sgSelectProduct->viewport(), Qt::LeftButton, {}, first.center());
+        QCOMPARE(w->sgAdd->cellText(3, TLineGrid::ColName), QStringLiteral("螺丝"));
+        QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("12.00"));
+    }
+
+    void openChangeAndSave()
+    {
+        TempStore store;
+        FixedNow now(Now);
+        loginAs(GlobalHelper::PowerAdmin);
+        const ReceiptStore::SaveOutcome first =
+            ReceiptStore::SaveNewReceipt(makeReceipt(GlobalHelper::GetNextReceiptNO(), Now.addDays(-1),
+                                                     QStringLiteral("甲"), 10));
+        const ReceiptStore::SaveOutcome second =
+            ReceiptStore::SaveNewReceipt(makeReceipt(GlobalHelper::GetNextReceiptNO(), Now, QStringLiteral("乙"), 20));
+        QCOMPARE(first.result, ReceiptStore::SaveResult::Saved);
+        QCOMPARE(second.result, ReceiptStore::SaveResult::Saved);
+        auto w = openMain();
+        QCOMPARE(w->sgListModel->receiptNO(1), first.receiptNO);
+        const QString nextNumber = w->edtReceiptNO->text();
+
+        // Double click on the older receipt opens it.
+        selectListRow(*w, 1);
+        emit w->sgList->doubleClicked(w->sgListModel->index(1, 1));
+        QVERIFY(w->btnEdit->isEnabled());
+        QCOMPARE(w->edtReceiptNO->text(), first.receiptNO);
+        QCOMPARE(w->lblReceiptNO->text(), first.receiptNO);
+        QCOMPARE(w->cbPayUnit->currentText(), QStringLiteral("甲"));
+        QCOMPARE(w->edtPayUnitPhone->text(), QStringLiteral("0816-1234567"));
+        QCOMPARE(w->deReceiptDate->date(), Now.addDays(-1).date());
+        QCOMPARE(w->tpReceiptTime->time(), Now.time());
+        QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("20.00"));
+        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColQuantity), QStringLiteral("2"));
+
+        w->sgAdd->setCellText(0, TLineGrid::ColQuantity, QString());
+        typeCell(*w, 0, TLineGrid::ColQuantity, QStringLiteral("5"));
+        leaveCell(*w);
+        QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("50.00"));
+        w->btnEdit->click();
+
+        QVERIFY(Fake().messages.isEmpty());
+        QCOMPARE(storedReceipts(store), 2);
+        QCOMPARE(w->sgListModel->receiptNO(0), first.receiptNO); // moved to the top, number kept
+        QCOMPARE(store.scalar(QStringLiteral("select TotalMoney from tb_ReceiptMain where ReceiptNO = ?"),
+                              {first.receiptNO})
+                     .toDouble(),
+                 50.0);
+        QCOMPARE(store.scalar(QStringLiteral("select Num from tb_ReceiptDetail where ReceiptNO = ?"), {first.receiptNO})
+                     .toDouble(),
+                 5.0);
+        QVERIFY(!w->btnEdit->isEnabled());
+        QCOMPARE(w->edtReceiptNO->text(), nextNumber); // the running number did not move
+        QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("0.00"));
+    }
+
+    // Saving an opened receipt as new keeps the original and uses a fresh number.
+    void openedReceiptSavedAsNewGetsFreshNumber()
+    {
+        TempStore store;
+        FixedNow now(Now);
+        loginAs(GlobalHelper::PowerAdmin);
+        const QString opened = GlobalHelper::GetNextReceiptNO();
+        QCOMPARE(ReceiptStore::SaveNewReceipt(makeReceipt(opened, Now, QStringLiteral("甲"), 10)).result,
+                 ReceiptStore::SaveResult::Saved);
+        auto w = openMain();
+        const QString fresh = w->edtReceiptNO->text();
+        selectListRow(*w, 0);
+        w->mnEditReceipt->trigger();
+        w->btnAdd->click();
+
+        QCOMPARE(storedReceipts(store), 2);
+        QCOMPARE(w->sgListModel->receiptNO(0), fresh);
+        QCOMPARE(w->sgListModel->receiptNO(1), opened);
+        QCOMPARE(Fake().texts(Kind::Hint).size(), 1);
+        QVERIFY(Fake().texts(Kind::Hint).first().contains(fresh));
+        QVERIFY(w->btnEdit->isEnabled()); // still changing the opened receipt
+    }
+
+    void changeOfDeletedReceiptRefused()
+    {
+        TempStore store;
+        FixedNow now(Now);
+        loginAs(GlobalHelper::PowerAdmin);
+        const QString number = GlobalHelper::GetNextReceiptNO();
+        QCOMPARE(ReceiptStore::SaveNewReceipt(makeReceipt(number, Now, QStringLiteral("甲"), 10)).result,
+                 ReceiptStore::SaveResult::Saved);
+        auto w = openMain();
+        selectListRow(*w, 0);
+        w->mnEditReceipt->trigger();
+        w->mnDeleteReceipt->trigger();
+        QCOMPARE(storedReceipts(store), 0);
+        QCOMPARE(w->lblReceiptNO->text(), w->edtReceiptNO->text());
+
+        w->btnEdit->click();
+        QCOMPARE(Fake().texts(Kind::Error).size(), 1);
+        QVERIFY(Fake().texts(Kind::Error).first().contains(number));
+        QCOMPARE(storedReceipts(store), 0);
+        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColName), QStringLiteral("木耳")); // input kept
+        QVERIFY(!w->btnEdit->isEnabled());
+    }
+
+    void deleteOneAndAllUnderFilter()
+    {
+        TempStore store;
+        FixedNow now(Now);
+        loginAs(GlobalHelper::PowerAdmin);
+        const QDateTime lastMonth = Now.addMonths(-1);
+        for (const QDateTime& when : {lastMonth, Now, Now, Now}) {
+            QCOMPARE(ReceiptStore::SaveNewReceipt(
+                         makeReceipt(GlobalHelper::GetNextReceiptNO(), when, QStringLiteral("甲"), 10))
+                         .result,
+                     ReceiptStore::SaveResult::Saved);
+        }
+        auto w = openMain();
+        QCOMPARE(w->gbList->title(), QStringLiteral("收据总数: 4"));
+
+        const QString newest = w->sgListModel->receiptNO(0);
+        selectListRow(*w, 0);
+        w->mnDeleteReceipt->trigger();
+        QVERIFY(Fake().questions.isEmpty()); // one receipt goes without a question
+        QCOMPARE(w->gbList->title(), QStringLiteral("收据总数: 3"));
+        QVERIFY(!ReceiptStore::ReceiptNOExists(newest));
+
+        w->cbListFilter->setCurrentIndex(int(ReceiptListFilter::Today));
+        QCOMPARE(w->gbList->title(), QStringLiteral("收据总数: 2"));
+
+        Fake().yesNoAnswers.enqueue(false);
+        w->mnDeleteAllReceipt->trigger();
+        QCOMPARE(Fake().questions, QStringList{TfrmMain::DeleteAllQuestion});
+        QCOMPARE(storedReceipts(store), 3);
+
+        Fake().yesNoAnswers.enqueue(true);
+        w->mnDeleteAllReceipt->trigger();
+        QCOMPARE(storedReceipts(store), 1);
+        QCOMPARE(storedLines(store), 1);
+        QCOMPARE(w->gbList->title(), QStringLiteral("收据总数: 0"));
+
+        // On an empty list the commands do nothing, not even ask.
+        Fake().reset();
+        w->mnDeleteAllReceipt->trigger();
+        w->mnDeleteReceipt->trigger();
+        w->mnEditReceipt->trigger();
+        QVERIFY(Fake().questions.isEmpty());
+        QVERIFY(Fake().messages.isEmpty());
+        QVERIFY(!w->btnEdit->isEnabled());
+
+        w->cbListFilter->setCurrentIndex(int(ReceiptListFilter::All));
+        QCOMPARE(w->gbList->title(), QStringLiteral("收据总数: 1"));
+    }
+
+    void ordinaryUserRefused()
+    {
+        TempStore store;
+        FixedNow now(Now);
+        QCOMPARE(ReceiptStore::SaveNewReceipt(makeReceipt(GlobalHelper::GetNextReceiptNO(), Now, QStringLiteral("甲"), 10))
+                     .result,
+                 ReceiptStore::SaveResult::Saved);
+        loginAs(GlobalHelper::PowerUser);
+        auto w = openMain();
+        selectListRow(*w, 0);
+        w->sgListDblClick();
+        w->mnDeleteReceipt->trigger();
+        Fake().yesNoAnswers.enqueue(true);
+        w->mnDeleteAllReceipt->trigger();
+
+        QCOMPARE(Fake().texts(Kind::Hint), QStringList(3, QStringLiteral("只有管理员才能删除收据！")));
+        QVERIFY(Fake().questions.isEmpty());
+        QVERIFY(!w->btnEdit->isEnabled());
+        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColName), QString());
+        QCOMPARE(storedReceipts(store), 1);
+    }
+
+    void windowStateAndFilterRemembered()
+    {
+        TempStore store;
+        {
+            auto w = openMain();
+            QVERIFY(!(w->windowState() & Qt::WindowMaximized));
+            w->cbListFilter->setCurrentIndex(int(ReceiptListFilter::ThisMonth));
+            w->setWindowState(Qt::WindowMaximized);
+            QCOMPARE(IniHelper::Read(ConfigKeys::WindowState), 1);
+        }
+        {
+            auto w = std::make_unique<TfrmMain>();
+            QVERIFY(w->windowState() & Qt::WindowMaximized);
+            w->show();
+            QCOMPARE(w->cbListFilter->currentIndex(), int(ReceiptListFilter::ThisMonth));
+            QCOMPARE(w->sgListModel->filter(), ReceiptListFilter::ThisMonth);
+            // Minimizing stores nothing; the normal state stores 0.
+            w->setWindowState(Qt::WindowMinimized);
+            QCOMPARE(IniHelper::Read(ConfigKeys::WindowState), 1);
+            w->setWindowState(Qt::WindowNoState);
+            QCOMPARE(IniHelper::Read(ConfigKeys::WindowState), 0);
+        }
+        QCOMPARE(IniHelper::Read(ConfigKeys::ReceiptListFilter), int(ReceiptListFilter::ThisMonth));
+    }
+
+    void receiptNumberBox()
+    {
+        TempStore store;
+        FixedNow now(Now);
+        IniHelper::Write(ConfigKeys::ReceiptNOPreCustom, QStringLiteral("A"));
+        IniHelper::Write(ConfigKeys::ReceiptNOPreDate, QStringLiteral("0"));
+        auto w = openMain();
+        QCOMPARE(w->edtReceiptNO->text(), QStringLiteral("A0000001"));
+        QVERIFY(w->edtReceiptNO->isReadOnly());
+
+        // A click fetches the number anew from the rule.
+        IniHelper::Write(ConfigKeys::ReceiptNOBeginNum, QStringLiteral("0000042"));
+        QTest::mouseClick(w->edtReceiptNO, Qt::LeftButton);
+        QCOMPARE(w->edtReceiptNO->text(), QStringLiteral("A0000042"));
+        QCOMPARE(w->lblReceiptNO->text(), QStringLiteral("A0000042"));
+    }
+
+    void brokenNumberRuleStoresNothing()
+    {
+        TempStore store;
+        IniHelper::Write(ConfigKeys::ReceiptNOBeginNum, QStringLiteral("12x"));
+        auto w = openMain();
+        typeLine(*w, 0, QStringLiteral("木耳"), QStringLiteral("1"), QStringLiteral("8"));
+        w->btnAdd->click();
+        QCOMPARE(Fake().texts(Kind::Error), QStringList{TfrmMain::NumberRuleBrokenMessage});
+        QCOMPARE(storedReceipts(store), 0);
+        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColName), QStringLiteral("木耳"));
+    }
+
+    void unknownPayingPartyKeepsPhoneAndAddress()
+    {
+        TempStore store;
+        QVERIFY(store.exec(QStringLiteral("insert into tb_PayUnit (Name, Phone, Address) values ('甲方', '111', '东街')")));
+        auto w = openMain();
+        // Filling the box at start does not look up phone and address.
+        QCOMPARE(w->edtPayUnitPhone->text(), QString());
+        w->imgRefreshPayUnit->click();
+        QCOMPARE(w->edtPayUnitPhone->text(), QStringLiteral("111"));
+        w->cbPayUnit->setEditText(QStringLiteral("乙方"));
+        QCOMPARE(w->edtPayUnitPhone->text(), QStringLiteral("111"));
+        QCOMPARE(w->edtPayUnitAddress->text(), QStringLiteral("东街"));
+    }
+
+    void calculator_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("installed") << true;
+        QTest::newRow("missing") << false;
+    }
+    void calculator()
+    {
+        QFETCH(bool, installed);
+        TempStore store;
+        auto w = openMain();
+        Fake().calculatorAvailable = installed;
+        w->btnCalculator->click();
+        QCOMPARE(Fake().calculatorStarts, 1);
+        QCOMPARE(Fake().texts(Kind::Hint),
+                 installed ? QStringList() : QStringList{TfrmMain::NoCalculatorMessage});
+    }
+};
+
+KPB_REGISTER_TEST(TestMainWindow);
+#include "tst_mainwindow.moc"
