@@ -54,11 +54,11 @@ void LoadNameList(const QString& table, StringGridModel* grid, QGroupBox* box)
 {
     QVector<QStringList> rows;
     QSqlQuery query;
-    if (isTableName(table) &&
-        ADOHelper::GetQuery(query, QStringLiteral(" select ID, Name \n from ") + table +
-                                       QStringLiteral(" \n order by ID desc \n"))) {
+    if (isTableName(table) && ADOHelper::GetQuery(query, QStringLiteral(" select ID, Name \n from ") + table +
+                                                             QStringLiteral(" \n order by ID desc \n"))) {
         while (query.next()) {
-            rows.append({QString::number(rows.size() + 1), query.value(0).toString(), query.value(1).toString()});
+            rows.append(
+                {QString::number(rows.size() + 1), query.value(0).toString(), query.value(1).toString()});
         }
     }
     const qsizetype count = rows.size();
@@ -71,8 +71,8 @@ bool InsertName(const QString& table, const QString& name)
 {
     if (!isTableName(table))
         return false;
-    return ADOHelper::ExecInsert(QStringLiteral(" insert into ") + table + QStringLiteral("(Name) \n values(?) \n"),
-                                 {name});
+    return ADOHelper::ExecInsert(
+        QStringLiteral(" insert into ") + table + QStringLiteral("(Name) \n values(?) \n"), {name});
 }
 
 bool UpdateName(const QString& table, const QString& idText, const QString& name)
@@ -90,8 +90,8 @@ bool DeleteById(const QString& table, const QString& idText)
     qlonglong id = 0;
     if (!isTableName(table) || !IdFromText(idText, &id))
         return false;
-    return ADOHelper::ExecDelete(QStringLiteral(" delete from ") + table + QStringLiteral(" \n where ID = ? \n"),
-                                 {id});
+    return ADOHelper::ExecDelete(
+        QStringLiteral(" delete from ") + table + QStringLiteral(" \n where ID = ? \n"), {id});
 }
 
 } // namespace GlobalHelper

@@ -50,15 +50,16 @@ void LoadProductList(StringGridModel* grid, QGroupBox* box)
                                                   " from tb_Product \n"
                                                   " order by ID desc \n"))) {
         while (query.next()) {
-            rows.append({QString::number(rows.size() + 1), query.value(0).toString(), query.value(1).toString(),
-                         query.value(2).toString(), query.value(3).toString(),
+            rows.append({QString::number(rows.size() + 1), query.value(0).toString(),
+                         query.value(1).toString(), query.value(2).toString(), query.value(3).toString(),
                          PriceText(query.value(4).toDouble()), query.value(5).toString()});
         }
     }
     const qsizetype count = rows.size();
     grid->setRows(std::move(rows));
     if (box)
-        box->setTitle(QStringLiteral("产品列表 （产品总数: ") + QString::number(count) + QStringLiteral(" ）"));
+        box->setTitle(QStringLiteral("产品列表 （产品总数: ") + QString::number(count) +
+                      QStringLiteral(" ）"));
 }
 
 bool InsertProduct(const QString& code, const QString& name, const QString& unit, const QString& priceText,

@@ -18,31 +18,34 @@ void LoadUserList(StringGridModel* grid)
                                                   " from tb_User \n"
                                                   " order by ID asc \n"))) {
         while (query.next()) {
-            rows.append({QString::number(rows.size() + 1), query.value(0).toString(), query.value(1).toString(),
-                         query.value(2).toString(), query.value(3).toString(), query.value(4).toString()});
+            rows.append({QString::number(rows.size() + 1), query.value(0).toString(),
+                         query.value(1).toString(), query.value(2).toString(), query.value(3).toString(),
+                         query.value(4).toString()});
         }
     }
     grid->setRows(std::move(rows));
 }
 
-bool InsertUser(const QString& userName, const QString& realName, const QString& password, const QString& power,
-                const QString& status)
+bool InsertUser(const QString& userName, const QString& realName, const QString& password,
+                const QString& power, const QString& status)
 {
-    return ADOHelper::ExecInsert(QStringLiteral(" insert into tb_User(UserName, RealName, PWD, Power, Status) \n"
-                                                " values(?, ?, ?, ?, ?) \n"),
-                                 {userName, realName, PasswordHash::Hash(password), power, status});
+    return ADOHelper::ExecInsert(
+        QStringLiteral(" insert into tb_User(UserName, RealName, PWD, Power, Status) \n"
+                       " values(?, ?, ?, ?, ?) \n"),
+        {userName, realName, PasswordHash::Hash(password), power, status});
 }
 
-bool UpdateUser(const QString& idText, const QString& userName, const QString& realName, const QString& password,
-                const QString& power, const QString& status)
+bool UpdateUser(const QString& idText, const QString& userName, const QString& realName,
+                const QString& password, const QString& power, const QString& status)
 {
     qlonglong id = 0;
     if (!IdFromText(idText, &id))
         return false;
-    return ADOHelper::ExecUpdate(QStringLiteral(" update tb_User \n"
-                                                " set UserName = ?, RealName = ?, PWD = ?, Power = ?, Status = ? \n"
-                                                " where ID = ? \n"),
-                                 {userName, realName, PasswordHash::Hash(password), power, status, id});
+    return ADOHelper::ExecUpdate(
+        QStringLiteral(" update tb_User \n"
+                       " set UserName = ?, RealName = ?, PWD = ?, Power = ?, Status = ? \n"
+                       " where ID = ? \n"),
+        {userName, realName, PasswordHash::Hash(password), power, status, id});
 }
 
 bool DeleteUser(const QString& idText)
@@ -65,7 +68,8 @@ bool IsTopAdmin(const QString& userName)
     return ADOHelper::LowerAsciiLetters(userName) == QLatin1String("admin");
 }
 
-UserRowRights UserRowPermissions(const QString& level, const QString& loggedInName, const QString& selectedName)
+UserRowRights UserRowPermissions(const QString& level, const QString& loggedInName,
+                                 const QString& selectedName)
 {
     if (level == PowerAdmin) {
         if (IsTopAdmin(loggedInName)) {

@@ -14,10 +14,10 @@ void LoadUserList(StringGridModel* grid);
 // True when a row was written or removed. The password is stored as its
 // hash (an empty password as empty text). An ID text that is no whole number
 // is a failure and never reaches the store.
-bool InsertUser(const QString& userName, const QString& realName, const QString& password, const QString& power,
-                const QString& status);
-bool UpdateUser(const QString& idText, const QString& userName, const QString& realName, const QString& password,
+bool InsertUser(const QString& userName, const QString& realName, const QString& password,
                 const QString& power, const QString& status);
+bool UpdateUser(const QString& idText, const QString& userName, const QString& realName,
+                const QString& password, const QString& power, const QString& status);
 bool DeleteUser(const QString& idText);
 
 // Whether an account has the user name / full name, ignoring the case of A-Z.
@@ -40,6 +40,7 @@ struct UserRowRights
 // The rights for the logged-in level and user name over the selected account.
 // Names are compared exactly, except that "admin" is recognised in any letter
 // case; a level other than "管理员" or "普通用户" grants nothing.
-UserRowRights UserRowPermissions(const QString& level, const QString& loggedInName, const QString& selectedName);
+UserRowRights UserRowPermissions(const QString& level, const QString& loggedInName,
+                                 const QString& selectedName);
 
 } // namespace GlobalHelper

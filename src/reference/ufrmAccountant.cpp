@@ -1,5 +1,6 @@
 #include "reference/ufrmAccountant.h"
 
-const NameListKind TfrmAccountant::ListKind{QStringLiteral("会计"), QStringLiteral("tb_Accountant"), QStringLiteral("会计"), false};
+const NameListKind TfrmAccountant::ListKind{QStringLiteral("会计"), QStringLiteral("tb_Accountant"),
+                                            QStringLiteral("会计"), false};
 
 TfrmAccountant::TfrmAccountant(QWidget* parent) : TfrmNameList(ListKind, parent) {}

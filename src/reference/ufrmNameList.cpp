@@ -44,7 +44,10 @@ bool TfrmNameList::CheckInput()
     return true;
 }
 
-void TfrmNameList::ClearInput() { edtName->clear(); }
+void TfrmNameList::ClearInput()
+{
+    edtName->clear();
+}
 
 void TfrmNameList::btnAddClick()
 {
@@ -99,7 +102,10 @@ void TfrmNameList::btnDeleteClick()
     }
 }
 
-void TfrmNameList::btnCleanClick() { ClearInput(); }
+void TfrmNameList::btnCleanClick()
+{
+    ClearInput();
+}
 
 void TfrmNameList::sgListClick()
 {

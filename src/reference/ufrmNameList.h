@@ -7,7 +7,7 @@ struct NameListKind
 {
     QString caption; // window caption, also the menu caption that opens it
     QString table;
-    QString header;  // caption of the name column
+    QString header; // caption of the name column
     // 修改/删除 are switched off after a successful change or delete until
     // the next row click; otherwise they stay bound to the clicked row.
     bool lockAfterChange;

@@ -52,8 +52,8 @@ void TfrmPayUnit::FormShow()
 
 void TfrmPayUnit::InitGrid()
 {
-    SetListColumns({QStringLiteral("序号"), QStringLiteral("ID"), QStringLiteral("单位名称"), QStringLiteral("联系方式"),
-                    QStringLiteral("详细地址")},
+    SetListColumns({QStringLiteral("序号"), QStringLiteral("ID"), QStringLiteral("单位名称"),
+                    QStringLiteral("联系方式"), QStringLiteral("详细地址")},
                    {50, 0, 250, 250, 350});
     sgList->setColumnHidden(1, true);
 }
@@ -66,8 +66,8 @@ void TfrmPayUnit::LoadPayUnitList()
                                                   " from tb_PayUnit \n"
                                                   " order by ID desc \n"))) {
         while (query.next()) {
-            rows.append({QString::number(rows.size() + 1), query.value(0).toString(), query.value(1).toString(),
-                         query.value(2).toString(), query.value(3).toString()});
+            rows.append({QString::number(rows.size() + 1), query.value(0).toString(),
+                         query.value(1).toString(), query.value(2).toString(), query.value(3).toString()});
         }
     }
     const qsizetype count = rows.size();
@@ -161,7 +161,10 @@ void TfrmPayUnit::btnDeleteClick()
     }
 }
 
-void TfrmPayUnit::btnCleanClick() { ClearInput(); }
+void TfrmPayUnit::btnCleanClick()
+{
+    ClearInput();
+}
 
 void TfrmPayUnit::sgListClick()
 {

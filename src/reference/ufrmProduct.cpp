@@ -67,6 +67,7 @@ TfrmProduct::TfrmProduct(QWidget* parent) : TfrmBaseForm(parent)
     // Typed characters pass the key filter; nothing may be pasted or dropped around it.
     edtPrice->setContextMenuPolicy(Qt::NoContextMenu);
     edtPrice->setAcceptDrops(false);
+    edtPrice->setAttribute(Qt::WA_InputMethodEnabled, false);
     edtPrice->installEventFilter(this);
     cbUnit = freeTextCombo(grpCtrl);
     cbRemark = freeTextCombo(grpCtrl);
@@ -128,8 +129,9 @@ void TfrmProduct::FormShow()
 
 void TfrmProduct::InitGrid()
 {
-    SetListColumns({QStringLiteral("序号"), QStringLiteral("ID"), QStringLiteral("助记码"), QStringLiteral("产品名称"),
-                    QStringLiteral("单位"), QStringLiteral("单价"), QStringLiteral("备注")},
+    SetListColumns({QStringLiteral("序号"), QStringLiteral("ID"), QStringLiteral("助记码"),
+                    QStringLiteral("产品名称"), QStringLiteral("单位"), QStringLiteral("单价"),
+                    QStringLiteral("备注")},
                    {50, 0, 120, 300, 120, 130, 180});
     sgList->setColumnHidden(1, true);
 }
@@ -224,7 +226,10 @@ void TfrmProduct::btnDeleteClick()
     }
 }
 
-void TfrmProduct::btnCleanClick() { ClearInput(); }
+void TfrmProduct::btnCleanClick()
+{
+    ClearInput();
+}
 
 void TfrmProduct::sgListClick()
 {
@@ -246,9 +251,15 @@ void TfrmProduct::sgListClick()
     btnDelete->setEnabled(true);
 }
 
-void TfrmProduct::imgRefreshProUnitClick() { GlobalHelper::BindNameCombo(UnitTable, cbUnit); }
+void TfrmProduct::imgRefreshProUnitClick()
+{
+    GlobalHelper::BindNameCombo(UnitTable, cbUnit);
+}
 
-void TfrmProduct::imgRefreshRemarkClick() { GlobalHelper::BindNameCombo(RemarkTable, cbRemark); }
+void TfrmProduct::imgRefreshRemarkClick()
+{
+    GlobalHelper::BindNameCombo(RemarkTable, cbRemark);
+}
 
 bool TfrmProduct::edtPriceKeyPress(QKeyEvent* event) const
 {
@@ -285,7 +296,8 @@ bool TfrmProduct::edtPriceKeyPress(QKeyEvent* event) const
 
 bool TfrmProduct::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == edtPrice && event->type() == QEvent::KeyPress && !edtPriceKeyPress(static_cast<QKeyEvent*>(event)))
+    if (watched == edtPrice && event->type() == QEvent::KeyPress &&
+        !edtPriceKeyPress(static_cast<QKeyEvent*>(event)))
         return true;
     return TfrmBaseForm::eventFilter(watched, event);
 }

@@ -18,9 +18,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-const QString TfrmUser::HelpText = QStringLiteral(
-    "用户帐号管理提示:\r\n\r\n1、admin（最高级管理员）\r\n     可以管理所有的用户帐号\r\n\r\n2、普通管理员\r\n"
-    "     可以管理除 admin 外的用户帐号\r\n\r\n3、普通用户\r\n     只能管理自己的帐号");
+const QString TfrmUser::HelpText =
+    QStringLiteral("用户帐号管理提示:\r\n\r\n1、admin（最高级管理员）\r\n     "
+                   "可以管理所有的用户帐号\r\n\r\n2、普通管理员\r\n"
+                   "     可以管理除 admin 外的用户帐号\r\n\r\n3、普通用户\r\n     只能管理自己的帐号");
 
 TfrmUser::TfrmUser(QWidget* parent) : QDialog(parent)
 {
@@ -73,8 +74,9 @@ TfrmUser::TfrmUser(QWidget* parent) : QDialog(parent)
     lbl4 = new QLabel(QStringLiteral("用户权限:"), grpCtrl);
     lbl5 = new QLabel(QStringLiteral("状态:"), grpCtrl);
     const Qt::Alignment labelAlign = Qt::AlignRight | Qt::AlignVCenter;
-    const QList<std::pair<QLabel*, QWidget*>> pairs{{lblName, edtUserName}, {lbl1, edtRealName}, {lbl2, edtPWD},
-                                                    {lbl3, edtConfPWD},     {lbl4, cbPower},     {lbl5, cbStatus}};
+    const QList<std::pair<QLabel*, QWidget*>> pairs{{lblName, edtUserName}, {lbl1, edtRealName},
+                                                    {lbl2, edtPWD},         {lbl3, edtConfPWD},
+                                                    {lbl4, cbPower},        {lbl5, cbStatus}};
     for (int i = 0; i < pairs.size(); ++i) {
         fields->addWidget(pairs[i].first, i / 2, (i % 2) * 2, labelAlign);
         fields->addWidget(pairs[i].second, i / 2, (i % 2) * 2 + 1);
@@ -107,8 +109,8 @@ TfrmUser::TfrmUser(QWidget* parent) : QDialog(parent)
     lbl6 = new QLabel(QString(HelpText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), grpCtrl);
     lbl6->setFont(GridLook::UiFont(13));
     lbl6->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lbl6->setStyleSheet(QStringLiteral(
-        "QLabel { color: #486581; background: #f0f4f8; border: 1px solid #d9e2ec; border-radius: 4px; padding: 8px; }"));
+    lbl6->setStyleSheet(QStringLiteral("QLabel { color: #486581; background: #f0f4f8; border: 1px solid "
+                                       "#d9e2ec; border-radius: 4px; padding: 8px; }"));
     ctrlRow->addWidget(lbl6);
     outer->addWidget(grpCtrl);
 
@@ -149,7 +151,8 @@ void TfrmUser::FormShow()
 void TfrmUser::InitGrid()
 {
     sgListModel->setCaptions({QStringLiteral("序号"), QStringLiteral("ID"), QStringLiteral("用户名"),
-                              QStringLiteral("真实姓名"), QStringLiteral("用户权限"), QStringLiteral("状态")});
+                              QStringLiteral("真实姓名"), QStringLiteral("用户权限"),
+                              QStringLiteral("状态")});
     GridLook::SetColumnWidths(sgList, {60, 0, 150, 150, 150, 150});
     sgList->setColumnHidden(1, true);
 }
@@ -260,7 +263,10 @@ void TfrmUser::btnDeleteClick()
     }
 }
 
-void TfrmUser::btnCleanClick() { ResetInput(); }
+void TfrmUser::btnCleanClick()
+{
+    ResetInput();
+}
 
 void TfrmUser::sgListClick()
 {

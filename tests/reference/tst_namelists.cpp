@@ -49,25 +49,31 @@ class TestNameListWindows : public QObject
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("header");
         QTest::addColumn<bool>("locks");
-        QTest::newRow("备注信息") << QStringLiteral("备注信息") << QStringLiteral("tb_Remark") << QStringLiteral("备注") << true;
+        QTest::newRow("备注信息") << QStringLiteral("备注信息") << QStringLiteral("tb_Remark")
+                                  << QStringLiteral("备注") << true;
         QTest::newRow("产品单位") << QStringLiteral("产品单位") << QStringLiteral("tb_ProductUnit")
-                              << QStringLiteral("产品单位") << true;
-        QTest::newRow("收款人") << QStringLiteral("收款人") << QStringLiteral("tb_Payee") << QStringLiteral("收款人") << true;
-        QTest::newRow("会计") << QStringLiteral("会计") << QStringLiteral("tb_Accountant") << QStringLiteral("会计") << false;
+                                  << QStringLiteral("产品单位") << true;
+        QTest::newRow("收款人") << QStringLiteral("收款人") << QStringLiteral("tb_Payee")
+                                << QStringLiteral("收款人") << true;
+        QTest::newRow("会计") << QStringLiteral("会计") << QStringLiteral("tb_Accountant")
+                              << QStringLiteral("会计") << false;
         QTest::newRow("收款方式") << QStringLiteral("收款方式") << QStringLiteral("tb_PayType")
-                              << QStringLiteral("收款方式") << false;
+                                  << QStringLiteral("收款方式") << false;
     }
 
     void seed(const QString& table, const QStringList& names)
     {
         QVERIFY(store->exec(QStringLiteral("delete from ") + table));
         for (const QString& n : names)
-            QVERIFY(store->exec(QStringLiteral("insert into ") + table + QStringLiteral("(Name) values(?)"), {n}));
+            QVERIFY(store->exec(QStringLiteral("insert into ") + table + QStringLiteral("(Name) values(?)"),
+                                {n}));
     }
 
     int count(const QString& table, const QString& name)
     {
-        return store->scalar(QStringLiteral("select count(*) from ") + table + QStringLiteral(" where Name = ?"), {name})
+        return store
+            ->scalar(QStringLiteral("select count(*) from ") + table + QStringLiteral(" where Name = ?"),
+                     {name})
             .toInt();
     }
 
@@ -92,10 +98,12 @@ private slots:
         QCOMPARE(WindowRegistry::Find(caption), w.get());
         QCOMPARE(w->windowTitle(), caption);
         w->show();
-        QCOMPARE(w->sgListModel->captions(), (QStringList{QStringLiteral("序号"), QStringLiteral("ID"), header}));
+        QCOMPARE(w->sgListModel->captions(),
+                 (QStringList{QStringLiteral("序号"), QStringLiteral("ID"), header}));
         QVERIFY(w->sgList->isColumnHidden(1));
         QCOMPARE(w->sgListModel->rowCount(), 3);
-        QCOMPARE(w->sgListModel->rows().at(0), (QStringList{QStringLiteral("1"), w->sgListModel->cell(0, 1), QStringLiteral("丙")}));
+        QCOMPARE(w->sgListModel->rows().at(0),
+                 (QStringList{QStringLiteral("1"), w->sgListModel->cell(0, 1), QStringLiteral("丙")}));
         QCOMPARE(w->sgListModel->cell(1, 2), QStringLiteral("乙"));
         QCOMPARE(w->sgListModel->cell(2, 0), QStringLiteral("3"));
         QCOMPARE(w->sgListModel->cell(2, 2), QStringLiteral("甲"));

@@ -64,12 +64,14 @@ private slots:
         QTest::addColumn<QString>("phone");
         QTest::addColumn<QString>("address");
         QTest::newRow("name only") << QStringLiteral("丙商行") << QString() << QString();
-        QTest::newRow("blanks around") << QStringLiteral("  丁厂 ") << QStringLiteral(" 010-1 ") << QStringLiteral(" 路 1号 ");
-        QTest::newRow("quotes") << QStringLiteral("O'Neil & Co") << QStringLiteral("'0'") << QStringLiteral("St. John's Rd");
+        QTest::newRow("blanks around")
+            << QStringLiteral("  丁厂 ") << QStringLiteral(" 010-1 ") << QStringLiteral(" 路 1号 ");
+        QTest::newRow("quotes") << QStringLiteral("O'Neil & Co") << QStringLiteral("'0'")
+                                << QStringLiteral("St. John's Rd");
         QTest::newRow("sql and percent") << QStringLiteral("a%b_c") << QStringLiteral("1 or 1=1")
                                          << QStringLiteral("'); delete from tb_PayUnit; --");
-        QTest::newRow("emoji and backslash") << QStringLiteral("🏪 商店\\分店") << QStringLiteral("☎ 12")
-                                             << QString(500, QChar(0x8DEF));
+        QTest::newRow("emoji and backslash")
+            << QStringLiteral("🏪 商店\\分店") << QStringLiteral("☎ 12") << QString(500, QChar(0x8DEF));
     }
     void addTrimsAndAcceptsNameOnly()
     {
@@ -86,7 +88,8 @@ private slots:
         QCOMPARE(w.sgListModel->cell(0, 2), name.trimmed());
         QCOMPARE(w.sgListModel->cell(0, 3), phone.trimmed());
         QCOMPARE(w.sgListModel->cell(0, 4), address.trimmed());
-        QCOMPARE(store->scalar(QStringLiteral("select Address from tb_PayUnit")).toString(), address.trimmed());
+        QCOMPARE(store->scalar(QStringLiteral("select Address from tb_PayUnit")).toString(),
+                 address.trimmed());
         QVERIFY(w.edtName->text().isEmpty());
         QVERIFY(w.edtPhone->text().isEmpty());
         QVERIFY(w.edtAddress->text().isEmpty());

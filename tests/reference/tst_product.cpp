@@ -29,8 +29,9 @@ class TestProductWindow : public QObject
     void addProduct(const QString& code, const QString& name, const QString& unit, double price,
                     const QString& remark)
     {
-        QVERIFY(store->exec(QStringLiteral("insert into tb_Product(Code, Name, Unit, Price, Remark) values(?,?,?,?,?)"),
-                            {code, name, unit, price, remark.isNull() ? QStringLiteral("") : remark}));
+        QVERIFY(store->exec(
+            QStringLiteral("insert into tb_Product(Code, Name, Unit, Price, Remark) values(?,?,?,?,?)"),
+            {code, name, unit, price, remark.isNull() ? QStringLiteral("") : remark}));
     }
 
     int products() { return store->scalar(QStringLiteral("select count(*) from tb_Product")).toInt(); }
@@ -74,7 +75,8 @@ private slots:
 
     void listShowsNewestFirstWithTwoDecimalPrices()
     {
-        addProduct(QStringLiteral("LS"), QStringLiteral("螺丝"), QStringLiteral("个"), 12.5, QStringLiteral("铁"));
+        addProduct(QStringLiteral("LS"), QStringLiteral("螺丝"), QStringLiteral("个"), 12.5,
+                   QStringLiteral("铁"));
         addProduct(QStringLiteral("DX"), QStringLiteral("电线"), QStringLiteral("米"), -3, QString());
         TfrmProduct w;
         w.show();
@@ -87,7 +89,8 @@ private slots:
         QCOMPARE(w.sgListModel->cell(1, 5), QStringLiteral("12.50"));
         QCOMPARE(w.sgListModel->cell(1, 6), QStringLiteral("铁"));
         const auto align = [&w](int column) {
-            return Qt::Alignment(w.sgListModel->data(w.sgListModel->index(0, column), Qt::TextAlignmentRole).toInt());
+            return Qt::Alignment(
+                w.sgListModel->data(w.sgListModel->index(0, column), Qt::TextAlignmentRole).toInt());
         };
         QCOMPARE(align(0), Qt::AlignHCenter | Qt::AlignVCenter);
         QCOMPARE(align(3), Qt::AlignLeft | Qt::AlignVCenter);
@@ -125,8 +128,10 @@ private slots:
         QTest::addColumn<QString>("price");
         QTest::addColumn<QString>("message");
         QTest::newRow("neither") << QString() << QString() << QStringLiteral("提示: 请填写名称！");
-        QTest::newRow("no name") << QStringLiteral("  ") << QStringLiteral("5") << QStringLiteral("提示: 请填写名称！");
-        QTest::newRow("no price") << QStringLiteral("胶带") << QString() << QStringLiteral("提示: 请填写单价！");
+        QTest::newRow("no name") << QStringLiteral("  ") << QStringLiteral("5")
+                                 << QStringLiteral("提示: 请填写名称！");
+        QTest::newRow("no price") << QStringLiteral("胶带") << QString()
+                                  << QStringLiteral("提示: 请填写单价！");
     }
     void requiredFieldsInOrder()
     {
@@ -253,7 +258,8 @@ private slots:
     void rowClickFillsBoxesThenChange()
     {
         addProduct(QStringLiteral("LS"), QStringLiteral("螺丝"), QStringLiteral("个"), 12.5, QString());
-        addProduct(QStringLiteral("DD"), QStringLiteral("灯"), QStringLiteral(" 盏 "), 30, QStringLiteral("自带"));
+        addProduct(QStringLiteral("DD"), QStringLiteral("灯"), QStringLiteral(" 盏 "), 30,
+                   QStringLiteral("自带"));
         TfrmProduct w;
         w.show();
         RefTest::clickRow(w.sgList, 1, 3);
@@ -282,7 +288,8 @@ private slots:
         QVERIFY(!w.btnUpdate->isEnabled());
         QVERIFY(!w.btnDelete->isEnabled());
         QVERIFY(w.edtName->text().isEmpty());
-        QCOMPARE(store->scalar(QStringLiteral("select count(*) from tb_Product where Name = '螺丝'")).toInt(), 2);
+        QCOMPARE(store->scalar(QStringLiteral("select count(*) from tb_Product where Name = '螺丝'")).toInt(),
+                 2);
     }
 
     void deleteAndDeleteAgainElsewhere()

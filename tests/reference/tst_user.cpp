@@ -25,8 +25,8 @@ class TestUserWindow : public QObject
 
     std::unique_ptr<TempStore> store;
 
-    void addUser(const QString& userName, const QString& realName, const QString& password, const QString& power,
-                 const QString& status = QStringLiteral("有效"))
+    void addUser(const QString& userName, const QString& realName, const QString& password,
+                 const QString& power, const QString& status = QStringLiteral("有效"))
     {
         QVERIFY(store->exec(QStringLiteral("insert into tb_User(UserName, RealName, PWD, Power, Status) "
                                            "values(?,?,?,?,?)"),
@@ -59,8 +59,9 @@ class TestUserWindow : public QObject
 
     QString stored(const QString& column, const QString& userName)
     {
-        return store->scalar(QStringLiteral("select ") + column + QStringLiteral(" from tb_User where UserName = ?"),
-                             {userName})
+        return store
+            ->scalar(QStringLiteral("select ") + column + QStringLiteral(" from tb_User where UserName = ?"),
+                     {userName})
             .toString();
     }
 
@@ -77,17 +78,20 @@ private slots:
 
     void listsOldestFirstWithoutPasswords()
     {
-        addUser(QStringLiteral("zhang"), QStringLiteral("张三"), QStringLiteral("secret"), QStringLiteral("普通用户"));
-        addUser(QStringLiteral("li"), QStringLiteral("李四"), QString(), QStringLiteral("管理员"), QStringLiteral("失效"));
+        addUser(QStringLiteral("zhang"), QStringLiteral("张三"), QStringLiteral("secret"),
+                QStringLiteral("普通用户"));
+        addUser(QStringLiteral("li"), QStringLiteral("李四"), QString(), QStringLiteral("管理员"),
+                QStringLiteral("失效"));
         logIn(QStringLiteral("admin"), QStringLiteral("管理员"));
         TfrmUser w;
         QCOMPARE(WindowRegistry::Find(QStringLiteral("用户管理")), &w);
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("用户管理"));
         QCOMPARE(w.gbList->title(), QStringLiteral("已有用户"));
-        QCOMPARE(w.sgListModel->captions(),
-                 (QStringList{QStringLiteral("序号"), QStringLiteral("ID"), QStringLiteral("用户名"),
-                              QStringLiteral("真实姓名"), QStringLiteral("用户权限"), QStringLiteral("状态")}));
+        QCOMPARE(
+            w.sgListModel->captions(),
+            (QStringList{QStringLiteral("序号"), QStringLiteral("ID"), QStringLiteral("用户名"),
+                         QStringLiteral("真实姓名"), QStringLiteral("用户权限"), QStringLiteral("状态")}));
         QVERIFY(w.sgList->isColumnHidden(1));
         QCOMPARE(w.sgListModel->rowCount(), 3);
         QCOMPARE(w.sgListModel->cell(0, 2), QStringLiteral("admin"));
@@ -108,7 +112,8 @@ private slots:
 
     void ordinaryUserChangesOnlyOwnAccount()
     {
-        addUser(QStringLiteral("zhang"), QStringLiteral("张三"), QStringLiteral("old"), QStringLiteral("普通用户"));
+        addUser(QStringLiteral("zhang"), QStringLiteral("张三"), QStringLiteral("old"),
+                QStringLiteral("普通用户"));
         addUser(QStringLiteral("li"), QStringLiteral("李四"), QString(), QStringLiteral("普通用户"));
         logIn(QStringLiteral("zhang"), QStringLiteral("普通用户"));
         TfrmUser w;
@@ -217,15 +222,17 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("no user name") << QStringLiteral("  ") << QStringLiteral("某") << QStringLiteral("1")
                                       << QStringLiteral("2") << QStringLiteral("提示: 用户名不能为空！");
-        QTest::newRow("passwords differ") << QStringLiteral("wang") << QStringLiteral("王五") << QStringLiteral("abc")
-                                          << QStringLiteral("abd") << QStringLiteral("提示: 两次输入的密码不相同！");
+        QTest::newRow("passwords differ")
+            << QStringLiteral("wang") << QStringLiteral("王五") << QStringLiteral("abc")
+            << QStringLiteral("abd") << QStringLiteral("提示: 两次输入的密码不相同！");
         QTest::newRow("user name taken") << QStringLiteral("ADMIN") << QStringLiteral("王五") << QString()
                                          << QString() << QStringLiteral("提示: 用户名已存在！");
-        QTest::newRow("user name taken, other case") << QStringLiteral("Zhang") << QStringLiteral("王五")
-                                                     << QString() << QString() << QStringLiteral("提示: 用户名已存在！");
-        QTest::newRow("real name taken, other case") << QStringLiteral("wang") << QStringLiteral("tom lee")
-                                                     << QString() << QString()
-                                                     << QStringLiteral("提示: 真实姓名已存在！");
+        QTest::newRow("user name taken, other case")
+            << QStringLiteral("Zhang") << QStringLiteral("王五") << QString() << QString()
+            << QStringLiteral("提示: 用户名已存在！");
+        QTest::newRow("real name taken, other case")
+            << QStringLiteral("wang") << QStringLiteral("tom lee") << QString() << QString()
+            << QStringLiteral("提示: 真实姓名已存在！");
     }
     void addChecksInOrder()
     {
@@ -261,8 +268,8 @@ private slots:
         QTest::keyClick(w.edtConfPWD, Qt::Key_Return);
         QCOMPARE(w.lblMsg->text(), QStringLiteral("提示: 增加成功！"));
         QCOMPARE(w.sgListModel->rows().last().mid(2),
-                 (QStringList{QStringLiteral("O'Hara"), QStringLiteral("奥哈拉 🙂"), QStringLiteral("普通用户"),
-                              QStringLiteral("失效")}));
+                 (QStringList{QStringLiteral("O'Hara"), QStringLiteral("奥哈拉 🙂"),
+                              QStringLiteral("普通用户"), QStringLiteral("失效")}));
         const QString hash = stored(QStringLiteral("PWD"), QStringLiteral("O'Hara"));
         QVERIFY(!hash.contains(QStringLiteral("p@ss")));
         QVERIFY(PasswordHash::Verify(hash, QStringLiteral("p@ss'word")));
@@ -285,7 +292,8 @@ private slots:
 
     void updateWithEmptyPasswordBoxesClearsThePassword()
     {
-        addUser(QStringLiteral("zhang"), QStringLiteral("张三"), QStringLiteral("old"), QStringLiteral("普通用户"));
+        addUser(QStringLiteral("zhang"), QStringLiteral("张三"), QStringLiteral("old"),
+                QStringLiteral("普通用户"));
         logIn(QStringLiteral("admin"), QStringLiteral("管理员"));
         TfrmUser w;
         w.show();
@@ -294,7 +302,8 @@ private slots:
         RefTest::typeInto(w.edtConfPWD, QStringLiteral("b"));
         w.btnUpdate->click();
         QCOMPARE(w.lblMsg->text(), QStringLiteral("提示: 两次输入的密码不相同！"));
-        QVERIFY(PasswordHash::Verify(stored(QStringLiteral("PWD"), QStringLiteral("zhang")), QStringLiteral("old")));
+        QVERIFY(PasswordHash::Verify(stored(QStringLiteral("PWD"), QStringLiteral("zhang")),
+                                     QStringLiteral("old")));
 
         w.edtPWD->clear();
         w.edtConfPWD->clear();
@@ -305,7 +314,8 @@ private slots:
 
     void unknownStoredLevelIsKeptOnChange()
     {
-        addUser(QStringLiteral("odd"), QStringLiteral("怪"), QString(), QStringLiteral("访客"), QStringLiteral("暂停"));
+        addUser(QStringLiteral("odd"), QStringLiteral("怪"), QString(), QStringLiteral("访客"),
+                QStringLiteral("暂停"));
         logIn(QStringLiteral("admin"), QStringLiteral("管理员"));
         TfrmUser w;
         w.show();

@@ -22,30 +22,49 @@ private slots:
         const QString admin = QStringLiteral("管理员");
         const QString user = QStringLiteral("普通用户");
         // admin over itself: may change its name and password only.
-        QTest::newRow("admin/self") << admin << "admin" << "admin" << false << true << false;
-        QTest::newRow("ADMIN/self other case") << admin << "ADMIN" << "admin" << false << true << false;
-        QTest::newRow("Admin/aDmIn") << admin << "Admin" << "aDmIn" << false << true << false;
+        QTest::newRow("admin/self") << admin << "admin"
+                                    << "admin" << false << true << false;
+        QTest::newRow("ADMIN/self other case") << admin << "ADMIN"
+                                               << "admin" << false << true << false;
+        QTest::newRow("Admin/aDmIn") << admin << "Admin"
+                                     << "aDmIn" << false << true << false;
         // admin over anyone else.
-        QTest::newRow("admin/other admin") << admin << "admin" << "boss" << true << true << true;
-        QTest::newRow("AdMiN/ordinary") << admin << "AdMiN" << "zhang" << true << true << true;
-        QTest::newRow("admin/admin2") << admin << "admin" << "admin2" << true << true << true;
+        QTest::newRow("admin/other admin") << admin << "admin"
+                                           << "boss" << true << true << true;
+        QTest::newRow("AdMiN/ordinary") << admin << "AdMiN"
+                                        << "zhang" << true << true << true;
+        QTest::newRow("admin/admin2") << admin << "admin"
+                                      << "admin2" << true << true << true;
         // Another administrator over admin: nothing.
-        QTest::newRow("boss/admin") << admin << "boss" << "admin" << false << false << false;
-        QTest::newRow("boss/ADMIN") << admin << "boss" << "ADMIN" << false << false << false;
+        QTest::newRow("boss/admin") << admin << "boss"
+                                    << "admin" << false << false << false;
+        QTest::newRow("boss/ADMIN") << admin << "boss"
+                                    << "ADMIN" << false << false << false;
         // Another administrator over the rest, own account included.
-        QTest::newRow("boss/self") << admin << "boss" << "boss" << true << true << true;
-        QTest::newRow("boss/ordinary") << admin << "boss" << "zhang" << true << true << true;
-        QTest::newRow("admin2/admin") << admin << "admin2" << "admin" << false << false << false;
+        QTest::newRow("boss/self") << admin << "boss"
+                                   << "boss" << true << true << true;
+        QTest::newRow("boss/ordinary") << admin << "boss"
+                                       << "zhang" << true << true << true;
+        QTest::newRow("admin2/admin") << admin << "admin2"
+                                      << "admin" << false << false << false;
         // Ordinary users: their own account, name and password only.
-        QTest::newRow("user/self") << user << "zhang" << "zhang" << false << true << false;
-        QTest::newRow("user/self other case") << user << "zhang" << "Zhang" << false << false << false;
-        QTest::newRow("user/other") << user << "zhang" << "li" << false << false << false;
-        QTest::newRow("user/admin") << user << "zhang" << "admin" << false << false << false;
-        QTest::newRow("user named ADMIN/self") << user << "ADMIN" << "ADMIN" << false << true << false;
+        QTest::newRow("user/self") << user << "zhang"
+                                   << "zhang" << false << true << false;
+        QTest::newRow("user/self other case") << user << "zhang"
+                                              << "Zhang" << false << false << false;
+        QTest::newRow("user/other") << user << "zhang"
+                                    << "li" << false << false << false;
+        QTest::newRow("user/admin") << user << "zhang"
+                                    << "admin" << false << false << false;
+        QTest::newRow("user named ADMIN/self") << user << "ADMIN"
+                                               << "ADMIN" << false << true << false;
         // Any other level text grants nothing.
-        QTest::newRow("unknown level/self") << QStringLiteral("超级用户") << "admin" << "admin" << false << false << false;
-        QTest::newRow("unknown level/other") << QStringLiteral("管理员 ") << "admin" << "zhang" << false << false << false;
-        QTest::newRow("empty level") << QString() << "admin" << "zhang" << false << false << false;
+        QTest::newRow("unknown level/self") << QStringLiteral("超级用户") << "admin"
+                                            << "admin" << false << false << false;
+        QTest::newRow("unknown level/other") << QStringLiteral("管理员 ") << "admin"
+                                             << "zhang" << false << false << false;
+        QTest::newRow("empty level") << QString() << "admin"
+                                     << "zhang" << false << false << false;
     }
     void rights()
     {
@@ -55,7 +74,8 @@ private slots:
         QFETCH(bool, powerAndStatus);
         QFETCH(bool, update);
         QFETCH(bool, remove);
-        const GlobalHelper::UserRowRights rights = GlobalHelper::UserRowPermissions(level, loggedIn, selected);
+        const GlobalHelper::UserRowRights rights =
+            GlobalHelper::UserRowPermissions(level, loggedIn, selected);
         QCOMPARE(rights.powerAndStatus, powerAndStatus);
         QCOMPARE(rights.update, update);
         QCOMPARE(rights.remove, remove);
