@@ -10,6 +10,9 @@
 
 namespace {
 
+const int ColumnWidth[TLineGrid::ColumnCount] = {50, 360, 130, 130, 130, 130, 200};
+const int ColumnMinWidth[TLineGrid::ColumnCount] = {50, 160, 70, 70, 80, 90, 100};
+
 const Qt::Alignment ColumnAlignment[TLineGrid::ColumnCount] = {
     Qt::AlignHCenter, Qt::AlignLeft,  Qt::AlignHCenter, Qt::AlignHCenter,
     Qt::AlignRight,   Qt::AlignRight, Qt::AlignHCenter,
@@ -36,9 +39,7 @@ void TLineGrid::InitLines()
     setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("名称及规格"), QStringLiteral("单位"),
                                QStringLiteral("数量"), QStringLiteral("单价"), QStringLiteral("金额"),
                                QStringLiteral("明细备注")});
-    const int widths[ColumnCount] = {50, 360, 130, 130, 130, 130, 200};
-    for (int c = 0; c < ColumnCount; ++c)
-        setColumnWidth(c, widths[c]);
+    FitColumns();
     for (int r = 0; r < LineCount; ++r) {
         for (int c = 0; c < ColumnCount; ++c) {
             QTableWidgetItem* cell = item(r, c);
@@ -54,6 +55,30 @@ void TLineGrid::InitLines()
         }
         item(r, ColNo)->setText(QString::number(r + 1));
     }
+}
+
+void TLineGrid::FitColumns()
+{
+    const int available = viewport()->width();
+    int total = 0;
+    for (int w : ColumnWidth)
+        total += w;
+    if (available <= 0 || available >= total) {
+        for (int c = 0; c < ColumnCount; ++c)
+            setColumnWidth(c, ColumnWidth[c] + (c == ColName ? qMax(0, available - total) : 0));
+        return;
+    }
+    const double factor = double(available - ColumnWidth[ColNo]) / double(total - ColumnWidth[ColNo]);
+    for (int c = 0; c < ColumnCount; ++c) {
+        const int w = c == ColNo ? ColumnWidth[c] : int(ColumnWidth[c] * factor);
+        setColumnWidth(c, qMax(ColumnMinWidth[c], w));
+    }
+}
+
+void TLineGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableWidget::resizeEvent(event);
+    FitColumns();
 }
 
 QString TLineGrid::cellText(int row, int column) const

@@ -53,8 +53,13 @@ public:
     std::function<QStringList()> unitNames;
     std::function<QStringList()> remarkNames;
 
+    // Shares the grid's width among the columns: the given widths where they
+    // fit, otherwise narrowed in proportion; spare room goes to the name column.
+    void FitColumns();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 };
 

@@ -35,6 +35,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QTableView>
@@ -451,6 +452,7 @@ void TfrmMain::BuildPicker()
     GridLook::Apply(sgSelectProduct, GridLook::Selection::WholeRow, GridLook::Colours::Teal);
     sgSelectProduct->setToolTip(QStringLiteral("按ESC: 关闭"));
     sgSelectProduct->setFrameShape(QFrame::Box);
+    sgSelectProduct->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sgSelectProduct->installEventFilter(this);
     sgSelectProduct->hide();
 }
@@ -496,7 +498,8 @@ void TfrmMain::InitGrids()
 {
     sgAdd->InitLines();
     GridLook::SetColumnWidths(sgSelectProduct, {50, 100, 300, 70, 100, 100});
-    GridLook::SetColumnWidths(sgList, {50, 130, 130, 130, 200, 200, 200, 90, 85, 85, 200});
+    // The date column is wide enough for its full "yyyy-MM-dd HH:mm:ss" text.
+    GridLook::SetColumnWidths(sgList, {50, 130, 170, 130, 200, 200, 200, 90, 85, 85, 200});
 }
 
 // ---------------------------------------------------------------------------
@@ -519,6 +522,11 @@ void TfrmMain::FormShow()
 {
     lblCurrentUser->setText(QStringLiteral("当前用户：") + GlobalHelper::CurrentRealName + QStringLiteral(" [ ")
                             + GlobalHelper::CurrentPower + QStringLiteral(" ]"));
+    // Setting the corner again makes the menu bar lay out the longer text.
+    if (QWidget* corner = menuBar()->cornerWidget(Qt::TopRightCorner)) {
+        corner->adjustSize();
+        menuBar()->setCornerWidget(corner, Qt::TopRightCorner);
+    }
     ShowReceiptNO(GlobalHelper::GetNextReceiptNO());
     const QDateTime now = Clock::Now();
     deReceiptDate->setDate(now.date());
@@ -877,12 +885,20 @@ void TfrmMain::ShowPicker()
     const QRect cell = sgAdd->visualRect(sgAdd->model()->index(row, TLineGrid::ColName));
     const QPoint below = sgAdd->viewport()->mapTo(this, cell.bottomLeft());
     const QPoint above = sgAdd->viewport()->mapTo(this, cell.topLeft());
-    const int height = PickerVisibleRows * sgSelectProduct->verticalHeader()->defaultSectionSize();
+    // Wide enough for all six columns; as high as its rows, at most ten rows.
+    const int frame = 2 * sgSelectProduct->frameWidth();
+    const int rowHeight = sgSelectProduct->verticalHeader()->defaultSectionSize();
+    const int shownRows = qBound(1, sgSelectProductModel->productCount(), PickerVisibleRows - 1);
+    const int height = sgSelectProduct->horizontalHeader()->height() + shownRows * rowHeight + frame;
+    const int width = sgSelectProduct->horizontalHeader()->length() + frame
+        + (sgSelectProductModel->productCount() > PickerVisibleRows - 1
+               ? sgSelectProduct->verticalScrollBar()->sizeHint().width()
+               : 0);
     // Under the line being typed; above it when the window ends first.
     int top = below.y() + 1;
     if (top + height > this->height() && above.y() - height >= 0)
         top = above.y() - height;
-    sgSelectProduct->setGeometry(14, top, PickerWidth, height);
+    sgSelectProduct->setGeometry(14, top, qMax(width, PickerWidth), height);
     sgSelectProduct->show();
     sgSelectProduct->raise();
 }
