@@ -59,12 +59,12 @@ QStringList ReceiptListModel::captions()
 
 QString ReceiptListModel::DisplayDate(const QString& storedDate)
 {
-    const QDateTime moment = QDateTime::fromString(storedDate, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!moment.isValid())
-        return storedDate;
-    if (moment.time() == QTime(0, 0))
-        return moment.date().toString(DateFormat);
-    return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // Stored dates are "yyyy-MM-dd HH:mm:ss"; parsing each one as a date would
+    // cost more than reading the row, so only the midnight tail is looked at.
+    static const QString midnight = QStringLiteral(" 00:00:00");
+    if (storedDate.size() == 19 && storedDate.endsWith(midnight))
+        return storedDate.left(10);
+    return storedDate;
 }
 
 void ReceiptListModel::setFilter(ReceiptListFilter filter)

@@ -236,6 +236,24 @@ QString DateText(const QDateTime& date)
     return date.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+QDateTime ParseDateText(const QString& text)
+{
+    // Read by hand: QDateTime::fromString with a format is slow enough to show.
+    if (text.size() != 19 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-') ||
+        text.at(10) != QLatin1Char(' ') || text.at(13) != QLatin1Char(':') || text.at(16) != QLatin1Char(':'))
+        return QDateTime();
+    const auto number = [&text](int from, int length) {
+        bool ok = false;
+        const int v = QStringView(text).mid(from, length).toInt(&ok);
+        return ok ? v : -1;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time);
+}
+
 bool ReceiptNOExists(const QString& receiptNO)
 {
     return lookUp(receiptNO) == 1;
@@ -383,7 +401,7 @@ std::optional<Receipt> LoadReceipt(const QString& receiptNO)
             return std::nullopt;
         ReceiptHeader& h = receipt.header;
         h.receiptNO = query.value(0).toString();
-        h.date = QDateTime::fromString(query.value(1).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        h.date = ParseDateText(query.value(1).toString());
         h.payUnit = query.value(2).toString();
         h.payUnitPhone = query.value(3).toString();
         h.payUnitAddress = query.value(4).toString();

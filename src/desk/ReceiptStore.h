@@ -79,5 +79,7 @@ std::optional<Receipt> LoadReceipt(const QString& receiptNO);
 
 // The text a receipt date is stored as ("yyyy-MM-dd HH:mm:ss").
 QString DateText(const QDateTime& date);
+// The stored text back as a moment; invalid when it is not in that form.
+QDateTime ParseDateText(const QString& text);
 
 } // namespace ReceiptStore

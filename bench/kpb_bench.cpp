@@ -1,0 +1,538 @@
+// Measures the receipt desk against the floor: the same statements run bare
+// through the SQLite C API with prepared statements, in the same process, on
+// the same file. Every figure is the median of --runs repetitions.
+
+#include "core/ADOHelper.h"
+#include "core/ConfigKeys.h"
+#include "core/DataLocation.h"
+#include "core/IniHelper.h"
+#include "core/UiSeam.h"
+#include "desk/Money.h"
+#include "desk/ProductSearchModel.h"
+#include "desk/ReceiptListModel.h"
+#include "desk/ReceiptNumbering.h"
+#include "desk/ReceiptStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Error boxes go to the console; any of them makes the figures worthless.
+class ConsoleUi : public UiSeam
+{
+public:
+    int reports = 0;
+    void showMessage(BoxKind, const QString& caption, const QString& text) override
+    {
+        ++reports;
+        std::fprintf(stderr, "[%s] %s\n", qPrintable(caption), qPrintable(QString(text).replace('\r', ' ')));
+    }
+    bool askYesNo(const QString&, const QString&) override { return false; }
+    QString chooseOpenFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseSaveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    bool openFolder(const QString&) override { return false; }
+    bool startCalculator() override { return false; }
+};
+
+struct Options
+{
+    int receipts = 1000000;
+    int lines = 2;
+    int products = 100000;
+    int runs = 9;
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Milliseconds of one call, median over the runs after one warm-up.
+double measure(int runs, const std::function<void()>& work)
+{
+    work();
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        times.push_back(t.nsecsElapsed() / 1e6);
+    }
+    return median(times);
+}
+
+long memoryKb(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+bool copyDelivered(const QString& to)
+{
+    const QString from = QStringLiteral(KPB_DELIVERED_DATA_DIR);
+    if (!QFileInfo(from + QStringLiteral("/Data.mdb")).isFile())
+        return false;
+    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + file.mid(from.size());
+        QDir().mkpath(QFileInfo(target).path());
+        if (!QFile::copy(file, target))
+            return false;
+    }
+    return true;
+}
+
+// ---- the bare floor ------------------------------------------------------
+
+class Bare
+{
+public:
+    explicit Bare(const QString& file)
+    {
+        if (sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            fail("open");
+        sqlite3_busy_timeout(m_db, 5000);
+    }
+    ~Bare() { sqlite3_close_v2(m_db); }
+
+    sqlite3_stmt* prepare(const QString& sql)
+    {
+        sqlite3_stmt* s = nullptr;
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &s, nullptr) != SQLITE_OK)
+            fail(text.constData());
+        return s;
+    }
+    // Steps to the end, reading every column as the program's layer would.
+    int drain(sqlite3_stmt* s)
+    {
+        int rows = 0;
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            const int n = sqlite3_column_count(s);
+            for (int c = 0; c < n; ++c) {
+                if (sqlite3_column_type(s, c) == SQLITE_TEXT)
+                    (void)sqlite3_column_text(s, c);
+                else
+                    (void)sqlite3_column_double(s, c);
+            }
+            ++rows;
+        }
+        if (rc != SQLITE_DONE)
+            fail("step");
+        sqlite3_reset(s);
+        return rows;
+    }
+    void exec(const char* sql)
+    {
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(sql);
+    }
+    void bindText(sqlite3_stmt* s, int i, const QString& v)
+    {
+        const QByteArray b = v.toUtf8();
+        sqlite3_bind_text(s, i, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+    }
+
+private:
+    [[noreturn]] void fail(const char* what)
+    {
+        std::fprintf(stderr, "sqlite: %s: %s\n", what, sqlite3_errmsg(m_db));
+        std::exit(2);
+    }
+    sqlite3* m_db = nullptr;
+};
+
+// The statements of ReceiptListModel::reload, ProductSearchModel::search,
+// ReceiptStore::SaveNewReceipt and ReceiptStore::LoadReceipt, word for word.
+const QString CountReceiptsSql = QStringLiteral(" select count(*) \n from tb_ReceiptMain \n");
+const QString FirstScreenSql = QStringLiteral(" select ID, ReceiptNO, ReceiptDate, TotalMoney,  \n"
+                                              " PayUnit, PayUnitPhone, PayUnitAddress, \n"
+                                              " PayType, Accountant,   Payee, Remark \n"
+                                              " from tb_ReceiptMain \n"
+                                              " order by ID desc \n limit ? \n");
+const QString CountProductsSql = QStringLiteral(" select count(*) \n from tb_Product \n"
+                                                " where (Code like ? escape '\\' \n"
+                                                "    or  Name like ? escape '\\') \n");
+const QString FirstProductsSql = QStringLiteral(" select ID, Code, Name, Unit, Price, Remark \n from tb_Product \n"
+                                                " where (Code like ? escape '\\' \n"
+                                                "    or  Name like ? escape '\\') \n"
+                                                " order by ID desc \n limit ? \n");
+const QString FindHeaderSql = QStringLiteral(" select ID from tb_ReceiptMain \n"
+                                             " where ReceiptNO = ? collate nocase \n"
+                                             " limit 1 \n");
+const QString InsertHeaderSql = QStringLiteral(
+    " insert  into  tb_ReceiptMain                \n"
+    " (ReceiptNO, ReceiptDate, PayUnit, PayUnitPhone, PayUnitAddress, \n"
+    "  PayType, Accountant, Payee, TotalMoney, TotalMoneyBig, Remark) \n"
+    " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) \n");
+const QString InsertLineSql = QStringLiteral(
+    " insert into tb_ReceiptDetail \n"
+    " ([index], ReceiptNO, Product, ProUnit, Price, Num, SubTotal, Remark, \n"
+    "  Money9, Money8, Money7, Money6, Money5, Money4, Money3, Money2, Money1) \n"
+    " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) \n");
+const QString LoadHeaderSql = QStringLiteral(" select ReceiptNO, ReceiptDate, PayUnit, PayUnitPhone, PayUnitAddress, \n"
+                                             " PayType, Accountant, Payee, TotalMoney, TotalMoneyBig, Remark \n"
+                                             " from tb_ReceiptMain \n"
+                                             " where ReceiptNO = ? collate nocase \n"
+                                             " limit 1 \n");
+const QString LoadLinesSql = QStringLiteral(" select Product, ProUnit, Num, Price, SubTotal, Remark \n"
+                                            " from tb_ReceiptDetail \n"
+                                            " where ReceiptNO = ? collate nocase \n"
+                                            " order by ID asc \n");
+
+// ---- the synthetic store, written through the program's own layer ---------
+
+const char* const Payers[] = {"青川县乔庄镇供销社", "广元市利州区建材商行", "成都锦江五金批发部", "绵阳涪城区百货公司",
+                              "剑阁县农机站"};
+const char* const Words[] = {"Cable", "螺丝", "TABLE", "垫片", "Pipe", "水泥", "Valve", "钢筋", "Lamp", "油漆"};
+
+// Text columns are NOT NULL; a null QString would be bound as NULL.
+QString nonNull(const QString& s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+QString receiptNumber(qint64 i)
+{
+    return QStringLiteral("B%1").arg(i, 9, 10, QLatin1Char('0'));
+}
+
+bool addReceipts(qint64 from, qint64 to, int lines)
+{
+    DbTransaction transaction;
+    if (!transaction.isActive())
+        return false;
+    QSqlDatabase db = ADOHelper::Connection();
+    QSqlQuery header(db);
+    QSqlQuery line(db);
+    if (!header.prepare(InsertHeaderSql) || !line.prepare(InsertLineSql))
+        return false;
+    const QDateTime start(QDate(2014, 1, 1), QTime(8, 0));
+    for (qint64 i = from; i < to; ++i) {
+        const QString number = receiptNumber(i);
+        double total = 0;
+        for (int l = 0; l < lines; ++l) {
+            const double price = 1 + static_cast<double>((i * 7 + l * 13) % 9999) / 4;
+            const double quantity = 1 + (i + l) % 5;
+            const QString amount = GlobalHelper::FormatMoney(price * quantity);
+            total += amount.toDouble();
+            QVariantList v{l + 1, number, QString::fromUtf8(Words[(i + l) % 10]) + QStringLiteral(" 规格") +
+                                              QString::number(l), QStringLiteral("个"),
+                           GlobalHelper::RoundMoney(price), quantity, amount.toDouble(), QStringLiteral("")};
+            for (int place : {10, 9, 8, 7, 6, 5, 4, 2, 1})
+                v << nonNull(GlobalHelper::GetMoneyDigit(amount, place));
+            for (int k = 0; k < v.size(); ++k)
+                line.bindValue(k, v.at(k));
+            if (!line.exec()) {
+                std::fprintf(stderr, "line: %s\n", qPrintable(line.lastError().text()));
+                return false;
+            }
+        }
+        const QVariantList h{number,
+                             ReceiptStore::DateText(start.addSecs(i * 97)),
+                             QString::fromUtf8(Payers[i % 5]),
+                             QStringLiteral("0839-%1").arg(1000000 + i % 8999999),
+                             QStringLiteral("四川省广元市青川县第%1号").arg(i % 1000),
+                             QStringLiteral("现金"),
+                             QStringLiteral("张会计"),
+                             QStringLiteral("李收款"),
+                             GlobalHelper::RoundMoney(total),
+                             GlobalHelper::MoneyToCapitals(total),
+                             QStringLiteral("")};
+        for (int k = 0; k < h.size(); ++k)
+            header.bindValue(k, h.at(k));
+        if (!header.exec()) {
+            std::fprintf(stderr, "header: %s\n", qPrintable(header.lastError().text()));
+            return false;
+        }
+    }
+    header = QSqlQuery();
+    line = QSqlQuery();
+    return transaction.commit();
+}
+
+bool addProducts(int count)
+{
+    DbTransaction transaction;
+    QSqlQuery q(ADOHelper::Connection());
+    if (!transaction.isActive() ||
+        !q.prepare(QStringLiteral("insert into tb_Product (Code, Name, Unit, Price, Remark) values (?, ?, ?, ?, ?)")))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        q.bindValue(0, QStringLiteral("P%1").arg(i, 6, 10, QLatin1Char('0')));
+        q.bindValue(1, QStringLiteral("%1 %2 型号%3").arg(QString::fromUtf8(Words[i % 10])).arg(i % 977).arg(i));
+        q.bindValue(2, QStringLiteral("个"));
+        q.bindValue(3, GlobalHelper::RoundMoney(0.5 + (i % 2000) * 1.25));
+        q.bindValue(4, QStringLiteral(""));
+        if (!q.exec())
+            return false;
+    }
+    q = QSqlQuery();
+    return transaction.commit();
+}
+
+Receipt fiftyLines(const QString& number)
+{
+    Receipt r;
+    r.header.receiptNO = number;
+    r.header.date = QDateTime(QDate(2016, 7, 6), QTime(14, 5, 9));
+    r.header.payUnit = QStringLiteral("青川县乔庄镇供销社");
+    r.header.payUnitPhone = QStringLiteral("0839-7202020");
+    r.header.payUnitAddress = QStringLiteral("四川省广元市青川县乔庄镇");
+    r.header.payType = QStringLiteral("现金");
+    r.header.accountant = QStringLiteral("张会计");
+    r.header.payee = QStringLiteral("李收款");
+    double total = 0;
+    for (int l = 0; l < 50; ++l) {
+        const double price = 12.5 + l;
+        const QString amount = GlobalHelper::FormatMoney(price * 3);
+        total += amount.toDouble();
+        r.lines << ReceiptLine{QStringLiteral("螺丝 M%1").arg(l), QStringLiteral("个"), QStringLiteral("3"),
+                               GlobalHelper::FormatMoney(price), amount, QString()};
+    }
+    r.header.totalMoney = GlobalHelper::FormatMoney(total);
+    r.header.totalMoneyBig = GlobalHelper::MoneyToCapitals(total);
+    return r;
+}
+
+struct Row
+{
+    QString name;
+    double ours, floor;
+};
+
+void printTable(const std::vector<Row>& rows)
+{
+    std::printf("\n| Measurement | ours (ms) | floor (ms) | ratio |\n|---|---:|---:|---:|\n");
+    for (const Row& r : rows)
+        std::printf("| %s | %.2f | %.2f | %.2f |\n", qPrintable(r.name), r.ours, r.floor,
+                    r.floor > 0 ? r.ours / r.floor : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    Options o;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        const int v = args.at(i + 1).toInt();
+        if (args.at(i) == QLatin1String("--receipts"))
+            o.receipts = v;
+        else if (args.at(i) == QLatin1String("--lines"))
+            o.lines = v;
+        else if (args.at(i) == QLatin1String("--products"))
+            o.products = v;
+        else if (args.at(i) == QLatin1String("--runs"))
+            o.runs = v;
+        else {
+            std::fprintf(stderr, "usage: kpb_bench [--receipts N] [--lines L] [--products P] [--runs R]\n");
+            return 1;
+        }
+    }
+    if (o.receipts < 1 || o.lines < 0 || o.products < 1 || o.runs < 1) {
+        std::fprintf(stderr, "all figures must be positive\n");
+        return 1;
+    }
+
+    ConsoleUi ui;
+    SetUi(&ui);
+    QTemporaryDir dir;
+    if (!dir.isValid() || !copyDelivered(dir.path() + QStringLiteral("/Data"))) {
+        std::fprintf(stderr, "cannot copy the delivered data folder\n");
+        return 1;
+    }
+    DataLocation::SetAppFolder(dir.path());
+    const QString file = DataLocation::DatabaseFile();
+    std::printf("store: %s\nreceipts %d, lines per receipt %d, products %d, runs %d\n", qPrintable(file), o.receipts,
+                o.lines, o.products, o.runs);
+    if (!ADOHelper::CheckStore())
+        return 1;
+    ADOHelper::ExecDelete(QStringLiteral("delete from tb_Product"));
+
+    Bare bare(file);
+    std::vector<Row> rows;
+    QElapsedTimer clock;
+
+    // Product search.
+    clock.start();
+    if (!addProducts(o.products))
+        return 1;
+    std::printf("built %d products in %.1f s\n", o.products, clock.elapsed() / 1000.0);
+    {
+        const QString typed = QStringLiteral("ab");
+        ProductSearchModel model;
+        const double ours = measure(o.runs, [&] { model.search(typed); });
+        const QString pattern = ProductSearchModel::ContainsPattern(typed);
+        sqlite3_stmt* count = bare.prepare(CountProductsSql);
+        sqlite3_stmt* page = bare.prepare(FirstProductsSql);
+        const double floor = measure(o.runs, [&] {
+            bare.bindText(count, 1, pattern);
+            bare.bindText(count, 2, pattern);
+            bare.drain(count);
+            bare.bindText(page, 1, pattern);
+            bare.bindText(page, 2, pattern);
+            sqlite3_bind_int(page, 3, ProductSearchModel::PageSize);
+            bare.drain(page);
+        });
+        sqlite3_finalize(count);
+        sqlite3_finalize(page);
+        rows.push_back({QStringLiteral("product search \"%1\" over %2 products (%3 found; count + first %4 rows)")
+                            .arg(typed)
+                            .arg(o.products)
+                            .arg(model.productCount())
+                            .arg(ProductSearchModel::PageSize),
+                        ours, floor});
+    }
+
+    // Receipt list, first screen of 全部单据, at 100,000 and at the full size.
+    std::vector<int> sizes;
+    if (o.receipts > 100000)
+        sizes.push_back(100000);
+    sizes.push_back(o.receipts);
+    qint64 built = 0;
+    for (int size : sizes) {
+        clock.restart();
+        for (qint64 from = built; from < size; from += 50000) {
+            if (!addReceipts(from, std::min<qint64>(size, from + 50000), o.lines))
+                return 1;
+        }
+        built = size;
+        std::printf("built %d receipts in %.1f s\n", size, clock.elapsed() / 1000.0);
+
+        ReceiptListModel model;
+        const double ours = measure(o.runs, [&] { model.reload(); });
+        sqlite3_stmt* count = bare.prepare(CountReceiptsSql);
+        sqlite3_stmt* page = bare.prepare(FirstScreenSql);
+        const double floor = measure(o.runs, [&] {
+            bare.drain(count);
+            sqlite3_bind_int(page, 1, ReceiptListModel::FirstPageSize);
+            bare.drain(page);
+        });
+        sqlite3_finalize(count);
+        sqlite3_finalize(page);
+        rows.push_back({QStringLiteral("receipt list 全部单据, first screen (count + %1 rows), %2 receipts")
+                            .arg(ReceiptListModel::FirstPageSize)
+                            .arg(model.receiptCount()),
+                        ours, floor});
+    }
+
+    // Saving a 50-line receipt: one transaction.
+    IniHelper::Write(ConfigKeys::ReceiptNOPreCustom, QStringLiteral("S"));
+    IniHelper::Write(ConfigKeys::ReceiptNOPreDate, QStringLiteral("0"));
+    IniHelper::Write(ConfigKeys::ReceiptNOBeginNum, QStringLiteral("0000001"));
+    QString lastSaved;
+    const double oursSave = measure(o.runs, [&] {
+        const ReceiptStore::SaveOutcome out = ReceiptStore::SaveNewReceipt(fiftyLines(GlobalHelper::GetNextReceiptNO()));
+        if (out.result != ReceiptStore::SaveResult::Saved)
+            std::exit(3);
+        lastSaved = out.receiptNO;
+    });
+    int bareNumber = 0;
+    double floorSave = 0;
+    {
+        sqlite3_stmt* find = bare.prepare(FindHeaderSql);
+        sqlite3_stmt* header = bare.prepare(InsertHeaderSql);
+        sqlite3_stmt* line = bare.prepare(InsertLineSql);
+        floorSave = measure(o.runs, [&] {
+            const Receipt r = fiftyLines(QStringLiteral("F%1").arg(++bareNumber, 7, 10, QLatin1Char('0')));
+            bare.exec("begin");
+            bare.bindText(find, 1, r.header.receiptNO);
+            bare.drain(find);
+            const QStringList h{r.header.receiptNO, ReceiptStore::DateText(r.header.date), r.header.payUnit,
+                                r.header.payUnitPhone, r.header.payUnitAddress, r.header.payType,
+                                r.header.accountant, r.header.payee};
+            for (int k = 0; k < h.size(); ++k)
+                bare.bindText(header, k + 1, h.at(k));
+            sqlite3_bind_double(header, 9, r.header.totalMoney.toDouble());
+            bare.bindText(header, 10, r.header.totalMoneyBig);
+            bare.bindText(header, 11, QString());
+            bare.drain(header);
+            int index = 0;
+            for (const ReceiptLine& l : r.lines) {
+                sqlite3_bind_int(line, 1, ++index);
+                bare.bindText(line, 2, r.header.receiptNO);
+                bare.bindText(line, 3, l.product);
+                bare.bindText(line, 4, l.unit);
+                sqlite3_bind_double(line, 5, l.price.toDouble());
+                sqlite3_bind_double(line, 6, l.quantity.toDouble());
+                sqlite3_bind_double(line, 7, l.subTotal.toDouble());
+                bare.bindText(line, 8, l.remark);
+                int k = 9;
+                for (int place : {10, 9, 8, 7, 6, 5, 4, 2, 1})
+                    bare.bindText(line, k++, GlobalHelper::GetMoneyDigit(l.subTotal, place));
+                bare.drain(line);
+            }
+            bare.exec("commit");
+        });
+        sqlite3_finalize(find);
+        sqlite3_finalize(header);
+        sqlite3_finalize(line);
+    }
+    rows.push_back({QStringLiteral("saving a 50-line receipt (SaveNewReceipt, one transaction)"), oursSave, floorSave});
+
+    // Opening a stored 50-line receipt.
+    {
+        std::optional<Receipt> loaded;
+        const double ours = measure(o.runs, [&] { loaded = ReceiptStore::LoadReceipt(lastSaved); });
+        if (!loaded || loaded->lines.size() != 50)
+            return 3;
+        sqlite3_stmt* header = bare.prepare(LoadHeaderSql);
+        sqlite3_stmt* lines = bare.prepare(LoadLinesSql);
+        const double floor = measure(o.runs, [&] {
+            bare.bindText(header, 1, lastSaved);
+            bare.drain(header);
+            bare.bindText(lines, 1, lastSaved);
+            bare.drain(lines);
+        });
+        sqlite3_finalize(header);
+        sqlite3_finalize(lines);
+        rows.push_back({QStringLiteral("opening a stored 50-line receipt (LoadReceipt)"), ours, floor});
+    }
+
+    // Scrolling the whole list to its end.
+    clock.restart();
+    long rssAfter = 0;
+    {
+        ReceiptListModel model;
+        model.reload();
+        model.fetchAll();
+        std::printf("scrolled the list to its end: %d rows in %.1f s\n", model.rowCount(), clock.elapsed() / 1000.0);
+        rssAfter = memoryKb("VmRSS");
+    }
+
+    printTable(rows);
+    std::printf("\nresident memory after scrolling %d receipts to the end: %.1f MB (peak of the whole run %.1f MB)\n",
+                o.receipts, rssAfter / 1024.0, memoryKb("VmHWM") / 1024.0);
+    std::printf("error reports during the run: %d\n", ui.reports);
+    ADOHelper::CloseConnections();
+    return ui.reports == 0 ? 0 : 4;
+}
