@@ -50,7 +50,7 @@ void Apply(QTableView* grid, Selection selection, Colours colours)
     if (colours == Colours::Teal) {
         grid->setFont(UiFont(15));
         grid->setStyleSheet(QStringLiteral(
-            "QTableView { background: #1f8a8a; color: white; gridline-color: #7fc4c4;"
+            "QTableView { background: #1f8a8a; color: white; gridline-color: #7fc4c4; outline: 0;"
             "  selection-background-color: #f2b544; selection-color: #1b1b1b; }"
             "QTableView::item:hover { background: #2fa5a5; }"
             "QTableView::item:selected:hover { background: #f5c76b; color: #1b1b1b; }"
@@ -59,7 +59,7 @@ void Apply(QTableView* grid, Selection selection, Colours colours)
     } else {
         grid->setFont(UiFont(13));
         grid->setStyleSheet(QStringLiteral(
-            "QTableView { background: white; gridline-color: #d5dde5;"
+            "QTableView { background: white; gridline-color: #d5dde5; outline: 0;"
             "  selection-background-color: #cfe5ff; selection-color: #102a43; }"
             "QTableView::item:hover { background: #eef5ff; }"
             "QTableView::item:selected:hover { background: #b9d9ff; }"

@@ -116,13 +116,23 @@ QString TempStore::dataFolder() const { return m_dir.path() + QStringLiteral("/D
 QString TempStore::databaseFile() const { return dataFolder() + QStringLiteral("/Data.mdb"); }
 QString TempStore::configFile() const { return dataFolder() + QStringLiteral("/Config.ini"); }
 
+namespace {
+// Like the program's data layer: a null text is stored as empty text.
+void bindAll(QSqlQuery& q, const QVariantList& args)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QVariant& v = args.at(i);
+        q.bindValue(i, v.typeId() == QMetaType::QString && v.toString().isNull() ? QVariant(QStringLiteral("")) : v);
+    }
+}
+} // namespace
+
 bool TempStore::exec(const QString& sql, const QVariantList& args)
 {
     QSqlQuery q(ADOHelper::Connection());
     if (!q.prepare(sql))
         return false;
-    for (int i = 0; i < args.size(); ++i)
-        q.bindValue(i, args.at(i));
+    bindAll(q, args);
     return q.exec();
 }
 
@@ -131,8 +141,7 @@ QVariant TempStore::scalar(const QString& sql, const QVariantList& args)
     QSqlQuery q(ADOHelper::Connection());
     if (!q.prepare(sql))
         return {};
-    for (int i = 0; i < args.size(); ++i)
-        q.bindValue(i, args.at(i));
+    bindAll(q, args);
     if (!q.exec() || !q.next())
         return {};
     return q.value(0);
