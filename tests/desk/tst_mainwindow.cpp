@@ -12,11 +12,13 @@
 #include "desk/ReceiptNumbering.h"
 #include "desk/ReceiptStore.h"
 #include "desk/ufrmMain.h"
+#include "desk/ufrmReceiptNO.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -147,6 +149,7 @@ private slots:
         QCOMPARE(w->gbList->title(), QStringLiteral("收据总数: 0"));
         QCOMPARE(w->cbPayType->currentText(), QStringLiteral("现金"));
         QVERIFY(!w->sgSelectProduct->isVisible());
+        QCOMPARE(GlobalHelper::BackupFolder, IniHelper::Read(ConfigKeys::DatabaseBackupPath));
     }
 
     // Only entries whose window exists are offered; an emptied menu disappears.
@@ -683,6 +686,115 @@ private slots:
             QCOMPARE(IniHelper::Read(ConfigKeys::WindowState), 0);
         }
         QCOMPARE(IniHelper::Read(ConfigKeys::ReceiptListFilter), int(ReceiptListFilter::ThisMonth));
+    }
+
+    void windowStateAtStart_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("maximized");
+        QTest::newRow("normal") << "0" << false;
+        QTest::newRow("maximized") << "1" << true;
+        QTest::newRow("any other number") << "2" << true;
+    }
+    void windowStateAtStart()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, maximized);
+        TempStore store;
+        QVERIFY(IniHelper::WriteIniString(ConfigKeys::SectionMain, QStringLiteral("WindowState"), stored));
+        TfrmMain w;
+        QCOMPARE(bool(w.windowState() & Qt::WindowMaximized), maximized);
+    }
+
+    void listFiltersAtTheirBounds_data()
+    {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QStringList>("listed");
+        // Receipts by party name, dated around "now" = 2026-03-15 23:59:59.
+        QTest::newRow("全部单据") << 0 << QStringList{"a", "b", "c", "d", "e", "f"};
+        QTest::newRow("当天单据") << 1 << QStringList{"a"};
+        QTest::newRow("当月单据") << 2 << QStringList{"a", "b", "c", "e", "f"};
+        QTest::newRow("最近一个月单据") << 3 << QStringList{"a", "b", "c", "e"};
+    }
+    void listFiltersAtTheirBounds()
+    {
+        QFETCH(int, filter);
+        QFETCH(QStringList, listed);
+        TempStore store;
+        const QDateTime lastSecond(QDate(2026, 3, 15), QTime(23, 59, 59));
+        FixedNow now(lastSecond);
+        const QList<QPair<QString, QDateTime>> receipts = {
+            {"a", lastSecond},                                        // today's last second
+            {"b", QDateTime(QDate(2026, 3, 16), QTime(0, 0, 0))},     // tomorrow's first
+            {"c", QDateTime(QDate(2026, 3, 30), QTime(23, 59, 59))},  // 15 days ahead
+            {"d", QDateTime(QDate(2026, 2, 27), QTime(0, 0, 0))},     // 16 days ago
+            {"e", QDateTime(QDate(2026, 3, 1), QTime(0, 0, 0))},      // first of the month
+            {"f", QDateTime(QDate(2026, 3, 31), QTime(0, 0, 0))},     // 16 days ahead, same month
+        };
+        for (const auto& [party, when] : receipts)
+            QCOMPARE(ReceiptStore::SaveNewReceipt(makeReceipt(GlobalHelper::GetNextReceiptNO(), when, party, 1)).result,
+                     ReceiptStore::SaveResult::Saved);
+        auto w = openMain();
+        w->cbListFilter->setCurrentIndex(filter);
+        QCOMPARE(IniHelper::Read(ConfigKeys::ReceiptListFilter), filter);
+        QCOMPARE(w->gbList->title(), QStringLiteral("收据总数: ") + QString::number(listed.size()));
+        QStringList shown;
+        for (int r = 0; r < w->sgListModel->rowCount(); ++r)
+            shown << w->sgListModel->data(w->sgListModel->index(r, 4)).toString();
+        shown.sort();
+        QCOMPARE(shown, listed);
+    }
+
+    void headerClickSortsTheList()
+    {
+        TempStore store;
+        FixedNow now(Now);
+        for (double price : {30.0, 10.0, 20.0})
+            QCOMPARE(ReceiptStore::SaveNewReceipt(makeReceipt(GlobalHelper::GetNextReceiptNO(), Now, "x", price)).result,
+                     ReceiptStore::SaveResult::Saved);
+        auto w = openMain();
+        QHeaderView* header = w->sgList->horizontalHeader();
+        const QPoint total(header->sectionViewportPosition(3) + header->sectionSize(3) / 2, header->height() / 2);
+        for (int click = 0; click < 2; ++click) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, total);
+            QCOMPARE(header->sortIndicatorSection(), 3);
+            QStringList totals;
+            for (int r = 0; r < 3; ++r)
+                totals << w->sgListModel->data(w->sgListModel->index(r, 3)).toString();
+            const QStringList ascending{"20.00", "40.00", "60.00"};
+            QStringList descending = ascending;
+            std::reverse(descending.begin(), descending.end());
+            QCOMPARE(totals, header->sortIndicatorOrder() == Qt::AscendingOrder ? ascending : descending);
+            QCOMPARE(w->sgListModel->data(w->sgListModel->index(0, 0)).toString(), QStringLiteral("1"));
+        }
+    }
+
+    void receiptNumberWindowRefreshesTheBox()
+    {
+        TempStore store;
+        auto w = std::make_unique<TfrmMain>();
+        auto* numbers = new TfrmReceiptNO(w.get()); // made after the main window, as at start-up
+        w->show();
+        QTest::mouseDClick(w->edtReceiptNO, Qt::LeftButton);
+        QVERIFY(numbers->isVisible());
+        numbers->edtBeginNum->setText(QStringLiteral("0000077"));
+        numbers->btnSaveClick();
+        QVERIFY(w->edtReceiptNO->text().endsWith(QStringLiteral("0000077")));
+        QCOMPARE(w->lblReceiptNO->text(), w->edtReceiptNO->text());
+    }
+
+    void receiptNumberWindowMadeWhenMissing()
+    {
+        TempStore store;
+        auto w = openMain();
+        QVERIFY(!WindowRegistry::Find(QStringLiteral("收据单号")));
+        QTest::mouseDClick(w->edtReceiptNO, Qt::LeftButton);
+        auto* numbers = qobject_cast<TfrmReceiptNO*>(WindowRegistry::Find(QStringLiteral("收据单号")));
+        QVERIFY(numbers);
+        QVERIFY(numbers->isVisible());
+        numbers->edtBeginNum->setText(QStringLiteral("0000123"));
+        numbers->btnSaveClick();
+        QVERIFY(w->edtReceiptNO->text().endsWith(QStringLiteral("0000123")));
     }
 
     void receiptNumberBox()
