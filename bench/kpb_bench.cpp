@@ -3,6 +3,7 @@
 // the same file. Every figure is the median of --runs repetitions.
 
 #include "core/ADOHelper.h"
+#include "core/Clock.h"
 #include "core/ConfigKeys.h"
 #include "core/DataLocation.h"
 #include "core/IniHelper.h"
@@ -65,18 +66,27 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Milliseconds of one call, median over the runs after one warm-up.
-double measure(int runs, const std::function<void()>& work)
+double elapsedMs(const std::function<void()>& work)
 {
+    QElapsedTimer t;
+    t.start();
     work();
-    std::vector<double> times;
+    return t.nsecsElapsed() / 1e6;
+}
+
+// Milliseconds of one call of ours and of the floor: medians over the runs,
+// after one warm-up each. The two alternate run by run, so that whatever else
+// the machine does at the time weighs on both alike.
+std::pair<double, double> measure(int runs, const std::function<void()>& ours, const std::function<void()>& floor)
+{
+    ours();
+    floor();
+    std::vector<double> a, b;
     for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(t.nsecsElapsed() / 1e6);
+        a.push_back(elapsedMs(ours));
+        b.push_back(elapsedMs(floor));
     }
-    return median(times);
+    return {median(a), median(b)};
 }
 
 long memoryKb(const char* field)
@@ -177,6 +187,14 @@ const QString FirstScreenSql = QStringLiteral(" select ID, ReceiptNO, ReceiptDat
                                               " PayType, Accountant,   Payee, Remark \n"
                                               " from tb_ReceiptMain \n"
                                               " order by ID desc \n limit ? \n");
+const QString CountPeriodSql = QStringLiteral(" select count(*) \n from tb_ReceiptMain \n"
+                                              " where ReceiptDate between ? and ? \n");
+const QString PeriodScreenSql = QStringLiteral(" select ID, ReceiptNO, ReceiptDate, TotalMoney,  \n"
+                                               " PayUnit, PayUnitPhone, PayUnitAddress, \n"
+                                               " PayType, Accountant,   Payee, Remark \n"
+                                               " from tb_ReceiptMain \n"
+                                               " where ReceiptDate between ? and ? \n"
+                                               " order by ID desc \n limit ? \n");
 const QString CountProductsSql = QStringLiteral(" select count(*) \n from tb_Product \n"
                                                 " where (Code like ? escape '\\' \n"
                                                 "    or  Name like ? escape '\\') \n");
@@ -390,11 +408,10 @@ int main(int argc, char** argv)
     {
         const QString typed = QStringLiteral("ab");
         ProductSearchModel model;
-        const double ours = measure(o.runs, [&] { model.search(typed); });
         const QString pattern = ProductSearchModel::ContainsPattern(typed);
         sqlite3_stmt* count = bare.prepare(CountProductsSql);
         sqlite3_stmt* page = bare.prepare(FirstProductsSql);
-        const double floor = measure(o.runs, [&] {
+        const auto [ours, floor] = measure(o.runs, [&] { model.search(typed); }, [&] {
             bare.bindText(count, 1, pattern);
             bare.bindText(count, 2, pattern);
             bare.drain(count);
@@ -429,10 +446,9 @@ int main(int argc, char** argv)
         std::printf("built %d receipts in %.1f s\n", size, clock.elapsed() / 1000.0);
 
         ReceiptListModel model;
-        const double ours = measure(o.runs, [&] { model.reload(); });
         sqlite3_stmt* count = bare.prepare(CountReceiptsSql);
         sqlite3_stmt* page = bare.prepare(FirstScreenSql);
-        const double floor = measure(o.runs, [&] {
+        const auto [ours, floor] = measure(o.runs, [&] { model.reload(); }, [&] {
             bare.drain(count);
             sqlite3_bind_int(page, 1, ReceiptListModel::FirstPageSize);
             bare.drain(page);
@@ -445,24 +461,53 @@ int main(int argc, char** argv)
                         ours, floor});
     }
 
+    // The same under 当月单据, standing on the day of the newest receipt.
+    {
+        const QDateTime newest = QDateTime(QDate(2014, 1, 1), QTime(8, 0)).addSecs((built - 1) * 97);
+        Clock::SetFixedNow(newest);
+        const std::optional<DateBounds> bounds = ListBounds(ReceiptListFilter::ThisMonth, newest.date());
+        ReceiptListModel model;
+        model.setFilter(ReceiptListFilter::ThisMonth);
+        sqlite3_stmt* count = bare.prepare(CountPeriodSql);
+        sqlite3_stmt* page = bare.prepare(PeriodScreenSql);
+        const auto [ours, floor] = measure(o.runs, [&] { model.reload(); }, [&] {
+            bare.bindText(count, 1, bounds->from);
+            bare.bindText(count, 2, bounds->to);
+            bare.drain(count);
+            bare.bindText(page, 1, bounds->from);
+            bare.bindText(page, 2, bounds->to);
+            sqlite3_bind_int(page, 3, ReceiptListModel::FirstPageSize);
+            bare.drain(page);
+        });
+        sqlite3_finalize(count);
+        sqlite3_finalize(page);
+        Clock::SetFixedNow(QDateTime());
+        rows.push_back({QStringLiteral("receipt list 当月单据, first screen (count + %1 rows), %2 of %3 receipts")
+                            .arg(ReceiptListModel::FirstPageSize)
+                            .arg(model.receiptCount())
+                            .arg(built),
+                        ours, floor});
+    }
+
     // Saving a 50-line receipt: one transaction.
     IniHelper::Write(ConfigKeys::ReceiptNOPreCustom, QStringLiteral("S"));
     IniHelper::Write(ConfigKeys::ReceiptNOPreDate, QStringLiteral("0"));
     IniHelper::Write(ConfigKeys::ReceiptNOBeginNum, QStringLiteral("0000001"));
     QString lastSaved;
-    const double oursSave = measure(o.runs, [&] {
-        const ReceiptStore::SaveOutcome out = ReceiptStore::SaveNewReceipt(fiftyLines(GlobalHelper::GetNextReceiptNO()));
-        if (out.result != ReceiptStore::SaveResult::Saved)
-            std::exit(3);
-        lastSaved = out.receiptNO;
-    });
     int bareNumber = 0;
-    double floorSave = 0;
-    {
-        sqlite3_stmt* find = bare.prepare(FindHeaderSql);
-        sqlite3_stmt* header = bare.prepare(InsertHeaderSql);
-        sqlite3_stmt* line = bare.prepare(InsertLineSql);
-        floorSave = measure(o.runs, [&] {
+    sqlite3_stmt* find = bare.prepare(FindHeaderSql);
+    sqlite3_stmt* insertHeader = bare.prepare(InsertHeaderSql);
+    sqlite3_stmt* insertLine = bare.prepare(InsertLineSql);
+    const auto [oursSave, floorSave] = measure(
+        o.runs,
+        [&] {
+            const ReceiptStore::SaveOutcome out =
+                ReceiptStore::SaveNewReceipt(fiftyLines(GlobalHelper::GetNextReceiptNO()));
+            if (out.result != ReceiptStore::SaveResult::Saved)
+                std::exit(3);
+            lastSaved = out.receiptNO;
+        },
+        [&] {
             const Receipt r = fiftyLines(QStringLiteral("F%1").arg(++bareNumber, 7, 10, QLatin1Char('0')));
             bare.exec("begin");
             bare.bindText(find, 1, r.header.receiptNO);
@@ -471,43 +516,39 @@ int main(int argc, char** argv)
                                 r.header.payUnitPhone, r.header.payUnitAddress, r.header.payType,
                                 r.header.accountant, r.header.payee};
             for (int k = 0; k < h.size(); ++k)
-                bare.bindText(header, k + 1, h.at(k));
-            sqlite3_bind_double(header, 9, r.header.totalMoney.toDouble());
-            bare.bindText(header, 10, r.header.totalMoneyBig);
-            bare.bindText(header, 11, QString());
-            bare.drain(header);
+                bare.bindText(insertHeader, k + 1, h.at(k));
+            sqlite3_bind_double(insertHeader, 9, r.header.totalMoney.toDouble());
+            bare.bindText(insertHeader, 10, r.header.totalMoneyBig);
+            bare.bindText(insertHeader, 11, QString());
+            bare.drain(insertHeader);
             int index = 0;
             for (const ReceiptLine& l : r.lines) {
-                sqlite3_bind_int(line, 1, ++index);
-                bare.bindText(line, 2, r.header.receiptNO);
-                bare.bindText(line, 3, l.product);
-                bare.bindText(line, 4, l.unit);
-                sqlite3_bind_double(line, 5, l.price.toDouble());
-                sqlite3_bind_double(line, 6, l.quantity.toDouble());
-                sqlite3_bind_double(line, 7, l.subTotal.toDouble());
-                bare.bindText(line, 8, l.remark);
+                sqlite3_bind_int(insertLine, 1, ++index);
+                bare.bindText(insertLine, 2, r.header.receiptNO);
+                bare.bindText(insertLine, 3, l.product);
+                bare.bindText(insertLine, 4, l.unit);
+                sqlite3_bind_double(insertLine, 5, l.price.toDouble());
+                sqlite3_bind_double(insertLine, 6, l.quantity.toDouble());
+                sqlite3_bind_double(insertLine, 7, l.subTotal.toDouble());
+                bare.bindText(insertLine, 8, l.remark);
                 int k = 9;
                 for (int place : {10, 9, 8, 7, 6, 5, 4, 2, 1})
-                    bare.bindText(line, k++, GlobalHelper::GetMoneyDigit(l.subTotal, place));
-                bare.drain(line);
+                    bare.bindText(insertLine, k++, GlobalHelper::GetMoneyDigit(l.subTotal, place));
+                bare.drain(insertLine);
             }
             bare.exec("commit");
         });
-        sqlite3_finalize(find);
-        sqlite3_finalize(header);
-        sqlite3_finalize(line);
-    }
+    sqlite3_finalize(find);
+    sqlite3_finalize(insertHeader);
+    sqlite3_finalize(insertLine);
     rows.push_back({QStringLiteral("saving a 50-line receipt (SaveNewReceipt, one transaction)"), oursSave, floorSave});
 
     // Opening a stored 50-line receipt.
     {
         std::optional<Receipt> loaded;
-        const double ours = measure(o.runs, [&] { loaded = ReceiptStore::LoadReceipt(lastSaved); });
-        if (!loaded || loaded->lines.size() != 50)
-            return 3;
         sqlite3_stmt* header = bare.prepare(LoadHeaderSql);
         sqlite3_stmt* lines = bare.prepare(LoadLinesSql);
-        const double floor = measure(o.runs, [&] {
+        const auto [ours, floor] = measure(o.runs, [&] { loaded = ReceiptStore::LoadReceipt(lastSaved); }, [&] {
             bare.bindText(header, 1, lastSaved);
             bare.drain(header);
             bare.bindText(lines, 1, lastSaved);
@@ -515,6 +556,8 @@ int main(int argc, char** argv)
         });
         sqlite3_finalize(header);
         sqlite3_finalize(lines);
+        if (!loaded || loaded->lines.size() != 50)
+            return 3;
         rows.push_back({QStringLiteral("opening a stored 50-line receipt (LoadReceipt)"), ours, floor});
     }
 
