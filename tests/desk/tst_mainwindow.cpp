@@ -15,6 +15,7 @@
 #include "desk/ufrmReceiptNO.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -479,6 +480,36 @@ private slots:
         QCOMPARE(w->sgSelectProductModel->productCount(), 0);
         QTest::keyClick(w->sgAdd->openEditor(), Qt::Key_Return);
         QCOMPARE(w->sgAdd->cellText(1, TLineGrid::ColAmount), QString());
+    }
+
+    // The first key typed on a cell opens its editor; the rest go to the editor.
+    void typingStartsOnTheGrid()
+    {
+        TempStore store;
+        QVERIFY(store.exec(QStringLiteral("insert into tb_Product (Code, Name, Unit, Price) values ('AB1', '螺丝', '个', 2)")));
+        auto w = openMain();
+        QApplication::setActiveWindow(w.get());
+        w->sgAdd->setFocus();
+        w->sgAdd->setCurrentCell(0, TLineGrid::ColQuantity);
+        QTest::keyPress(w->sgAdd, '4');
+        QWidget* editor = w->sgAdd->openEditor();
+        QVERIFY(editor);
+        QTest::keyRelease(editor, '4');
+        QTest::keyClicks(editor, QStringLiteral("2"));
+        leaveCell(*w);
+        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColQuantity), QStringLiteral("42"));
+
+        w->sgAdd->setCurrentCell(0, TLineGrid::ColName);
+        QTest::keyPress(w->sgAdd, 'a');
+        editor = w->sgAdd->openEditor();
+        QVERIFY(editor);
+        QTest::keyRelease(editor, 'a');
+        QVERIFY(w->sgSelectProduct->isVisible());
+        QCOMPARE(w->sgSelectProductModel->productCount(), 1);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColName), QStringLiteral("螺丝"));
+        QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("2.00"));
+        QCOMPARE(storedReceipts(store), 0);
     }
 
     void pickerClickTakesProduct()
