@@ -298,7 +298,6 @@ void TfrmMain::BuildEditor(QWidget* central)
     sgAdd->setObjectName(QStringLiteral("sgAdd"));
     GridLook::Apply(sgAdd, GridLook::Selection::Cell, GridLook::Colours::Teal);
     sgAdd->setContextMenuPolicy(Qt::CustomContextMenu);
-    sgAdd->viewport()->installEventFilter(this);
     sgAdd->unitNames = [] { return GlobalHelper::GetProductUnitNames(); };
     sgAdd->remarkNames = [] { return GlobalHelper::GetRemarkNames(); };
     sgAdd->keyDownHook = [this](QKeyEvent* event) { return sgAddKeyDown(event); };
