@@ -29,6 +29,10 @@ CREATE TABLE tb_ReceiptMain (
 -- differs only in the letter case of A-Z.
 CREATE UNIQUE INDEX ux_ReceiptMain_ReceiptNO ON tb_ReceiptMain (ReceiptNO COLLATE NOCASE);
 CREATE INDEX ix_ReceiptMain_ReceiptDate ON tb_ReceiptMain (ReceiptDate);
+-- The smallest b-tree of the table (one constant per row): the receipt list's
+-- "select count(*)" walks it instead of a text index, about a quarter of the
+-- pages at a million receipts.
+CREATE INDEX ix_ReceiptMain_Count ON tb_ReceiptMain (0);
 
 CREATE TABLE tb_ReceiptDetail (
     ID        INTEGER PRIMARY KEY AUTOINCREMENT,

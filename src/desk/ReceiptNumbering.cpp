@@ -29,7 +29,7 @@ bool ReadReceiptNOPreDate(bool* value)
     return TextToBool(IniHelper::Read(ConfigKeys::ReceiptNOPreDate), value);
 }
 
-QString ReceiptNOPrefix()
+QString ReceiptNODatePart()
 {
     bool withDate = false;
     if (!ReadReceiptNOPreDate(&withDate))
@@ -39,7 +39,7 @@ QString ReceiptNOPrefix()
 
 QString GetNextReceiptNO()
 {
-    return IniHelper::Read(ConfigKeys::ReceiptNOPreCustom) + ReceiptNOPrefix() + GetReceiptNOBeginNum();
+    return IniHelper::Read(ConfigKeys::ReceiptNOPreCustom) + ReceiptNODatePart() + GetReceiptNOBeginNum();
 }
 
 QString GetReceiptNOBeginNum()

@@ -14,7 +14,7 @@ inline constexpr qint64 MaxBeginNum = 2147483646;
 // unconvertible text means off).
 QString GetNextReceiptNO();
 // The date part alone (empty when the date prefix is off).
-QString ReceiptNOPrefix();
+QString ReceiptNODatePart();
 // ReceiptNOBeginNum as stored.
 QString GetReceiptNOBeginNum();
 

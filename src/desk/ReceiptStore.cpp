@@ -278,10 +278,12 @@ SaveOutcome SaveNewReceipt(const Receipt& receipt)
 
     // The shown number first; when it is taken, the rule's numbers from the
     // stored running number on until a free one.
-    const QString rulePrefix = IniHelper::Read(ConfigKeys::ReceiptNOPreCustom) + GlobalHelper::ReceiptNOPrefix();
+    const QString rulePrefix = IniHelper::Read(ConfigKeys::ReceiptNOPreCustom) + GlobalHelper::ReceiptNODatePart();
     QString running = begin;
     QString number = receipt.header.receiptNO;
-    bool fromRule = false;
+    bool fromRule = number.trimmed().isEmpty(); // a receipt always gets a number
+    if (fromRule)
+        number = rulePrefix + running;
     for (;;) {
         const int taken = lookUp(number);
         if (taken < 0)

@@ -135,6 +135,7 @@ private slots:
             << QStringList{"A0000005", "A0000006", "A0000007"} << "A0000005" << "A0000008" << "0000009";
         QTest::newRow("taken in other letter case") << QStringList{"a0000005"} << "A0000005" << "A0000006"
                                                     << "0000007";
+        QTest::newRow("no number shown") << QStringList{} << "" << "A0000005" << "0000006";
         QTest::newRow("number from an older rule taken")
             << QStringList{"OLD1"} << "old1" << "A0000005" << "0000006";
     }
