@@ -344,6 +344,39 @@ private slots:
         QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("47.50"));
     }
 
+    // Fifty lines fill the grid; there is no 51st to type into.
+    void fiftyLinesAreTheLimit()
+    {
+        TempStore store;
+        auto w = openMain();
+        for (int row = 0; row < TLineGrid::LineCount; ++row)
+            typeLine(*w, row, QStringLiteral("第%1行").arg(row + 1), QStringLiteral("1"), QStringLiteral("0.5"));
+        QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("25.00"));
+        w->sgAdd->setCurrentCell(49, TLineGrid::ColQuantity);
+        QTest::keyClick(w->sgAdd, Qt::Key_Down);
+        QCOMPARE(w->sgAdd->currentRow(), 49);
+        QCOMPARE(w->sgAdd->rowCount(), 50);
+        w->btnAdd->click();
+        QCOMPARE(storedLines(store), 50);
+        QCOMPARE(store.scalar(QStringLiteral("select Product from tb_ReceiptDetail where [index] = 50")).toString(),
+                 QStringLiteral("第50行"));
+    }
+
+    void longReceiptNumberRule()
+    {
+        TempStore store;
+        const QString prefix = QStringLiteral("长").repeated(193);
+        IniHelper::Write(ConfigKeys::ReceiptNOPreCustom, prefix);
+        IniHelper::Write(ConfigKeys::ReceiptNOPreDate, QStringLiteral("0"));
+        auto w = openMain();
+        QCOMPARE(w->edtReceiptNO->text().size(), 200);
+        typeLine(*w, 0, QStringLiteral("木耳"), QStringLiteral("1"), QStringLiteral("8"));
+        w->btnAdd->click();
+        QCOMPARE(store.scalar(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).toString(),
+                 prefix + QStringLiteral("0000001"));
+        QCOMPARE(w->edtReceiptNO->text(), prefix + QStringLiteral("0000002"));
+    }
+
     void zeroTotalRefused()
     {
         TempStore store;
