@@ -513,7 +513,8 @@ void TfrmMain::FormCreate()
         move(frame.topLeft());
     }
     // 0 is the normal state; anything else, a failed read included, maximizes.
-    if (IniHelper::Read(ConfigKeys::WindowState) != 0)
+    m_storedWindowState = IniHelper::Read(ConfigKeys::WindowState);
+    if (m_storedWindowState != 0)
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
@@ -566,8 +567,8 @@ void TfrmMain::FormResize()
         return;
     const int value = (state & Qt::WindowMaximized) ? 1 : 0;
     // Resizing by dragging sends many events; the file is written only on a change.
-    if (IniHelper::Read(ConfigKeys::WindowState) != value)
-        IniHelper::Write(ConfigKeys::WindowState, value);
+    if (m_storedWindowState != value && IniHelper::Write(ConfigKeys::WindowState, value))
+        m_storedWindowState = value;
 }
 
 void TfrmMain::showEvent(QShowEvent* event)

@@ -178,6 +178,7 @@ private:
     void SelectListedItem(QComboBox* combo, const QString& text);
 
     QString m_openedNO;
+    int m_storedWindowState = 0; // WindowState as last read or written
     bool m_quietPayUnit = false; // filling the box without looking up phone and address
     QPointer<TfrmReceiptNO> m_ownReceiptNOWindow;
     QPointer<QWidget> m_connectedReceiptNOWindow;
