@@ -210,8 +210,11 @@ void TLineGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
         text = edit->text();
     else
         return QStyledItemDelegate::setModelData(editor, model, index);
-    if (model->data(index, Qt::EditRole).toString() != text)
-        model->setData(index, text, Qt::EditRole);
+    if (model->data(index, Qt::EditRole).toString() == text)
+        return;
+    model->setData(index, text, Qt::EditRole);
+    if (m_grid->cellEditedHook)
+        m_grid->cellEditedHook(index.row(), index.column());
 }
 
 bool TLineGridDelegate::eventFilter(QObject* watched, QEvent* event)

@@ -49,6 +49,8 @@ public:
     // True when the key was taken (the grid and the editor then ignore it).
     std::function<bool(QKeyEvent*)> keyDownHook;
     std::function<void(QKeyEvent*)> keyUpHook;
+    // A cell editor changed its cell's text (typing, pasting, choosing).
+    std::function<void(int row, int column)> cellEditedHook;
     // Lists offered by the drop-down editors, read each time an editor opens.
     std::function<QStringList()> unitNames;
     std::function<QStringList()> remarkNames;

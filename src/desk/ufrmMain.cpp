@@ -302,6 +302,7 @@ void TfrmMain::BuildEditor(QWidget* central)
     sgAdd->remarkNames = [] { return GlobalHelper::GetRemarkNames(); };
     sgAdd->keyDownHook = [this](QKeyEvent* event) { return sgAddKeyDown(event); };
     sgAdd->keyUpHook = [this](QKeyEvent* event) { sgAddKeyUp(event); };
+    sgAdd->cellEditedHook = [this](int row, int column) { sgAddCellEdited(row, column); };
     addLayout->addWidget(sgAdd, 1);
 
     pmAdd = new QMenu(this);
@@ -853,9 +854,19 @@ void TfrmMain::sgAddKeyUp(QKeyEvent* event)
         SearchProducts(sgAdd->cellText(row, column));
         ShowPicker();
     } else if (column == TLineGrid::ColQuantity || column == TLineGrid::ColPrice) {
-        sgAdd->commitOpenEditor();
-        GlobalHelper::CalcReceiptTotal(sgAdd, row, column, edtTotalMoney);
+        // The amount follows every change the editor hands to its cell.
+        if (sgAdd->openEditor())
+            sgAdd->commitOpenEditor();
+        else
+            GlobalHelper::CalcReceiptTotal(sgAdd, row, column, edtTotalMoney);
     }
+}
+
+void TfrmMain::sgAddCellEdited(int row, int column)
+{
+    // Also text that arrived without a key (pasted with the mouse) counts.
+    if (column == TLineGrid::ColQuantity || column == TLineGrid::ColPrice)
+        GlobalHelper::CalcReceiptTotal(sgAdd, row, column, edtTotalMoney);
 }
 
 void TfrmMain::sgAddClickCell(int row, int column)

@@ -147,6 +147,7 @@ public:
     // Line grid and picker.
     bool sgAddKeyDown(QKeyEvent* event);
     void sgAddKeyUp(QKeyEvent* event);
+    void sgAddCellEdited(int row, int column);
     void sgAddClickCell(int row, int column);
     void sgSelectProductClick();
     // Searches the picker and shows it under the current line.

@@ -257,6 +257,30 @@ private slots:
         QCOMPARE(w->sgAdd->cellText(0, 0), QStringLiteral("1"));
     }
 
+    // Text pasted with the mouse reaches the amount when the cell is left; a
+    // refused text shows its box once, not once more when the cell is left.
+    void pastedQuantityRecomputes()
+    {
+        TempStore store;
+        auto w = openMain();
+        typeLine(*w, 0, QStringLiteral("木耳"), QStringLiteral("3"), QStringLiteral("12.5"));
+        w->sgAdd->setCurrentCell(0, TLineGrid::ColQuantity);
+        w->sgAdd->editItem(w->sgAdd->item(0, TLineGrid::ColQuantity));
+        auto* editor = qobject_cast<QLineEdit*>(w->sgAdd->openEditor());
+        QVERIFY(editor);
+        editor->selectAll();
+        editor->insert(QStringLiteral("4"));
+        leaveCell(*w);
+        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColAmount), QStringLiteral("50.00"));
+        QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("50.00"));
+
+        w->sgAdd->setCellText(0, TLineGrid::ColQuantity, QString());
+        typeCell(*w, 0, TLineGrid::ColQuantity, QStringLiteral("-"));
+        leaveCell(*w);
+        QCOMPARE(Fake().texts(Kind::Error), QStringList{GlobalHelper::NotANumberMessage(QStringLiteral("-"))});
+        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColAmount), QStringLiteral("50.00"));
+    }
+
     void numberEditorsAdmitOnlyNumberCharacters()
     {
         TempStore store;
