@@ -187,14 +187,20 @@ const QString FirstScreenSql = QStringLiteral(" select ID, ReceiptNO, ReceiptDat
                                               " PayType, Accountant,   Payee, Remark \n"
                                               " from tb_ReceiptMain \n"
                                               " order by ID desc \n limit ? \n");
+const QString SortedScreenSql = QStringLiteral(" select ID, ReceiptNO, ReceiptDate, TotalMoney,  \n"
+                                               " PayUnit, PayUnitPhone, PayUnitAddress, \n"
+                                               " PayType, Accountant,   Payee, Remark \n"
+                                               " from tb_ReceiptMain \n"
+                                               " order by TotalMoney desc, ID desc \n limit ? \n");
 const QString CountPeriodSql = QStringLiteral(" select count(*) \n from tb_ReceiptMain \n"
                                               " where ReceiptDate between ? and ? \n");
 const QString PeriodScreenSql = QStringLiteral(" select ID, ReceiptNO, ReceiptDate, TotalMoney,  \n"
                                                " PayUnit, PayUnitPhone, PayUnitAddress, \n"
                                                " PayType, Accountant,   Payee, Remark \n"
                                                " from tb_ReceiptMain \n"
-                                               " where ReceiptDate between ? and ? \n"
-                                               " order by ID desc \n limit ? \n");
+                                               " where ID in (select ID from tb_ReceiptMain \n"
+                                               "   where ReceiptDate between ? and ? \n"
+                                               "   order by ID desc limit ?) \n order by ID desc \n");
 const QString CountProductsSql = QStringLiteral(" select count(*) \n from tb_Product \n"
                                                 " where (Code like ? escape '\\' \n"
                                                 "    or  Name like ? escape '\\') \n");
@@ -457,6 +463,23 @@ int main(int argc, char** argv)
         sqlite3_finalize(page);
         rows.push_back({QStringLiteral("receipt list 全部单据, first screen (count + %1 rows), %2 receipts")
                             .arg(ReceiptListModel::FirstPageSize)
+                            .arg(model.receiptCount()),
+                        ours, floor});
+    }
+
+    // The whole list sorted by 总金额 (a column without an index) from its header.
+    {
+        ReceiptListModel model;
+        sqlite3_stmt* count = bare.prepare(CountReceiptsSql);
+        sqlite3_stmt* page = bare.prepare(SortedScreenSql);
+        const auto [ours, floor] = measure(o.runs, [&] { model.sort(3, Qt::DescendingOrder); }, [&] {
+            bare.drain(count);
+            sqlite3_bind_int(page, 1, ReceiptListModel::FirstPageSize);
+            bare.drain(page);
+        });
+        sqlite3_finalize(count);
+        sqlite3_finalize(page);
+        rows.push_back({QStringLiteral("receipt list sorted by 总金额 from the header, first screen, %1 receipts")
                             .arg(model.receiptCount()),
                         ours, floor});
     }

@@ -85,12 +85,31 @@ QString ReceiptListModel::whereClause(QVariantList* args) const
     return QStringLiteral(" where ReceiptDate between ? and ? \n");
 }
 
+namespace {
+
+// The sort key of a column as the store orders it. Receipt numbers sort like
+// their unique index (A-Z folded), so that index serves the order; dates are
+// served by their own index; the other columns are sorted per page.
+QString sortKey(int column)
+{
+    if (column == 1)
+        return QStringLiteral("ReceiptNO collate nocase");
+    return QLatin1String(ColumnFields[column]);
+}
+
+bool sortKeyIndexed(int column)
+{
+    return column <= 2;
+}
+
+} // namespace
+
 QString ReceiptListModel::orderClause() const
 {
     if (m_sortColumn <= 0)
         return QStringLiteral(" order by ID desc \n");
     const QString dir = m_sortOrder == Qt::AscendingOrder ? QStringLiteral("asc") : QStringLiteral("desc");
-    return QStringLiteral(" order by %1 %2, ID %2 \n").arg(QLatin1String(ColumnFields[m_sortColumn]), dir);
+    return QStringLiteral(" order by %1 %2, ID %2 \n").arg(sortKey(m_sortColumn), dir);
 }
 
 bool ReceiptListModel::reload()
@@ -132,20 +151,39 @@ bool ReceiptListModel::reload()
 bool ReceiptListModel::readPage(int maxRows)
 {
     QVariantList args;
-    QString sql = SelectList + whereClause(&args);
-    if (!m_ids.isEmpty()) {
-        sql += args.isEmpty() ? QStringLiteral(" where ") : QStringLiteral("   and ");
-        if (m_sortColumn <= 0) {
-            sql += QStringLiteral("ID < ? \n");
+    QString sql;
+    if (m_bounds && m_sortColumn <= 0) {
+        // Newest first within a period: the keys are picked from the date
+        // index alone and only the page's rows are read, instead of reading
+        // every row of the period to sort them.
+        sql = SelectList + QStringLiteral(" where ID in (select ID from tb_ReceiptMain \n"
+                                          "   where ReceiptDate between ? and ? \n");
+        args << m_bounds->from << m_bounds->to;
+        if (!m_ids.isEmpty()) {
+            sql += QStringLiteral("   and ID < ? \n");
             args << m_lastId;
-        } else {
-            const QString op = m_sortOrder == Qt::AscendingOrder ? QStringLiteral(">") : QStringLiteral("<");
-            sql += QStringLiteral("(%1, ID) %2 (?, ?) \n").arg(QLatin1String(ColumnFields[m_sortColumn]), op);
-            args << m_lastKey << m_lastId;
         }
+        sql += QStringLiteral("   order by ID desc limit ?) \n order by ID desc \n");
+        args << maxRows;
+    } else {
+        sql = SelectList + whereClause(&args);
+        if (!m_ids.isEmpty()) {
+            sql += args.isEmpty() ? QStringLiteral(" where ") : QStringLiteral("   and ");
+            if (m_sortColumn <= 0) {
+                sql += QStringLiteral("ID < ? \n");
+                args << m_lastId;
+            } else {
+                // (key, ID) after the last row read, written so that the key's
+                // index can start the search there.
+                const QString op = m_sortOrder == Qt::AscendingOrder ? QStringLiteral(">") : QStringLiteral("<");
+                const QString key = sortKey(m_sortColumn);
+                sql += QStringLiteral("(%1 %2= ? and (%1 %2 ? or ID %2 ?)) \n").arg(key, op);
+                args << m_lastKey << m_lastKey << m_lastId;
+            }
+        }
+        sql += orderClause() + QStringLiteral(" limit ? \n");
+        args << maxRows;
     }
-    sql += orderClause() + QStringLiteral(" limit ? \n");
-    args << maxRows;
 
     QSqlQuery query;
     if (!ADOHelper::GetQuery(query, sql, args))
@@ -330,7 +368,9 @@ void ReceiptListModel::fetchMore(const QModelIndex& parent)
     // rowCount follows m_ids: the keys read are put back between
     // beginInsertRows and endInsertRows.
     const int first = static_cast<int>(m_ids.size());
-    if (!readPage(PageSize)) {
+    // Without an index every page of a sorted list costs a pass over the
+    // table, so those pages are larger.
+    if (!readPage(m_sortColumn > 0 && !sortKeyIndexed(m_sortColumn) ? SortedPageSize : PageSize)) {
         m_exhausted = true;
         return;
     }

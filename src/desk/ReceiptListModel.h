@@ -42,6 +42,7 @@ public:
     static constexpr int ColumnCount = 11;
     static constexpr int FirstPageSize = 40;
     static constexpr int PageSize = 200;
+    static constexpr int SortedPageSize = 1000; // pages of a list sorted by a column without an index
 
     void setFilter(ReceiptListFilter filter); // does not reload
     ReceiptListFilter filter() const;

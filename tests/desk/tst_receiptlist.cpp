@@ -195,6 +195,28 @@ private slots:
         QCOMPARE(model.allReceiptNOs(), numbers);
     }
 
+    void readsInPagesUnderAPeriod()
+    {
+        TempStore store;
+        FixedNow now(QDateTime(QDate(2016, 7, 6), QTime(12, 0)));
+        // Dates run over June, July and August; 1 in 3 in July.
+        QVERIFY(addReceipts(store, 900, QStringLiteral("printf('2016-%02d-%02d 10:00:00', 6 + i % 3, 1 + i % 28)")));
+        ReceiptListModel model;
+        model.setFilter(ReceiptListFilter::ThisMonth);
+        QVERIFY(model.reload());
+        QCOMPARE(model.receiptCount(), 300);
+        QCOMPARE(model.rowCount(), ReceiptListModel::FirstPageSize);
+        model.fetchAll();
+        QCOMPARE(model.rowCount(), 300);
+        QStringList expected;
+        for (int i = 900; i >= 1; --i) {
+            if (i % 3 == 1)
+                expected << QStringLiteral("L%1").arg(i, 5, 10, QLatin1Char('0'));
+        }
+        QCOMPARE(columnTexts(model, 1), expected);
+        QCOMPARE(model.allReceiptNOs(), expected);
+    }
+
     void viewScrollingFetchesMore()
     {
         TempStore store;
@@ -276,6 +298,19 @@ private slots:
 
         model.sort(0, Qt::AscendingOrder); // back to newest first
         QCOMPARE(model.receiptNO(0), QStringLiteral("L00700"));
+    }
+
+    void numbersSortIgnoringLetterCase()
+    {
+        TempStore store;
+        for (const char* n : {"b2", "A1", "c3", "B1"})
+            QVERIFY(store.exec("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate) values (?, '2016-07-06 10:00:00')",
+                               {QString::fromLatin1(n)}));
+        ReceiptListModel model;
+        model.sort(1, Qt::AscendingOrder);
+        QCOMPARE(columnTexts(model, 1), (QStringList{"A1", "B1", "b2", "c3"}));
+        model.sort(1, Qt::DescendingOrder);
+        QCOMPARE(columnTexts(model, 1), (QStringList{"c3", "b2", "B1", "A1"}));
     }
 
     void productSearch_data()
