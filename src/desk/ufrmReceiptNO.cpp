@@ -50,8 +50,11 @@ TfrmReceiptNO::TfrmReceiptNO(QWidget* parent)
     lblPreview = new QLabel(QStringLiteral("A0000001"), grpRule);
     lblPreview->setFont(GridLook::UiFont(20, true));
     lblPreview->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long rule is cut at the window's edge instead of widening the fixed window; the hint shows it whole.
+    lblPreview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lblMsg = new QLabel(RestingMessage, grpRule);
     lblMsg->setStyleSheet(QStringLiteral("color: #1f6f43;"));
+    lblMsg->setWordWrap(true);
     btnSave = new QPushButton(Icons::Make(Icons::Kind::Save), QStringLiteral("保存"), grpRule);
     btnSave->setMinimumSize(110, 34);
     btnSave->setAutoDefault(false);
@@ -109,6 +112,7 @@ void TfrmReceiptNO::UpdateReceiptNOPreview()
     lblPreview->setText((chkNOPreCustom->isChecked() ? edtNOPreCustom->text().trimmed() : QString()) +
                         (chkNOPreDate->isChecked() ? edtNOPreDate->text().trimmed() : QString()) +
                         edtBeginNum->text().trimmed());
+    lblPreview->setToolTip(lblPreview->text());
 }
 
 void TfrmReceiptNO::btnSaveClick()
