@@ -144,6 +144,25 @@ private slots:
         QVERIFY(model.allReceiptNOs().isEmpty());
     }
 
+    void failingStoreIsReportedAndListsNothing()
+    {
+        TempStore store;
+        QVERIFY(addReceipts(store, 50));
+        ReceiptListModel model;
+        QVERIFY(model.reload());
+        QCOMPARE(model.rowCount(), ReceiptListModel::FirstPageSize);
+        QVERIFY(store.exec("alter table tb_ReceiptMain rename to tb_Gone"));
+        QVERIFY(store.exec("alter table tb_Product rename to tb_Gone2"));
+        QVERIFY(!model.reload());
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(model.receiptCount(), 0);
+        ProductSearchModel products;
+        QVERIFY(!products.search(QStringLiteral("a")));
+        QCOMPARE(products.rowCount(), 0);
+        QCOMPARE(Fake().errorReports().size(), 2);
+        QVERIFY(Fake().errorReports().first().startsWith(QStringLiteral("函数名：GetQuery")));
+    }
+
     void cellsCaptionsAndAlignment()
     {
         TempStore store;

@@ -337,6 +337,10 @@ private slots:
         QVERIFY(ReceiptNOExists(QStringLiteral("D2")));
         QVERIFY(ReceiptNOExists(QStringLiteral("d2")));
         QVERIFY(!ReceiptNOExists(QStringLiteral("D1")));
+        // Only A-Z are folded, as by the store's unique index.
+        SaveNewReceipt(receipt(QStringLiteral("É3"), {line("e", "1", "1")}));
+        QVERIFY(ReceiptNOExists(QStringLiteral("É3")));
+        QVERIFY(!ReceiptNOExists(QStringLiteral("é3")));
     }
 
     void deleteAllListedUnderAFilter()
