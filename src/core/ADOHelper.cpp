@@ -136,6 +136,11 @@ void ShowErrorReport(const QString& operation, const QString& errorClass, const 
                          QStringLiteral("\r异常信息：") + message);
 }
 
+void ShowSqlErrorReport(const QString& operation, const QSqlError& error)
+{
+    ShowErrorReport(operation, sqlErrorClass(error), sqlErrorMessage(error));
+}
+
 QSqlDatabase Connection()
 {
     try {
@@ -257,9 +262,10 @@ bool Exists(const QString& table, const QString& field, const QString& value, bo
     lines << QStringLiteral(" select ") + field << QStringLiteral(" from ") + table;
     QVariantList args;
     if (ignoreCase) {
-        // lower() of the store folds A-Z only, like LowerAsciiLetters.
-        lines << QStringLiteral(" where lower(") + field + QStringLiteral(") = ? ");
-        args << LowerAsciiLetters(value);
+        // NOCASE folds A-Z only, like LowerAsciiLetters, and can use the
+        // store's NOCASE indexes where lower(field) would scan the table.
+        lines << QStringLiteral(" where ") + field + QStringLiteral(" = ? collate nocase ");
+        args << value;
     } else {
         lines << QStringLiteral(" where ") + field + QStringLiteral(" = ? ");
         args << value;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -58,6 +59,8 @@ bool ShowConfirmBox(const QString& message);
 
 // Shows the data layer's error report for an operation.
 void ShowErrorReport(const QString& operation, const QString& errorClass, const QString& message);
+// The same for an error of the store, with the store's own message.
+void ShowSqlErrorReport(const QString& operation, const QSqlError& error);
 
 // The store's connection for the calling thread, opened on first use and kept.
 // Opening never creates the file: a missing store is an error.

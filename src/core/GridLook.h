@@ -26,6 +26,10 @@ void Apply(QTableView* grid, Selection selection = Selection::WholeRow, Colours 
 // Tahoma where installed, else the CJK face, at the given pixel size.
 QFont UiFont(int pixelSize, bool bold = false);
 
+// The look of the secondary windows: light background, framed group boxes,
+// gradient buttons with a marked default button.
+QString DialogStyleSheet();
+
 // Column widths in the order of the columns.
 void SetColumnWidths(QTableView* grid, const QList<int>& widths);
 

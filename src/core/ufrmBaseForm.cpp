@@ -19,15 +19,7 @@ TfrmBaseForm::TfrmBaseForm(QWidget* parent) : QDialog(parent)
     setFont(GridLook::UiFont(16));
     resize(982, 655);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setStyleSheet(QStringLiteral(
-        "QDialog { background: #f4f7fa; }"
-        "QGroupBox { border: 1px solid #c9d3dd; border-radius: 6px; margin-top: 12px; background: white; }"
-        "QGroupBox::title { subcontrol-origin: margin; left: 12px; padding: 0 4px; color: #334e68; }"
-        "QPushButton { min-height: 30px; padding: 2px 14px; border: 1px solid #b6c2cf; border-radius: 4px;"
-        "  background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #ffffff, stop:1 #e8eef4); }"
-        "QPushButton:hover { border-color: #2b6cb0; }"
-        "QPushButton:default { border: 2px solid #2b6cb0; }"
-        "QPushButton:disabled { color: #9aa5b1; }"));
+    setStyleSheet(GridLook::DialogStyleSheet());
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 10, 10, 10);

@@ -39,24 +39,9 @@ const QString DeleteLinesSql = QStringLiteral(" delete from tb_ReceiptDetail whe
 // Digit columns Money9..Money1 by their place from the right of the money text.
 constexpr int DigitPlaces[9] = {10, 9, 8, 7, 6, 5, 4, 2, 1};
 
-QString errorClass(const QSqlError& error)
-{
-    switch (error.type()) {
-    case QSqlError::ConnectionError:
-        return QStringLiteral("QSqlError(ConnectionError)");
-    case QSqlError::StatementError:
-        return QStringLiteral("QSqlError(StatementError)");
-    case QSqlError::TransactionError:
-        return QStringLiteral("QSqlError(TransactionError)");
-    default:
-        return QStringLiteral("QSqlError");
-    }
-}
-
 void report(const QString& operation, const QSqlError& error)
 {
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    ADOHelper::ShowErrorReport(operation, errorClass(error), text);
+    ADOHelper::ShowSqlErrorReport(operation, error);
 }
 
 bool isUniqueConflict(const QSqlError& error)
