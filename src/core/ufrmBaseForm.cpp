@@ -13,13 +13,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-TfrmBaseForm::TfrmBaseForm(QWidget* parent) : QDialog(parent)
+TfrmBaseForm::TfrmBaseForm(QWidget* parent) : TSecondaryForm(parent)
 {
-    setModal(false);
-    setFont(GridLook::UiFont(16));
     resize(982, 655);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setStyleSheet(GridLook::DialogStyleSheet());
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 10, 10, 10);
@@ -105,25 +101,4 @@ void TfrmBaseForm::SetListColumns(const QStringList& captions, const QList<int>&
 {
     sgListModel->setCaptions(captions);
     GridLook::SetColumnWidths(sgList, widths);
-}
-
-bool TfrmBaseForm::FormKeyDown(QKeyEvent* event)
-{
-    if (event->key() != Qt::Key_Escape)
-        return false;
-    close();
-    return true;
-}
-
-void TfrmBaseForm::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TfrmBaseForm::keyPressEvent(QKeyEvent* event)
-{
-    if (!FormKeyDown(event))
-        QDialog::keyPressEvent(event);
 }

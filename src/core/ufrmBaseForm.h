@@ -1,9 +1,8 @@
 #pragma once
 
 #include "core/MessageLine.h"
+#include "core/SecondaryForm.h"
 #include "core/StringGridModel.h"
-
-#include <QDialog>
 
 class QGridLayout;
 class QGroupBox;
@@ -16,7 +15,7 @@ class QTableView;
 // box, the message line and the buttons 增加/修改/删除/清空, and the list
 // below. Esc closes the window, Enter presses 增加. Showing the window calls
 // FormShow, where each editor reloads its list.
-class TfrmBaseForm : public QDialog
+class TfrmBaseForm : public TSecondaryForm
 {
     Q_OBJECT
 public:
@@ -45,16 +44,8 @@ public:
     void tmrAutoHideMsgTimer();
 
 protected:
-    // Runs each time the window is shown.
-    virtual void FormShow() {}
-    // Escape closes the window; true when the key was taken.
-    bool FormKeyDown(QKeyEvent* event);
-
     // Adds a caption and an entry control as the next row of the edit group.
     void AddField(const QString& caption, QWidget* field, int row, int column = 0, int columnSpan = 1);
     // Sets the list's captions and column widths.
     void SetListColumns(const QStringList& captions, const QList<int>& widths);
-
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 };

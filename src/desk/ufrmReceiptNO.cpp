@@ -20,12 +20,11 @@
 #include <QVBoxLayout>
 
 TfrmReceiptNO::TfrmReceiptNO(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+    : TSecondaryForm(parent, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmReceiptNO"));
     setWindowTitle(QStringLiteral("收据单号"));
-    setFont(GridLook::UiFont(16));
     setFixedSize(469, 378);
 
     grpRule = new QGroupBox(this);
@@ -149,27 +148,6 @@ void TfrmReceiptNO::FormShow()
     LoadReceiptNOSettings();
 }
 
-void TfrmReceiptNO::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) {
-        if (parentWidget()) {
-            const QRect owner = parentWidget()->window()->frameGeometry();
-            move(owner.center() - rect().center());
-        }
-        FormShow();
-    }
-}
-
-void TfrmReceiptNO::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
 bool TfrmReceiptNO::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == edtBeginNum && event->type() == QEvent::KeyPress) {
@@ -180,5 +158,5 @@ bool TfrmReceiptNO::eventFilter(QObject* watched, QEvent* event)
         if (character && !digit && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
             return true; // discarded
     }
-    return QDialog::eventFilter(watched, event);
+    return TSecondaryForm::eventFilter(watched, event);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "core/SecondaryForm.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -11,7 +11,7 @@ class TagTimer;
 
 // "收据单号": the receipt-number rule (custom prefix, date prefix, running
 // number) with a preview of the resulting number.
-class TfrmReceiptNO : public QDialog
+class TfrmReceiptNO : public TSecondaryForm
 {
     Q_OBJECT
 public:
@@ -47,8 +47,6 @@ signals:
     void receiptNOSaved();
 
 protected:
-    void FormShow();
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void FormShow() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 };

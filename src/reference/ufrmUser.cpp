@@ -23,14 +23,10 @@ const QString TfrmUser::HelpText =
                    "可以管理所有的用户帐号\r\n\r\n2、普通管理员\r\n"
                    "     可以管理除 admin 外的用户帐号\r\n\r\n3、普通用户\r\n     只能管理自己的帐号");
 
-TfrmUser::TfrmUser(QWidget* parent) : QDialog(parent)
+TfrmUser::TfrmUser(QWidget* parent) : TSecondaryForm(parent)
 {
     setWindowTitle(QStringLiteral("用户管理"));
-    setModal(false);
-    setFont(GridLook::UiFont(16));
     resize(982, 655);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setStyleSheet(GridLook::DialogStyleSheet());
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 10, 10, 10);
@@ -125,7 +121,6 @@ TfrmUser::TfrmUser(QWidget* parent) : QDialog(parent)
     connect(btnDelete, &QPushButton::clicked, this, &TfrmUser::btnDeleteClick);
     connect(btnClean, &QPushButton::clicked, this, &TfrmUser::btnCleanClick);
     connect(sgList, &QTableView::clicked, this, &TfrmUser::sgListClick);
-    FormCreate();
     WindowRegistry::Register(QStringLiteral("用户管理"), this);
 }
 
@@ -284,25 +279,4 @@ void TfrmUser::sgListClick()
     cbStatus->setEnabled(rights.powerAndStatus);
     btnUpdate->setEnabled(rights.update);
     btnDelete->setEnabled(rights.remove);
-}
-
-bool TfrmUser::FormKeyDown(QKeyEvent* event)
-{
-    if (event->key() != Qt::Key_Escape)
-        return false;
-    close();
-    return true;
-}
-
-void TfrmUser::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TfrmUser::keyPressEvent(QKeyEvent* event)
-{
-    if (!FormKeyDown(event))
-        QDialog::keyPressEvent(event);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/MessageLine.h"
+#include "core/SecondaryForm.h"
 #include "core/StringGridModel.h"
 
-#include <QDialog>
 
 class QComboBox;
 class QGroupBox;
@@ -14,7 +14,7 @@ class QTableView;
 
 // The user accounts (用户管理). Who may add, change or delete which account
 // follows GlobalHelper::UserRowPermissions.
-class TfrmUser : public QDialog
+class TfrmUser : public TSecondaryForm
 {
     Q_OBJECT
 public:
@@ -58,16 +58,11 @@ public:
     void tmrAutoHideMsgTimer();
 
 protected:
-    void FormCreate() {}
-    void FormShow();
-    bool FormKeyDown(QKeyEvent* event);
+    void FormShow() override;
     void InitGrid();
     void ReadInput();
     void ResetInput();
     void ShowMsg(const QString& text);
-
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString m_loggedInName;
