@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desk/ReceiptStore.h"
+
 #include <QAbstractTableModel>
 #include <QDate>
 #include <QHash>
@@ -18,11 +20,6 @@ enum class ReceiptListFilter
     AroundLastMonth = 3,
 };
 
-// Inclusive bounds on ReceiptDate: "yyyy-MM-dd 00:00:00" / "yyyy-MM-dd 23:59:59".
-struct DateBounds
-{
-    QString from, to;
-};
 
 // nullopt for All. AroundLastMonth runs from 15 days before to 15 days after today.
 std::optional<DateBounds> ListBounds(ReceiptListFilter filter, const QDate& today);
@@ -53,6 +50,8 @@ public:
     int receiptCount() const;          // total listed
     QString receiptNO(int row) const;  // column 1 of a row ("" out of range)
     QStringList allReceiptNOs() const; // every listed number, from the store, under the current filter
+    // The period the list was last read for (none under 全部单据).
+    const std::optional<DateBounds>& listedPeriod() const { return m_bounds; }
     static QStringList captions();
 
     // Reads every remaining page (what scrolling to the end does).

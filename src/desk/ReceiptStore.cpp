@@ -372,6 +372,35 @@ bool DeleteReceipts(const QStringList& receiptNOs)
     return transaction.commit();
 }
 
+bool DeleteReceiptsInPeriod(const std::optional<DateBounds>& period)
+{
+    if (!storeReady())
+        return false;
+    const QString where = period ? QStringLiteral(" where ReceiptDate between ? and ? \n") : QString();
+    const QVariantList args = period ? QVariantList{period->from, period->to} : QVariantList{};
+    DbTransaction transaction;
+    if (!transaction.isActive())
+        return false;
+    {
+        QSqlDatabase db = ADOHelper::Connection();
+        QSqlQuery lines(db);
+        QSqlQuery headers(db);
+        // Lines first: they are found through the headers that are still there.
+        if (!prepare(lines,
+                     QStringLiteral(" delete from tb_ReceiptDetail \n"
+                                    " where ReceiptNO collate nocase in \n"
+                                    " (select ReceiptNO from tb_ReceiptMain \n") +
+                         where + QStringLiteral(") \n"),
+                     QStringLiteral("ExecSql")) ||
+            !prepare(headers, QStringLiteral(" delete from tb_ReceiptMain \n") + where, QStringLiteral("ExecSql")))
+            return false;
+        if (run(lines, args, QStringLiteral("ExecSql")) != Exec::Ok ||
+            run(headers, args, QStringLiteral("ExecSql")) != Exec::Ok)
+            return false;
+    }
+    return transaction.commit();
+}
+
 std::optional<Receipt> LoadReceipt(const QString& receiptNO)
 {
     Receipt receipt;

@@ -7,6 +7,12 @@
 
 #include <optional>
 
+// Inclusive bounds on ReceiptDate: "yyyy-MM-dd 00:00:00" / "yyyy-MM-dd 23:59:59".
+struct DateBounds
+{
+    QString from, to;
+};
+
 // Texts as the line grid holds them; quantity, price and subTotal must pass
 // GlobalHelper::ParseNumber.
 struct ReceiptLine
@@ -72,6 +78,10 @@ SaveOutcome ReplaceReceipt(const QString& openedNO, const Receipt& receipt);
 bool DeleteReceipt(const QString& receiptNO);
 // All in one transaction. False on error (then nothing is deleted).
 bool DeleteReceipts(const QStringList& receiptNOs);
+// Every receipt of the period (every receipt without one), headers and lines,
+// in one transaction: what 删除所有收据 removes from the list it shows,
+// without reading a single number out of the store first.
+bool DeleteReceiptsInPeriod(const std::optional<DateBounds>& period);
 
 // Header and lines ordered by ID; quantity as the store gives it in text
 // (3 -> "3", 2.5 -> "2.5"), price, subTotal and totalMoney via FormatMoney.

@@ -1153,9 +1153,7 @@ void TfrmMain::mnDeleteAllReceiptClick()
         return;
     if (!ADOHelper::ShowConfirmBox(DeleteAllQuestion))
         return;
-    const QStringList numbers = sgListModel->allReceiptNOs();
-    if (!numbers.isEmpty())
-        ReceiptStore::DeleteReceipts(numbers);
+    ReceiptStore::DeleteReceiptsInPeriod(sgListModel->listedPeriod());
     lblReceiptNO->setText(edtReceiptNO->text());
     LoadReceiptList();
 }

@@ -1,6 +1,7 @@
 #include "TestRegistry.h"
 #include "TestSupport.h"
 
+#include "core/Clock.h"
 #include "core/ConfigKeys.h"
 #include "core/IniHelper.h"
 #include "desk/Money.h"
@@ -368,6 +369,32 @@ private slots:
                  QStringLiteral("M02,M04"));
         QCOMPARE(count(store, "select count(*) from tb_ReceiptDetail"), 2);
         QCOMPARE(orphans(store), 0);
+    }
+
+    void deleteAllOfAPeriodInTheStore()
+    {
+        TempStore store;
+        FixedNow now(QDateTime(QDate(2016, 2, 29), QTime(23, 59, 59)));
+        setRule(QStringLiteral("P"), QStringLiteral("01"));
+        SaveNewReceipt(receipt("P01", {line("a", "1", "1"), line("a2", "1", "2")},
+                               QDateTime(QDate(2016, 2, 1), QTime(0, 0))));
+        SaveNewReceipt(receipt("P02", {line("b", "1", "1")}, QDateTime(QDate(2016, 1, 31), QTime(23, 59, 59))));
+        SaveNewReceipt(receipt("P03", {line("c", "1", "1")}, QDateTime(QDate(2016, 2, 29), QTime(23, 59, 59))));
+        SaveNewReceipt(receipt("P04", {line("d", "1", "1")}, QDateTime(QDate(2016, 3, 1), QTime(0, 0))));
+        // Lines joined by a number that differs only in letter case belong to the receipt.
+        QVERIFY(store.exec("update tb_ReceiptDetail set ReceiptNO = 'p03' where ReceiptNO = 'P03'"));
+
+        QVERIFY(DeleteReceiptsInPeriod(ListBounds(ReceiptListFilter::ThisMonth, Clock::Today())));
+        QCOMPARE(store.scalar("select group_concat(ReceiptNO) from (select ReceiptNO from tb_ReceiptMain order by ID)")
+                     .toString(),
+                 QStringLiteral("P02,P04"));
+        QCOMPARE(count(store, "select count(*) from tb_ReceiptDetail"), 2);
+        QCOMPARE(orphans(store), 0);
+
+        QVERIFY(DeleteReceiptsInPeriod(std::nullopt));
+        QCOMPARE(count(store, "select count(*) from tb_ReceiptMain"), 0);
+        QCOMPARE(count(store, "select count(*) from tb_ReceiptDetail"), 0);
+        QVERIFY(Fake().errorReports().isEmpty());
     }
 
     void valuesRoundTrip_data()
