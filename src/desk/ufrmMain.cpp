@@ -1080,13 +1080,24 @@ void TfrmMain::btnEditClick()
 
 void TfrmMain::sgListDblClick() { LoadReceiptIntoEditor(); }
 
+bool TfrmMain::AllowedForAdminOnly() const
+{
+    if (GlobalHelper::CurrentPower == GlobalHelper::PowerAdmin)
+        return true;
+    ADOHelper::ShowHintBox(AdminOnlyMessage);
+    return false;
+}
+
+QString TfrmMain::SelectedReceiptNO() const
+{
+    return sgListModel->receiptNO(sgList->currentIndex().row());
+}
+
 void TfrmMain::LoadReceiptIntoEditor()
 {
-    if (GlobalHelper::CurrentPower != GlobalHelper::PowerAdmin) {
-        ADOHelper::ShowHintBox(AdminOnlyMessage);
+    if (!AllowedForAdminOnly())
         return;
-    }
-    const QString number = sgListModel->receiptNO(sgList->currentIndex().row());
+    const QString number = SelectedReceiptNO();
     if (number.isEmpty())
         return;
     // Read back from the store by number rather than from the list's cells.
@@ -1130,11 +1141,9 @@ void TfrmMain::LoadReceiptIntoEditor()
 
 void TfrmMain::mnDeleteReceiptClick()
 {
-    if (GlobalHelper::CurrentPower != GlobalHelper::PowerAdmin) {
-        ADOHelper::ShowHintBox(AdminOnlyMessage);
+    if (!AllowedForAdminOnly())
         return;
-    }
-    const QString number = sgListModel->receiptNO(sgList->currentIndex().row());
+    const QString number = SelectedReceiptNO();
     if (number.isEmpty())
         return;
     ReceiptStore::DeleteReceipt(number);
@@ -1145,10 +1154,8 @@ void TfrmMain::mnDeleteReceiptClick()
 
 void TfrmMain::mnDeleteAllReceiptClick()
 {
-    if (GlobalHelper::CurrentPower != GlobalHelper::PowerAdmin) {
-        ADOHelper::ShowHintBox(AdminOnlyMessage);
+    if (!AllowedForAdminOnly())
         return;
-    }
     if (sgListModel->receiptCount() == 0)
         return;
     if (!ADOHelper::ShowConfirmBox(DeleteAllQuestion))

@@ -166,6 +166,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Opening for change and deleting are for administrators: false (after
+    // the notice) for anyone else.
+    bool AllowedForAdminOnly() const;
+    // Number of the receipt in the list's current row; empty on an empty list.
+    QString SelectedReceiptNO() const;
     void FormCreate();
     void FormResize();
     void BuildMenus();
