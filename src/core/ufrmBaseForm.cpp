@@ -1,11 +1,10 @@
 #include "core/ufrmBaseForm.h"
 
+#include "core/EditButtonRow.h"
 #include "core/GridLook.h"
-#include "core/Icons.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,23 +38,13 @@ TfrmBaseForm::TfrmBaseForm(QWidget* parent) : TSecondaryForm(parent)
     layFields->addWidget(lblName, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
     layFields->addWidget(edtName, 0, 1);
 
-    auto* bottom = new QHBoxLayout();
-    lblMsg = new QLabel(RestingMessage, grpCtrl);
-    lblMsg->setStyleSheet(QStringLiteral("QLabel { color: #c05621; }"));
-    bottom->addWidget(lblMsg, 1);
-    btnClean = new QPushButton(Icons::Make(Icons::Kind::Clean), QStringLiteral("清空"), grpCtrl);
-    btnDelete = new QPushButton(Icons::Make(Icons::Kind::Delete), QStringLiteral("删除"), grpCtrl);
-    btnUpdate = new QPushButton(Icons::Make(Icons::Kind::Edit), QStringLiteral("修改"), grpCtrl);
-    btnAdd = new QPushButton(Icons::Make(Icons::Kind::Add), QStringLiteral("增加"), grpCtrl);
-    for (QPushButton* b : {btnClean, btnDelete, btnUpdate, btnAdd}) {
-        b->setAutoDefault(false);
-        b->setMinimumWidth(96);
-        bottom->addWidget(b);
-    }
-    btnAdd->setDefault(true);
-    btnUpdate->setEnabled(false);
-    btnDelete->setEnabled(false);
-    ctrlLayout->addLayout(bottom);
+    const EditButtonRow buttons = MakeEditButtonRow(grpCtrl, RestingMessage, QStringLiteral("清空"));
+    lblMsg = buttons.lblMsg;
+    btnAdd = buttons.btnAdd;
+    btnUpdate = buttons.btnUpdate;
+    btnDelete = buttons.btnDelete;
+    btnClean = buttons.btnClean;
+    ctrlLayout->addLayout(buttons.layout);
     outer->addWidget(grpCtrl);
 
     gbList = new QGroupBox(QStringLiteral("记录总数: 0"), this);

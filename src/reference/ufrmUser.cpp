@@ -2,8 +2,8 @@
 
 #include "core/ADOHelper.h"
 #include "core/GlobalHelper.h"
+#include "core/EditButtonRow.h"
 #include "core/GridLook.h"
-#include "core/Icons.h"
 #include "core/WindowRegistry.h"
 #include "reference/UserList.h"
 
@@ -73,23 +73,13 @@ TfrmUser::TfrmUser(QWidget* parent) : TSecondaryForm(parent)
     left->addLayout(fields);
     left->addStretch();
 
-    auto* bottom = new QHBoxLayout();
-    lblMsg = new QLabel(RestingMessage, grpCtrl);
-    lblMsg->setStyleSheet(QStringLiteral("QLabel { color: #c05621; }"));
-    bottom->addWidget(lblMsg, 1);
-    btnClean = new QPushButton(Icons::Make(Icons::Kind::Clean), QStringLiteral("重置"), grpCtrl);
-    btnDelete = new QPushButton(Icons::Make(Icons::Kind::Delete), QStringLiteral("删除"), grpCtrl);
-    btnUpdate = new QPushButton(Icons::Make(Icons::Kind::Edit), QStringLiteral("修改"), grpCtrl);
-    btnAdd = new QPushButton(Icons::Make(Icons::Kind::Add), QStringLiteral("增加"), grpCtrl);
-    for (QPushButton* b : {btnClean, btnDelete, btnUpdate, btnAdd}) {
-        b->setAutoDefault(false);
-        b->setMinimumWidth(96);
-        bottom->addWidget(b);
-    }
-    btnAdd->setDefault(true);
-    btnUpdate->setEnabled(false);
-    btnDelete->setEnabled(false);
-    left->addLayout(bottom);
+    const EditButtonRow buttons = MakeEditButtonRow(grpCtrl, RestingMessage, QStringLiteral("重置"));
+    lblMsg = buttons.lblMsg;
+    btnAdd = buttons.btnAdd;
+    btnUpdate = buttons.btnUpdate;
+    btnDelete = buttons.btnDelete;
+    btnClean = buttons.btnClean;
+    left->addLayout(buttons.layout);
     ctrlRow->addLayout(left, 1);
 
     lbl6 = new QLabel(QString(HelpText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), grpCtrl);
