@@ -77,7 +77,8 @@ double elapsedMs(const std::function<void()>& work)
 // Milliseconds of one call of ours and of the floor: medians over the runs,
 // after one warm-up each. The two alternate run by run, so that whatever else
 // the machine does at the time weighs on both alike.
-std::pair<double, double> measure(int runs, const std::function<void()>& ours, const std::function<void()>& floor)
+std::pair<double, double> measure(int runs, const std::function<void()>& ours,
+                                  const std::function<void()>& floor)
 {
     ours();
     floor();
@@ -135,7 +136,8 @@ public:
     {
         sqlite3_stmt* s = nullptr;
         const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &s, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &s, nullptr) !=
+            SQLITE_OK)
             fail(text.constData());
         return s;
     }
@@ -204,28 +206,30 @@ const QString PeriodScreenSql = QStringLiteral(" select ID, ReceiptNO, ReceiptDa
 const QString CountProductsSql = QStringLiteral(" select count(*) \n from tb_Product \n"
                                                 " where (Code like ? escape '\\' \n"
                                                 "    or  Name like ? escape '\\') \n");
-const QString FirstProductsSql = QStringLiteral(" select ID, Code, Name, Unit, Price, Remark \n from tb_Product \n"
-                                                " where (Code like ? escape '\\' \n"
-                                                "    or  Name like ? escape '\\') \n"
-                                                " order by ID desc \n limit ? \n");
+const QString FirstProductsSql =
+    QStringLiteral(" select ID, Code, Name, Unit, Price, Remark \n from tb_Product \n"
+                   " where (Code like ? escape '\\' \n"
+                   "    or  Name like ? escape '\\') \n"
+                   " order by ID desc \n limit ? \n");
 const QString FindHeaderSql = QStringLiteral(" select ID from tb_ReceiptMain \n"
                                              " where ReceiptNO = ? collate nocase \n"
                                              " limit 1 \n");
-const QString InsertHeaderSql = QStringLiteral(
-    " insert  into  tb_ReceiptMain                \n"
-    " (ReceiptNO, ReceiptDate, PayUnit, PayUnitPhone, PayUnitAddress, \n"
-    "  PayType, Accountant, Payee, TotalMoney, TotalMoneyBig, Remark) \n"
-    " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) \n");
-const QString InsertLineSql = QStringLiteral(
-    " insert into tb_ReceiptDetail \n"
-    " ([index], ReceiptNO, Product, ProUnit, Price, Num, SubTotal, Remark, \n"
-    "  Money9, Money8, Money7, Money6, Money5, Money4, Money3, Money2, Money1) \n"
-    " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) \n");
-const QString LoadHeaderSql = QStringLiteral(" select ReceiptNO, ReceiptDate, PayUnit, PayUnitPhone, PayUnitAddress, \n"
-                                             " PayType, Accountant, Payee, TotalMoney, TotalMoneyBig, Remark \n"
-                                             " from tb_ReceiptMain \n"
-                                             " where ReceiptNO = ? collate nocase \n"
-                                             " limit 1 \n");
+const QString InsertHeaderSql =
+    QStringLiteral(" insert  into  tb_ReceiptMain                \n"
+                   " (ReceiptNO, ReceiptDate, PayUnit, PayUnitPhone, PayUnitAddress, \n"
+                   "  PayType, Accountant, Payee, TotalMoney, TotalMoneyBig, Remark) \n"
+                   " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) \n");
+const QString InsertLineSql =
+    QStringLiteral(" insert into tb_ReceiptDetail \n"
+                   " ([index], ReceiptNO, Product, ProUnit, Price, Num, SubTotal, Remark, \n"
+                   "  Money9, Money8, Money7, Money6, Money5, Money4, Money3, Money2, Money1) \n"
+                   " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) \n");
+const QString LoadHeaderSql =
+    QStringLiteral(" select ReceiptNO, ReceiptDate, PayUnit, PayUnitPhone, PayUnitAddress, \n"
+                   " PayType, Accountant, Payee, TotalMoney, TotalMoneyBig, Remark \n"
+                   " from tb_ReceiptMain \n"
+                   " where ReceiptNO = ? collate nocase \n"
+                   " limit 1 \n");
 const QString LoadLinesSql = QStringLiteral(" select Product, ProUnit, Num, Price, SubTotal, Remark \n"
                                             " from tb_ReceiptDetail \n"
                                             " where ReceiptNO = ? collate nocase \n"
@@ -233,9 +237,10 @@ const QString LoadLinesSql = QStringLiteral(" select Product, ProUnit, Num, Pric
 
 // ---- the synthetic store, written through the program's own layer ---------
 
-const char* const Payers[] = {"青川县乔庄镇供销社", "广元市利州区建材商行", "成都锦江五金批发部", "绵阳涪城区百货公司",
-                              "剑阁县农机站"};
-const char* const Words[] = {"Cable", "螺丝", "TABLE", "垫片", "Pipe", "水泥", "Valve", "钢筋", "Lamp", "油漆"};
+const char* const Payers[] = {"青川县乔庄镇供销社", "广元市利州区建材商行", "成都锦江五金批发部",
+                              "绵阳涪城区百货公司", "剑阁县农机站"};
+const char* const Words[] = {"Cable", "螺丝",  "TABLE", "垫片", "Pipe",
+                             "水泥",  "Valve", "钢筋",  "Lamp", "油漆"};
 
 // Text columns are NOT NULL; a null QString would be bound as NULL.
 QString nonNull(const QString& s)
@@ -267,9 +272,15 @@ bool addReceipts(qint64 from, qint64 to, int lines)
             const double quantity = 1 + (i + l) % 5;
             const QString amount = GlobalHelper::FormatMoney(price * quantity);
             total += amount.toDouble();
-            QVariantList v{l + 1, number, QString::fromUtf8(Words[(i + l) % 10]) + QStringLiteral(" 规格") +
-                                              QString::number(l), QStringLiteral("个"),
-                           GlobalHelper::RoundMoney(price), quantity, amount.toDouble(), QStringLiteral("")};
+            QVariantList v{l + 1,
+                           number,
+                           QString::fromUtf8(Words[(i + l) % 10]) + QStringLiteral(" 规格") +
+                               QString::number(l),
+                           QStringLiteral("个"),
+                           GlobalHelper::RoundMoney(price),
+                           quantity,
+                           amount.toDouble(),
+                           QStringLiteral("")};
             for (int place : {10, 9, 8, 7, 6, 5, 4, 2, 1})
                 v << nonNull(GlobalHelper::GetMoneyDigit(amount, place));
             for (int k = 0; k < v.size(); ++k)
@@ -307,11 +318,13 @@ bool addProducts(int count)
     DbTransaction transaction;
     QSqlQuery q(ADOHelper::Connection());
     if (!transaction.isActive() ||
-        !q.prepare(QStringLiteral("insert into tb_Product (Code, Name, Unit, Price, Remark) values (?, ?, ?, ?, ?)")))
+        !q.prepare(QStringLiteral(
+            "insert into tb_Product (Code, Name, Unit, Price, Remark) values (?, ?, ?, ?, ?)")))
         return false;
     for (int i = 0; i < count; ++i) {
         q.bindValue(0, QStringLiteral("P%1").arg(i, 6, 10, QLatin1Char('0')));
-        q.bindValue(1, QStringLiteral("%1 %2 型号%3").arg(QString::fromUtf8(Words[i % 10])).arg(i % 977).arg(i));
+        q.bindValue(1,
+                    QStringLiteral("%1 %2 型号%3").arg(QString::fromUtf8(Words[i % 10])).arg(i % 977).arg(i));
         q.bindValue(2, QStringLiteral("个"));
         q.bindValue(3, GlobalHelper::RoundMoney(0.5 + (i % 2000) * 1.25));
         q.bindValue(4, QStringLiteral(""));
@@ -338,8 +351,12 @@ Receipt fiftyLines(const QString& number)
         const double price = 12.5 + l;
         const QString amount = GlobalHelper::FormatMoney(price * 3);
         total += amount.toDouble();
-        r.lines << ReceiptLine{QStringLiteral("螺丝 M%1").arg(l), QStringLiteral("个"), QStringLiteral("3"),
-                               GlobalHelper::FormatMoney(price), amount, QString()};
+        r.lines << ReceiptLine{QStringLiteral("螺丝 M%1").arg(l),
+                               QStringLiteral("个"),
+                               QStringLiteral("3"),
+                               GlobalHelper::FormatMoney(price),
+                               amount,
+                               QString()};
     }
     r.header.totalMoney = GlobalHelper::FormatMoney(total);
     r.header.totalMoneyBig = GlobalHelper::MoneyToCapitals(total);
@@ -396,8 +413,8 @@ int main(int argc, char** argv)
     }
     DataLocation::SetAppFolder(dir.path());
     const QString file = DataLocation::DatabaseFile();
-    std::printf("store: %s\nreceipts %d, lines per receipt %d, products %d, runs %d\n", qPrintable(file), o.receipts,
-                o.lines, o.products, o.runs);
+    std::printf("store: %s\nreceipts %d, lines per receipt %d, products %d, runs %d\n", qPrintable(file),
+                o.receipts, o.lines, o.products, o.runs);
     if (!ADOHelper::CheckStore())
         return 1;
     ADOHelper::ExecDelete(QStringLiteral("delete from tb_Product"));
@@ -417,23 +434,26 @@ int main(int argc, char** argv)
         const QString pattern = ProductSearchModel::ContainsPattern(typed);
         sqlite3_stmt* count = bare.prepare(CountProductsSql);
         sqlite3_stmt* page = bare.prepare(FirstProductsSql);
-        const auto [ours, floor] = measure(o.runs, [&] { model.search(typed); }, [&] {
-            bare.bindText(count, 1, pattern);
-            bare.bindText(count, 2, pattern);
-            bare.drain(count);
-            bare.bindText(page, 1, pattern);
-            bare.bindText(page, 2, pattern);
-            sqlite3_bind_int(page, 3, ProductSearchModel::PageSize);
-            bare.drain(page);
-        });
+        const auto [ours, floor] = measure(
+            o.runs, [&] { model.search(typed); },
+            [&] {
+                bare.bindText(count, 1, pattern);
+                bare.bindText(count, 2, pattern);
+                bare.drain(count);
+                bare.bindText(page, 1, pattern);
+                bare.bindText(page, 2, pattern);
+                sqlite3_bind_int(page, 3, ProductSearchModel::PageSize);
+                bare.drain(page);
+            });
         sqlite3_finalize(count);
         sqlite3_finalize(page);
-        rows.push_back({QStringLiteral("product search \"%1\" over %2 products (%3 found; count + first %4 rows)")
-                            .arg(typed)
-                            .arg(o.products)
-                            .arg(model.productCount())
-                            .arg(ProductSearchModel::PageSize),
-                        ours, floor});
+        rows.push_back(
+            {QStringLiteral("product search \"%1\" over %2 products (%3 found; count + first %4 rows)")
+                 .arg(typed)
+                 .arg(o.products)
+                 .arg(model.productCount())
+                 .arg(ProductSearchModel::PageSize),
+             ours, floor});
     }
 
     // Receipt list, first screen of 全部单据, at 100,000 and at the full size.
@@ -454,11 +474,13 @@ int main(int argc, char** argv)
         ReceiptListModel model;
         sqlite3_stmt* count = bare.prepare(CountReceiptsSql);
         sqlite3_stmt* page = bare.prepare(FirstScreenSql);
-        const auto [ours, floor] = measure(o.runs, [&] { model.reload(); }, [&] {
-            bare.drain(count);
-            sqlite3_bind_int(page, 1, ReceiptListModel::FirstPageSize);
-            bare.drain(page);
-        });
+        const auto [ours, floor] = measure(
+            o.runs, [&] { model.reload(); },
+            [&] {
+                bare.drain(count);
+                sqlite3_bind_int(page, 1, ReceiptListModel::FirstPageSize);
+                bare.drain(page);
+            });
         sqlite3_finalize(count);
         sqlite3_finalize(page);
         rows.push_back({QStringLiteral("receipt list 全部单据, first screen (count + %1 rows), %2 receipts")
@@ -472,16 +494,19 @@ int main(int argc, char** argv)
         ReceiptListModel model;
         sqlite3_stmt* count = bare.prepare(CountReceiptsSql);
         sqlite3_stmt* page = bare.prepare(SortedScreenSql);
-        const auto [ours, floor] = measure(o.runs, [&] { model.sort(3, Qt::DescendingOrder); }, [&] {
-            bare.drain(count);
-            sqlite3_bind_int(page, 1, ReceiptListModel::FirstPageSize);
-            bare.drain(page);
-        });
+        const auto [ours, floor] = measure(
+            o.runs, [&] { model.sort(3, Qt::DescendingOrder); },
+            [&] {
+                bare.drain(count);
+                sqlite3_bind_int(page, 1, ReceiptListModel::FirstPageSize);
+                bare.drain(page);
+            });
         sqlite3_finalize(count);
         sqlite3_finalize(page);
-        rows.push_back({QStringLiteral("receipt list sorted by 总金额 from the header, first screen, %1 receipts")
-                            .arg(model.receiptCount()),
-                        ours, floor});
+        rows.push_back(
+            {QStringLiteral("receipt list sorted by 总金额 from the header, first screen, %1 receipts")
+                 .arg(model.receiptCount()),
+             ours, floor});
     }
 
     // The same under 当月单据, standing on the day of the newest receipt.
@@ -493,23 +518,26 @@ int main(int argc, char** argv)
         model.setFilter(ReceiptListFilter::ThisMonth);
         sqlite3_stmt* count = bare.prepare(CountPeriodSql);
         sqlite3_stmt* page = bare.prepare(PeriodScreenSql);
-        const auto [ours, floor] = measure(o.runs, [&] { model.reload(); }, [&] {
-            bare.bindText(count, 1, bounds->from);
-            bare.bindText(count, 2, bounds->to);
-            bare.drain(count);
-            bare.bindText(page, 1, bounds->from);
-            bare.bindText(page, 2, bounds->to);
-            sqlite3_bind_int(page, 3, ReceiptListModel::FirstPageSize);
-            bare.drain(page);
-        });
+        const auto [ours, floor] = measure(
+            o.runs, [&] { model.reload(); },
+            [&] {
+                bare.bindText(count, 1, bounds->from);
+                bare.bindText(count, 2, bounds->to);
+                bare.drain(count);
+                bare.bindText(page, 1, bounds->from);
+                bare.bindText(page, 2, bounds->to);
+                sqlite3_bind_int(page, 3, ReceiptListModel::FirstPageSize);
+                bare.drain(page);
+            });
         sqlite3_finalize(count);
         sqlite3_finalize(page);
         Clock::SetFixedNow(QDateTime());
-        rows.push_back({QStringLiteral("receipt list 当月单据, first screen (count + %1 rows), %2 of %3 receipts")
-                            .arg(ReceiptListModel::FirstPageSize)
-                            .arg(model.receiptCount())
-                            .arg(built),
-                        ours, floor});
+        rows.push_back(
+            {QStringLiteral("receipt list 当月单据, first screen (count + %1 rows), %2 of %3 receipts")
+                 .arg(ReceiptListModel::FirstPageSize)
+                 .arg(model.receiptCount())
+                 .arg(built),
+             ours, floor});
     }
 
     // Saving a 50-line receipt: one transaction.
@@ -535,9 +563,10 @@ int main(int argc, char** argv)
             bare.exec("begin");
             bare.bindText(find, 1, r.header.receiptNO);
             bare.drain(find);
-            const QStringList h{r.header.receiptNO, ReceiptStore::DateText(r.header.date), r.header.payUnit,
-                                r.header.payUnitPhone, r.header.payUnitAddress, r.header.payType,
-                                r.header.accountant, r.header.payee};
+            const QStringList h{r.header.receiptNO,      ReceiptStore::DateText(r.header.date),
+                                r.header.payUnit,        r.header.payUnitPhone,
+                                r.header.payUnitAddress, r.header.payType,
+                                r.header.accountant,     r.header.payee};
             for (int k = 0; k < h.size(); ++k)
                 bare.bindText(insertHeader, k + 1, h.at(k));
             sqlite3_bind_double(insertHeader, 9, r.header.totalMoney.toDouble());
@@ -564,19 +593,22 @@ int main(int argc, char** argv)
     sqlite3_finalize(find);
     sqlite3_finalize(insertHeader);
     sqlite3_finalize(insertLine);
-    rows.push_back({QStringLiteral("saving a 50-line receipt (SaveNewReceipt, one transaction)"), oursSave, floorSave});
+    rows.push_back(
+        {QStringLiteral("saving a 50-line receipt (SaveNewReceipt, one transaction)"), oursSave, floorSave});
 
     // Opening a stored 50-line receipt.
     {
         std::optional<Receipt> loaded;
         sqlite3_stmt* header = bare.prepare(LoadHeaderSql);
         sqlite3_stmt* lines = bare.prepare(LoadLinesSql);
-        const auto [ours, floor] = measure(o.runs, [&] { loaded = ReceiptStore::LoadReceipt(lastSaved); }, [&] {
-            bare.bindText(header, 1, lastSaved);
-            bare.drain(header);
-            bare.bindText(lines, 1, lastSaved);
-            bare.drain(lines);
-        });
+        const auto [ours, floor] = measure(
+            o.runs, [&] { loaded = ReceiptStore::LoadReceipt(lastSaved); },
+            [&] {
+                bare.bindText(header, 1, lastSaved);
+                bare.drain(header);
+                bare.bindText(lines, 1, lastSaved);
+                bare.drain(lines);
+            });
         sqlite3_finalize(header);
         sqlite3_finalize(lines);
         if (!loaded || loaded->lines.size() != 50)
@@ -591,13 +623,15 @@ int main(int argc, char** argv)
         ReceiptListModel model;
         model.reload();
         model.fetchAll();
-        std::printf("scrolled the list to its end: %d rows in %.1f s\n", model.rowCount(), clock.elapsed() / 1000.0);
+        std::printf("scrolled the list to its end: %d rows in %.1f s\n", model.rowCount(),
+                    clock.elapsed() / 1000.0);
         rssAfter = memoryKb("VmRSS");
     }
 
     printTable(rows);
-    std::printf("\nresident memory after scrolling %d receipts to the end: %.1f MB (peak of the whole run %.1f MB)\n",
-                o.receipts, rssAfter / 1024.0, memoryKb("VmHWM") / 1024.0);
+    std::printf(
+        "\nresident memory after scrolling %d receipts to the end: %.1f MB (peak of the whole run %.1f MB)\n",
+        o.receipts, rssAfter / 1024.0, memoryKb("VmHWM") / 1024.0);
     std::printf("error reports during the run: %d\n", ui.reports);
     ADOHelper::CloseConnections();
     return ui.reports == 0 ? 0 : 4;

@@ -54,7 +54,8 @@ QString sqlErrorMessage(const QSqlError& error)
 // code, and this keeps anything else out of the statement text.
 bool isIdentifier(const QString& name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^(\\[[A-Za-z_][A-Za-z0-9_]*\\]|[A-Za-z_][A-Za-z0-9_]*)$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\[[A-Za-z_][A-Za-z0-9_]*\\]|[A-Za-z_][A-Za-z0-9_]*)$"));
     return pattern.match(name).hasMatch();
 }
 
@@ -209,8 +210,9 @@ QString GetConnString(const QString& kind)
                QStringLiteral("; Initial Catalog = ") + db + QStringLiteral("; Data Source = ") + ds +
                QStringLiteral(";");
     if (section == QLatin1String("sybase_oledb"))
-        return QStringLiteral("Provider=Sybase.ASEOLEDBProvider;Data Source=") + ds + QStringLiteral(";Password=") +
-               pwd + QStringLiteral(";User ID=") + uid + QStringLiteral(";Connect Timeout=60;");
+        return QStringLiteral("Provider=Sybase.ASEOLEDBProvider;Data Source=") + ds +
+               QStringLiteral(";Password=") + pwd + QStringLiteral(";User ID=") + uid +
+               QStringLiteral(";Connect Timeout=60;");
     if (section == QLatin1String("sybase_odbc"))
         return QStringLiteral("prodiver={Sybase ASE ODBC Driver};dsn=") + ds + QStringLiteral(";uid=") + uid +
                QStringLiteral(";pwd=") + pwd;
@@ -247,9 +249,18 @@ bool ExecSql(const QString& sql, const QVariantList& args, const QString& kind)
     }
 }
 
-bool ExecInsert(const QString& sql, const QVariantList& args, const QString& kind) { return ExecSql(sql, args, kind); }
-bool ExecUpdate(const QString& sql, const QVariantList& args, const QString& kind) { return ExecSql(sql, args, kind); }
-bool ExecDelete(const QString& sql, const QVariantList& args, const QString& kind) { return ExecSql(sql, args, kind); }
+bool ExecInsert(const QString& sql, const QVariantList& args, const QString& kind)
+{
+    return ExecSql(sql, args, kind);
+}
+bool ExecUpdate(const QString& sql, const QVariantList& args, const QString& kind)
+{
+    return ExecSql(sql, args, kind);
+}
+bool ExecDelete(const QString& sql, const QVariantList& args, const QString& kind)
+{
+    return ExecSql(sql, args, kind);
+}
 
 bool Exists(const QString& table, const QString& field, const QString& value, bool ignoreCase)
 {
@@ -305,7 +316,8 @@ int BindComboBox1(QComboBox* combo, const QString& sql, const QVariantList& args
             throw StoreError(sqlErrorClass(query.lastError()), sqlErrorMessage(query.lastError()));
         const int field = query.record().indexOf(fieldName);
         if (field < 0)
-            throw StoreError(QStringLiteral("EDatabaseError"), QStringLiteral("找不到字段：%1").arg(fieldName));
+            throw StoreError(QStringLiteral("EDatabaseError"),
+                             QStringLiteral("找不到字段：%1").arg(fieldName));
         QStringList items;
         while (query.next())
             items << query.value(field).toString();
@@ -371,10 +383,22 @@ QString DecryptString(const QString& source, const QString& key)
     return result;
 }
 
-void ShowDoneBox(const QString& message) { Ui().showMessage(UiSeam::BoxKind::Done, QStringLiteral("完成"), message); }
-void ShowHintBox(const QString& message) { Ui().showMessage(UiSeam::BoxKind::Hint, QStringLiteral("提示"), message); }
-void ShowErrorBox(const QString& message) { Ui().showMessage(UiSeam::BoxKind::Error, QStringLiteral("错误"), message); }
-bool ShowConfirmBox(const QString& message) { return Ui().askYesNo(QStringLiteral("确认"), message); }
+void ShowDoneBox(const QString& message)
+{
+    Ui().showMessage(UiSeam::BoxKind::Done, QStringLiteral("完成"), message);
+}
+void ShowHintBox(const QString& message)
+{
+    Ui().showMessage(UiSeam::BoxKind::Hint, QStringLiteral("提示"), message);
+}
+void ShowErrorBox(const QString& message)
+{
+    Ui().showMessage(UiSeam::BoxKind::Error, QStringLiteral("错误"), message);
+}
+bool ShowConfirmBox(const QString& message)
+{
+    return Ui().askYesNo(QStringLiteral("确认"), message);
+}
 
 } // namespace ADOHelper
 

@@ -17,8 +17,14 @@ QDateTime Now()
     return QDateTime::currentDateTime();
 }
 
-QDate Today() { return Now().date(); }
+QDate Today()
+{
+    return Now().date();
+}
 
-void SetFixedNow(const QDateTime& moment) { fixedNow() = moment; }
+void SetFixedNow(const QDateTime& moment)
+{
+    fixedNow() = moment;
+}
 
 } // namespace Clock

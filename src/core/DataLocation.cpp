@@ -25,9 +25,21 @@ void SetAppFolder(const QString& folder)
     appFolderOverride() = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
 }
 
-QString DataFolder() { return AppFolder() + QStringLiteral("/Data"); }
-QString DatabaseFile() { return DataFolder() + QStringLiteral("/Data.mdb"); }
-QString ConfigFile() { return DataFolder() + QStringLiteral("/Config.ini"); }
-QString TemplateFolder() { return DataFolder() + QStringLiteral("/Template"); }
+QString DataFolder()
+{
+    return AppFolder() + QStringLiteral("/Data");
+}
+QString DatabaseFile()
+{
+    return DataFolder() + QStringLiteral("/Data.mdb");
+}
+QString ConfigFile()
+{
+    return DataFolder() + QStringLiteral("/Config.ini");
+}
+QString TemplateFolder()
+{
+    return DataFolder() + QStringLiteral("/Template");
+}
 
 } // namespace DataLocation

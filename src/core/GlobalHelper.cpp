@@ -28,8 +28,7 @@ bool NameExists(const QString& table, const QString& name)
 
 void BindValidUserNames(QComboBox* combo)
 {
-    ADOHelper::BindComboBox1(combo,
-                             QStringLiteral(" select UserName \n from tb_User \n where Status = ? \n"),
+    ADOHelper::BindComboBox1(combo, QStringLiteral(" select UserName \n from tb_User \n where Status = ? \n"),
                              {StatusValid}, QStringLiteral("UserName"));
 }
 

@@ -8,7 +8,8 @@ namespace GridLook {
 QFont UiFont(int pixelSize, bool bold)
 {
     QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans")});
+    font.setFamilies(
+        {QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans")});
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;

@@ -139,8 +139,8 @@ Location locate(const IniText& ini, const QString& section, const QString& key)
 
 struct ReadResult
 {
-    bool failed = false;           // the file exists but cannot be read
-    std::optional<QString> value;  // absent file, section or key: none
+    bool failed = false;          // the file exists but cannot be read
+    std::optional<QString> value; // absent file, section or key: none
 };
 
 ReadResult readValue(const QString& section, const QString& key, const QString& fileName)
@@ -283,7 +283,8 @@ bool WriteIniBool(const QString& section, const QString& key, bool value, const 
 
 QString Read(const ConfigKeys::TextKey& key)
 {
-    const QString fallback = key.computedDefault ? key.computedDefault() : QString::fromUtf8(key.defaultValue);
+    const QString fallback =
+        key.computedDefault ? key.computedDefault() : QString::fromUtf8(key.defaultValue);
     return ReadIniString(ConfigKeys::SectionMain, QString::fromLatin1(key.name), fallback);
 }
 

@@ -33,14 +33,16 @@ QStringList SearchFileNames(const QString& folder, bool stripExtension, const QS
     return names;
 }
 
-void SearchFileToComboBox(const QString& folder, QComboBox* combo, bool stripExtension, const QString& extension)
+void SearchFileToComboBox(const QString& folder, QComboBox* combo, bool stripExtension,
+                          const QString& extension)
 {
     const QStringList names = SearchFileNames(folder, stripExtension, extension);
     combo->clear();
     combo->addItems(names);
 }
 
-void SearchFileToGrid(const QString& folder, QTableWidget* grid, bool stripExtension, const QString& extension)
+void SearchFileToGrid(const QString& folder, QTableWidget* grid, bool stripExtension,
+                      const QString& extension)
 {
     const QStringList names = SearchFileNames(folder, stripExtension, extension);
     grid->setRowCount(0);

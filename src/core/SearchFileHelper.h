@@ -15,10 +15,12 @@ namespace SearchFileHelper {
 
 QStringList SearchFileNames(const QString& folder, bool stripExtension, const QString& extension);
 
-void SearchFileToComboBox(const QString& folder, QComboBox* combo, bool stripExtension, const QString& extension);
+void SearchFileToComboBox(const QString& folder, QComboBox* combo, bool stripExtension,
+                          const QString& extension);
 
 // The grid keeps its header row; each entry gets a row with its running
 // number (from 1) in column 0 and its name in column 1.
-void SearchFileToGrid(const QString& folder, QTableWidget* grid, bool stripExtension, const QString& extension);
+void SearchFileToGrid(const QString& folder, QTableWidget* grid, bool stripExtension,
+                      const QString& extension);
 
 } // namespace SearchFileHelper

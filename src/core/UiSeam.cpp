@@ -25,7 +25,10 @@ UiSeam& Ui()
     return installedSeam ? *installedSeam : desktop;
 }
 
-void SetUi(UiSeam* seam) { installedSeam = seam; }
+void SetUi(UiSeam* seam)
+{
+    installedSeam = seam;
+}
 
 void QtUiSeam::showMessage(BoxKind kind, const QString& caption, const QString& text)
 {
@@ -86,7 +89,8 @@ bool QtUiSeam::openFolder(const QString& folder)
 
 bool QtUiSeam::startCalculator()
 {
-    static const char* const calculators[] = {"gnome-calculator", "kcalc", "galculator", "mate-calc", "xcalc"};
+    static const char* const calculators[] = {"gnome-calculator", "kcalc", "galculator", "mate-calc",
+                                              "xcalc"};
     for (const char* name : calculators) {
         const QString program = QStandardPaths::findExecutable(QString::fromLatin1(name));
         if (!program.isEmpty())

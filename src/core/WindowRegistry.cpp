@@ -14,11 +14,20 @@ QHash<QString, QPointer<QWidget>>& windows()
 }
 } // namespace
 
-void Register(const QString& menuCaption, QWidget* window) { windows().insert(menuCaption, window); }
+void Register(const QString& menuCaption, QWidget* window)
+{
+    windows().insert(menuCaption, window);
+}
 
-void Clear() { windows().clear(); }
+void Clear()
+{
+    windows().clear();
+}
 
-QWidget* Find(const QString& menuCaption) { return windows().value(menuCaption).data(); }
+QWidget* Find(const QString& menuCaption)
+{
+    return windows().value(menuCaption).data();
+}
 
 bool Show(const QString& menuCaption)
 {

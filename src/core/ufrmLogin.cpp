@@ -327,5 +327,6 @@ void TfrmLogin::paintEvent(QPaintEvent*)
 
     p.setPen(QColor(255, 255, 255, 150));
     p.setFont(GridLook::UiFont(13));
-    p.drawText(QRectF(0, h - 40, w, 30), Qt::AlignCenter, QStringLiteral("青川开票宝  ·  按 Enter 登录，按 Esc 退出"));
+    p.drawText(QRectF(0, h - 40, w, 30), Qt::AlignCenter,
+               QStringLiteral("青川开票宝  ·  按 Enter 登录，按 Esc 退出"));
 }

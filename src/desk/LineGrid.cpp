@@ -28,8 +28,8 @@ bool isTypingColumn(int column)
 TLineGrid::TLineGrid(QWidget* parent) : QTableWidget(LineCount, ColumnCount, parent)
 {
     setItemDelegate(new TLineGridDelegate(this));
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
-                    | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     setTabKeyNavigation(true);
     InitLines();
 }
@@ -168,7 +168,7 @@ QWidget* TLineGridDelegate::createEditor(QWidget* parent, const QStyleOptionView
         auto* edit = new QLineEdit(parent);
         edit->setFrame(false);
         edit->setAlignment(index.column() == TLineGrid::ColPrice ? Qt::AlignRight | Qt::AlignVCenter
-                                                                  : Qt::AlignHCenter | Qt::AlignVCenter);
+                                                                 : Qt::AlignHCenter | Qt::AlignVCenter);
         // Only the characters of a plain decimal number can be typed.
         static const QRegularExpression number(QStringLiteral("[-+]?[0-9]*\\.?[0-9]*"));
         edit->setValidator(new QRegularExpressionValidator(number, edit));
@@ -201,7 +201,8 @@ void TLineGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index)
     QStyledItemDelegate::setEditorData(editor, index);
 }
 
-void TLineGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+void TLineGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                     const QModelIndex& index) const
 {
     QString text;
     if (auto* combo = qobject_cast<QComboBox*>(editor))

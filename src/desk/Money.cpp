@@ -19,7 +19,8 @@ const QString Units = QStringLiteral("分角元拾佰千万拾佰千亿十佰千
 std::string roundedAbsolute(double value)
 {
     char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed);
     std::string text = result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string("0");
     std::string whole = text;
     std::string fraction;

@@ -5,10 +5,7 @@
 
 #include <QSqlQuery>
 
-ProductSearchModel::ProductSearchModel(QObject* parent)
-    : QAbstractTableModel(parent)
-{
-}
+ProductSearchModel::ProductSearchModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 QStringList ProductSearchModel::captions()
 {

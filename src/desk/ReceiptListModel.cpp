@@ -12,8 +12,8 @@ namespace {
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
 // Stored column of each list column; column 0 is the running row number.
 const char* const ColumnFields[ReceiptListModel::ColumnCount] = {
-    nullptr, "ReceiptNO", "ReceiptDate", "TotalMoney", "PayUnit", "PayUnitPhone",
-    "PayUnitAddress", "PayType", "Accountant", "Payee", "Remark"};
+    nullptr,          "ReceiptNO", "ReceiptDate", "TotalMoney", "PayUnit", "PayUnitPhone",
+    "PayUnitAddress", "PayType",   "Accountant",  "Payee",      "Remark"};
 const QString SelectList = QStringLiteral(" select ID, ReceiptNO, ReceiptDate, TotalMoney,  \n"
                                           " PayUnit, PayUnitPhone, PayUnitAddress, \n"
                                           " PayType, Accountant,   Payee, Remark \n"
@@ -44,10 +44,7 @@ std::optional<DateBounds> ListBounds(ReceiptListFilter filter, const QDate& toda
     return std::nullopt;
 }
 
-ReceiptListModel::ReceiptListModel(QObject* parent)
-    : QAbstractTableModel(parent)
-{
-}
+ReceiptListModel::ReceiptListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 QStringList ReceiptListModel::captions()
 {
@@ -175,7 +172,8 @@ bool ReceiptListModel::readPage(int maxRows)
             } else {
                 // (key, ID) after the last row read, written so that the key's
                 // index can start the search there.
-                const QString op = m_sortOrder == Qt::AscendingOrder ? QStringLiteral(">") : QStringLiteral("<");
+                const QString op =
+                    m_sortOrder == Qt::AscendingOrder ? QStringLiteral(">") : QStringLiteral("<");
                 const QString key = sortKey(m_sortColumn);
                 sql += QStringLiteral("(%1 %2= ? and (%1 %2 ? or ID %2 ?)) \n").arg(key, op);
                 args << m_lastKey << m_lastKey << m_lastId;
@@ -255,8 +253,9 @@ bool ReceiptListModel::reloadBlock(int block) const
         args << m_ids.at(r);
     }
     QSqlQuery query;
-    if (!ADOHelper::GetQuery(query, SelectList + QStringLiteral(" where ID in (") + marks.join(QLatin1Char(',')) +
-                                        QStringLiteral(") \n"),
+    if (!ADOHelper::GetQuery(query,
+                             SelectList + QStringLiteral(" where ID in (") + marks.join(QLatin1Char(',')) +
+                                 QStringLiteral(") \n"),
                              args))
         return false;
     QHash<qint64, Row> byId;

@@ -20,7 +20,6 @@ enum class ReceiptListFilter
     AroundLastMonth = 3,
 };
 
-
 // nullopt for All. AroundLastMonth runs from 15 days before to 15 days after today.
 std::optional<DateBounds> ListBounds(ReceiptListFilter filter, const QDate& today);
 
@@ -95,8 +94,8 @@ private:
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     std::optional<DateBounds> m_bounds;
     int m_total = 0;
-    QVector<qint64> m_ids;    // row keys of every row read so far
-    QVariant m_lastKey;       // sort value of the last row read (keyset continuation)
+    QVector<qint64> m_ids; // row keys of every row read so far
+    QVariant m_lastKey;    // sort value of the last row read (keyset continuation)
     qint64 m_lastId = 0;
     bool m_exhausted = true;
     mutable QHash<int, Page> m_pages; // block index (row / PageSize) -> texts

@@ -25,7 +25,10 @@ bool IsValidBeginNum(const QString& text);
 // running number or the result would exceed MaxBeginNum.
 QString NextBeginNum(const QString& text);
 // True when the text is a running number that can still be advanced.
-inline bool CanAdvanceBeginNum(const QString& text) { return !NextBeginNum(text).isEmpty(); }
+inline bool CanAdvanceBeginNum(const QString& text)
+{
+    return !NextBeginNum(text).isEmpty();
+}
 
 // Stores NextBeginNum of the stored running number; false (nothing written)
 // when it cannot be advanced or the file cannot be written.

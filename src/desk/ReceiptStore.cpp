@@ -21,20 +21,22 @@ const QString FindHeaderSql = QStringLiteral(" select ID from tb_ReceiptMain \n"
                                              " where ReceiptNO = ? collate nocase \n"
                                              " limit 1 \n");
 
-const QString InsertHeaderSql = QStringLiteral(
-    " insert  into  tb_ReceiptMain                \n"
-    " (ReceiptNO, ReceiptDate, PayUnit, PayUnitPhone, PayUnitAddress, \n"
-    "  PayType, Accountant, Payee, TotalMoney, TotalMoneyBig, Remark) \n"
-    " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) \n");
+const QString InsertHeaderSql =
+    QStringLiteral(" insert  into  tb_ReceiptMain                \n"
+                   " (ReceiptNO, ReceiptDate, PayUnit, PayUnitPhone, PayUnitAddress, \n"
+                   "  PayType, Accountant, Payee, TotalMoney, TotalMoneyBig, Remark) \n"
+                   " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) \n");
 
-const QString InsertLineSql = QStringLiteral(
-    " insert into tb_ReceiptDetail \n"
-    " ([index], ReceiptNO, Product, ProUnit, Price, Num, SubTotal, Remark, \n"
-    "  Money9, Money8, Money7, Money6, Money5, Money4, Money3, Money2, Money1) \n"
-    " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) \n");
+const QString InsertLineSql =
+    QStringLiteral(" insert into tb_ReceiptDetail \n"
+                   " ([index], ReceiptNO, Product, ProUnit, Price, Num, SubTotal, Remark, \n"
+                   "  Money9, Money8, Money7, Money6, Money5, Money4, Money3, Money2, Money1) \n"
+                   " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) \n");
 
-const QString DeleteHeaderSql = QStringLiteral(" delete from tb_ReceiptMain   where ReceiptNO = ? collate nocase \n");
-const QString DeleteLinesSql = QStringLiteral(" delete from tb_ReceiptDetail where ReceiptNO = ? collate nocase \n");
+const QString DeleteHeaderSql =
+    QStringLiteral(" delete from tb_ReceiptMain   where ReceiptNO = ? collate nocase \n");
+const QString DeleteLinesSql =
+    QStringLiteral(" delete from tb_ReceiptDetail where ReceiptNO = ? collate nocase \n");
 
 // Digit columns Money9..Money1 by their place from the right of the money text.
 constexpr int DigitPlaces[9] = {10, 9, 8, 7, 6, 5, 4, 2, 1};
@@ -154,11 +156,19 @@ QVariant text(const QString& value)
 
 QVariantList headerValues(const ReceiptHeader& header, const QString& receiptNO, double total)
 {
-    const QString big = header.totalMoneyBig.isEmpty() ? GlobalHelper::MoneyToCapitals(total) : header.totalMoneyBig;
-    return {text(receiptNO),           text(DateText(header.date)), text(header.payUnit),
-            text(header.payUnitPhone), text(header.payUnitAddress), text(header.payType),
-            text(header.accountant),   text(header.payee),          GlobalHelper::RoundMoney(total),
-            text(big),                 text(header.remark)};
+    const QString big =
+        header.totalMoneyBig.isEmpty() ? GlobalHelper::MoneyToCapitals(total) : header.totalMoneyBig;
+    return {text(receiptNO),
+            text(DateText(header.date)),
+            text(header.payUnit),
+            text(header.payUnitPhone),
+            text(header.payUnitAddress),
+            text(header.payType),
+            text(header.accountant),
+            text(header.payee),
+            GlobalHelper::RoundMoney(total),
+            text(big),
+            text(header.remark)};
 }
 
 Exec insertHeader(const ReceiptHeader& header, const QString& receiptNO, double total)
@@ -184,7 +194,8 @@ bool insertLines(const Checked& checked, const QString& receiptNO)
         values.clear();
         values << ++index << text(receiptNO) << text(line.line->product.trimmed())
                << text(line.line->unit.trimmed()) << GlobalHelper::RoundMoney(line.price)
-               << GlobalHelper::RoundMoney(line.quantity) << amount.toDouble() << text(line.line->remark.trimmed());
+               << GlobalHelper::RoundMoney(line.quantity) << amount.toDouble()
+               << text(line.line->remark.trimmed());
         for (int place : DigitPlaces)
             values << text(GlobalHelper::GetMoneyDigit(amount, place));
         if (run(query, values, QStringLiteral("ExecSql")) != Exec::Ok)
@@ -209,7 +220,8 @@ bool deleteRows(const QString& receiptNO, int* affected)
     return true;
 }
 
-SaveOutcome outcome(SaveResult result, const QString& receiptNO = QString(), const QString& badText = QString())
+SaveOutcome outcome(SaveResult result, const QString& receiptNO = QString(),
+                    const QString& badText = QString())
 {
     return SaveOutcome{result, receiptNO, badText};
 }
@@ -263,7 +275,8 @@ SaveOutcome SaveNewReceipt(const Receipt& receipt)
 
     // The shown number first; when it is taken, the rule's numbers from the
     // stored running number on until a free one.
-    const QString rulePrefix = IniHelper::Read(ConfigKeys::ReceiptNOPreCustom) + GlobalHelper::ReceiptNODatePart();
+    const QString rulePrefix =
+        IniHelper::Read(ConfigKeys::ReceiptNOPreCustom) + GlobalHelper::ReceiptNODatePart();
     QString running = begin;
     QString number = receipt.header.receiptNO;
     bool fromRule = number.trimmed().isEmpty(); // a receipt always gets a number
@@ -392,7 +405,8 @@ bool DeleteReceiptsInPeriod(const std::optional<DateBounds>& period)
                                     " (select ReceiptNO from tb_ReceiptMain \n") +
                          where + QStringLiteral(") \n"),
                      QStringLiteral("ExecSql")) ||
-            !prepare(headers, QStringLiteral(" delete from tb_ReceiptMain \n") + where, QStringLiteral("ExecSql")))
+            !prepare(headers, QStringLiteral(" delete from tb_ReceiptMain \n") + where,
+                     QStringLiteral("ExecSql")))
             return false;
         if (run(lines, args, QStringLiteral("ExecSql")) != Exec::Ok ||
             run(headers, args, QStringLiteral("ExecSql")) != Exec::Ok)
@@ -406,13 +420,14 @@ std::optional<Receipt> LoadReceipt(const QString& receiptNO)
     Receipt receipt;
     {
         QSqlQuery query;
-        if (!ADOHelper::GetQuery(query,
-                                 QStringLiteral(" select ReceiptNO, ReceiptDate, PayUnit, PayUnitPhone, PayUnitAddress, \n"
-                                                " PayType, Accountant, Payee, TotalMoney, TotalMoneyBig, Remark \n"
-                                                " from tb_ReceiptMain \n"
-                                                " where ReceiptNO = ? collate nocase \n"
-                                                " limit 1 \n"),
-                                 {receiptNO}) ||
+        if (!ADOHelper::GetQuery(
+                query,
+                QStringLiteral(" select ReceiptNO, ReceiptDate, PayUnit, PayUnitPhone, PayUnitAddress, \n"
+                               " PayType, Accountant, Payee, TotalMoney, TotalMoneyBig, Remark \n"
+                               " from tb_ReceiptMain \n"
+                               " where ReceiptNO = ? collate nocase \n"
+                               " limit 1 \n"),
+                {receiptNO}) ||
             !query.next())
             return std::nullopt;
         ReceiptHeader& h = receipt.header;

@@ -40,8 +40,8 @@ bool CalcReceiptTotal(QTableWidget* grid, int row, int column, QLineEdit* totalB
     // Everything is computed first and written only when all of it is sound,
     // so a refusal leaves the line and the total exactly as they were.
     QString newAmount;
-    const bool recompute = onLine && (column == LineColQuantity || column == LineColPrice)
-        && !quantityText.isEmpty() && !priceText.isEmpty();
+    const bool recompute = onLine && (column == LineColQuantity || column == LineColPrice) &&
+                           !quantityText.isEmpty() && !priceText.isEmpty();
     if (recompute) {
         double quantity = 0;
         double price = 0;

@@ -115,11 +115,13 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
         "  border: 1px solid #e3c89b; border-radius: 3px; font-weight: bold; padding-left: 4px; }"
         "QLineEdit#edtReceiptNO { color: #1d4d4d; background: #f0f7f7; font-weight: bold; }"
         "QPushButton { min-height: 24px; padding: 2px 12px; border: 1px solid #9fb3c2; border-radius: 4px;"
-        "  font-weight: normal; background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #ffffff, stop:1 #e3ebf1); }"
+        "  font-weight: normal; background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #ffffff, stop:1 "
+        "#e3ebf1); }"
         "QPushButton:hover { border-color: #1f8a8a; }"
         "QPushButton:default { border: 2px solid #1f8a8a; }"
         "QPushButton:disabled { color: #9aa5b1; background: #f1f3f5; }"
-        "QSplitter::handle { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #eef2f5, stop:0.45 #c3cfd9,"
+        "QSplitter::handle { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #eef2f5, stop:0.45 "
+        "#c3cfd9,"
         "  stop:0.55 #c3cfd9, stop:1 #eef2f5); }"
         "QMenuBar { background: #f7f9fb; border-bottom: 1px solid #d5dde5; }"
         "QMenuBar::item { padding: 5px 12px; }"
@@ -164,9 +166,10 @@ void TfrmMain::BuildMenus()
     mnBaseData = bar->addMenu(QStringLiteral("基础资料"));
     addEntry(mnBaseData, CaptionReceiptNO, &TfrmMain::mniBaseDataClick);
     mnBaseData->addSeparator();
-    for (const QString& caption : {QStringLiteral("产品信息"), QStringLiteral("产品单位"), QStringLiteral("收款方式"),
-                                   QStringLiteral("会计"), QStringLiteral("收款人"), QStringLiteral("备注信息"),
-                                   QStringLiteral("交款单位")})
+    for (const QString& caption :
+         {QStringLiteral("产品信息"), QStringLiteral("产品单位"), QStringLiteral("收款方式"),
+          QStringLiteral("会计"), QStringLiteral("收款人"), QStringLiteral("备注信息"),
+          QStringLiteral("交款单位")})
         addEntry(mnBaseData, caption, &TfrmMain::mniBaseDataClick);
 
     mniPrintSetting = bar->addAction(QStringLiteral("打印设置"));
@@ -405,8 +408,8 @@ void TfrmMain::BuildList()
     cbTemplate->setFixedWidth(311);
     cbListFilter = new QComboBox(gbList);
     cbListFilter->setObjectName(QStringLiteral("cbListFilter"));
-    cbListFilter->addItems({QStringLiteral("全部单据"), QStringLiteral("当天单据"), QStringLiteral("当月单据"),
-                            QStringLiteral("最近一个月单据")});
+    cbListFilter->addItems({QStringLiteral("全部单据"), QStringLiteral("当天单据"),
+                            QStringLiteral("当月单据"), QStringLiteral("最近一个月单据")});
     cbListFilter->setFixedWidth(210);
     bar->addWidget(makeLabel(QStringLiteral("收据模板:"), gbList));
     bar->addWidget(cbTemplate);
@@ -434,7 +437,8 @@ void TfrmMain::BuildList()
     mnEditReceipt = pmList->addAction(Icons::Make(Icons::Kind::Edit), QStringLiteral("修改选中收据(&E)"));
     mnDeleteReceipt = pmList->addAction(Icons::Make(Icons::Kind::Delete), QStringLiteral("删除选中收据(&D)"));
     pmList->addSeparator();
-    mnDeleteAllReceipt = pmList->addAction(Icons::Make(Icons::Kind::Clean), QStringLiteral("删除所有收据(&C)"));
+    mnDeleteAllReceipt =
+        pmList->addAction(Icons::Make(Icons::Kind::Clean), QStringLiteral("删除所有收据(&C)"));
 
     spltr1->addWidget(gbAdd);
     spltr1->addWidget(gbList);
@@ -521,8 +525,8 @@ void TfrmMain::FormCreate()
 
 void TfrmMain::FormShow()
 {
-    lblCurrentUser->setText(QStringLiteral("当前用户：") + GlobalHelper::CurrentRealName + QStringLiteral(" [ ")
-                            + GlobalHelper::CurrentPower + QStringLiteral(" ]"));
+    lblCurrentUser->setText(QStringLiteral("当前用户：") + GlobalHelper::CurrentRealName +
+                            QStringLiteral(" [ ") + GlobalHelper::CurrentPower + QStringLiteral(" ]"));
     // Setting the corner again makes the menu bar lay out the longer text.
     if (QWidget* corner = menuBar()->cornerWidget(Qt::TopRightCorner)) {
         corner->adjustSize();
@@ -555,7 +559,8 @@ void TfrmMain::FormShow()
     // The other windows are created after this one: look for them now.
     RefreshMenus();
     if (auto* numbers = qobject_cast<TfrmReceiptNO*>(WindowRegistry::Find(CaptionReceiptNO))) {
-        connect(numbers, &TfrmReceiptNO::receiptNOSaved, this, &TfrmMain::edtReceiptNOClick, Qt::UniqueConnection);
+        connect(numbers, &TfrmReceiptNO::receiptNOSaved, this, &TfrmMain::edtReceiptNOClick,
+                Qt::UniqueConnection);
         m_connectedReceiptNOWindow = numbers;
     }
     sgAdd->setCurrentCell(0, TLineGrid::ColQuantity);
@@ -619,8 +624,8 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
             edtReceiptNODblClick();
             return true;
         }
-        if (event->type() == QEvent::MouseButtonRelease
-            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             edtReceiptNOClick();
     } else if (watched == sgSelectProduct && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -667,9 +672,18 @@ void TfrmMain::DispatchMenu(QAction* action)
     WindowRegistry::Show(caption);
 }
 
-void TfrmMain::mniSystemClick() { DispatchMenu(qobject_cast<QAction*>(sender())); }
-void TfrmMain::mniBaseDataClick() { DispatchMenu(qobject_cast<QAction*>(sender())); }
-void TfrmMain::mniStatClick() { DispatchMenu(qobject_cast<QAction*>(sender())); }
+void TfrmMain::mniSystemClick()
+{
+    DispatchMenu(qobject_cast<QAction*>(sender()));
+}
+void TfrmMain::mniBaseDataClick()
+{
+    DispatchMenu(qobject_cast<QAction*>(sender()));
+}
+void TfrmMain::mniStatClick()
+{
+    DispatchMenu(qobject_cast<QAction*>(sender()));
+}
 
 void TfrmMain::ShowReceiptNOWindow()
 {
@@ -680,7 +694,8 @@ void TfrmMain::ShowReceiptNOWindow()
         window = m_ownReceiptNOWindow;
     }
     if (m_connectedReceiptNOWindow != window) {
-        connect(window, &TfrmReceiptNO::receiptNOSaved, this, &TfrmMain::edtReceiptNOClick, Qt::UniqueConnection);
+        connect(window, &TfrmReceiptNO::receiptNOSaved, this, &TfrmMain::edtReceiptNOClick,
+                Qt::UniqueConnection);
         m_connectedReceiptNOWindow = window;
     }
     window->show();
@@ -712,7 +727,8 @@ void TfrmMain::cbPayUnitChange()
     if (name.isEmpty())
         return;
     QSqlQuery query;
-    if (!ADOHelper::GetQuery(query, QStringLiteral(" select * \n from tb_PayUnit \n where Name = ? \n"), {name}))
+    if (!ADOHelper::GetQuery(query, QStringLiteral(" select * \n from tb_PayUnit \n where Name = ? \n"),
+                             {name}))
         return;
     if (query.next()) {
         edtPayUnitPhone->setText(query.value(QStringLiteral("Phone")).toString());
@@ -726,13 +742,22 @@ void TfrmMain::imgRefreshPayUnitClick()
     cbPayUnitChange();
 }
 
-void TfrmMain::imgRefreshPayTypeClick() { GlobalHelper::BindNameCombo(QStringLiteral("tb_PayType"), cbPayType); }
-void TfrmMain::imgRefreshPayeeClick() { GlobalHelper::BindNameCombo(QStringLiteral("tb_Payee"), cbPayee); }
+void TfrmMain::imgRefreshPayTypeClick()
+{
+    GlobalHelper::BindNameCombo(QStringLiteral("tb_PayType"), cbPayType);
+}
+void TfrmMain::imgRefreshPayeeClick()
+{
+    GlobalHelper::BindNameCombo(QStringLiteral("tb_Payee"), cbPayee);
+}
 void TfrmMain::imgRefreshAccountantClick()
 {
     GlobalHelper::BindNameCombo(QStringLiteral("tb_Accountant"), cbAccountant);
 }
-void TfrmMain::imgRefreshRemarkMainClick() { GlobalHelper::BindNameCombo(QStringLiteral("tb_Remark"), cbRemarkMain); }
+void TfrmMain::imgRefreshRemarkMainClick()
+{
+    GlobalHelper::BindNameCombo(QStringLiteral("tb_Remark"), cbRemarkMain);
+}
 
 void TfrmMain::ShowReceiptNO(const QString& number)
 {
@@ -741,13 +766,25 @@ void TfrmMain::ShowReceiptNO(const QString& number)
     edtReceiptNOChange();
 }
 
-void TfrmMain::edtReceiptNOChange() { lblReceiptNO->setText(edtReceiptNO->text()); }
+void TfrmMain::edtReceiptNOChange()
+{
+    lblReceiptNO->setText(edtReceiptNO->text());
+}
 
-void TfrmMain::edtReceiptNOClick() { ShowReceiptNO(GlobalHelper::GetNextReceiptNO()); }
+void TfrmMain::edtReceiptNOClick()
+{
+    ShowReceiptNO(GlobalHelper::GetNextReceiptNO());
+}
 
-void TfrmMain::edtReceiptNODblClick() { ShowReceiptNOWindow(); }
+void TfrmMain::edtReceiptNODblClick()
+{
+    ShowReceiptNOWindow();
+}
 
-QString TfrmMain::WorkingReceiptNO() const { return lblReceiptNO->text(); }
+QString TfrmMain::WorkingReceiptNO() const
+{
+    return lblReceiptNO->text();
+}
 
 void TfrmMain::edtTotalMoneyChange()
 {
@@ -788,7 +825,10 @@ void TfrmMain::ClearReceiptInput()
     sgAdd->setFocus();
 }
 
-void TfrmMain::btnCleanClick() { ClearReceiptInput(); }
+void TfrmMain::btnCleanClick()
+{
+    ClearReceiptInput();
+}
 
 void TfrmMain::mnCleanSGInputClick()
 {
@@ -823,8 +863,8 @@ bool TfrmMain::sgAddKeyDown(QKeyEvent* event)
         HidePicker();
         return false;
     }
-    if (pickerShown && sgAdd->currentColumn() == TLineGrid::ColName
-        && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+    if (pickerShown && sgAdd->currentColumn() == TLineGrid::ColName &&
+        (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
         const int count = sgSelectProductModel->rowCount();
         if (count == 0)
             return true;
@@ -901,10 +941,10 @@ void TfrmMain::ShowPicker()
     const int rowHeight = sgSelectProduct->verticalHeader()->defaultSectionSize();
     const int shownRows = qBound(1, sgSelectProductModel->productCount(), PickerVisibleRows - 1);
     const int height = sgSelectProduct->horizontalHeader()->height() + shownRows * rowHeight + frame;
-    const int width = sgSelectProduct->horizontalHeader()->length() + frame
-        + (sgSelectProductModel->productCount() > PickerVisibleRows - 1
-               ? sgSelectProduct->verticalScrollBar()->sizeHint().width()
-               : 0);
+    const int width = sgSelectProduct->horizontalHeader()->length() + frame +
+                      (sgSelectProductModel->productCount() > PickerVisibleRows - 1
+                           ? sgSelectProduct->verticalScrollBar()->sizeHint().width()
+                           : 0);
     // Under the line being typed; above it when the window ends first.
     int top = below.y() + 1;
     if (top + height > this->height() && above.y() - height >= 0)
@@ -968,8 +1008,8 @@ bool TfrmMain::CheckReceiptInput()
     }
     const QString t = GlobalHelper::FormatMoney(total);
     if (t == QStringLiteral("0.00")) {
-        ADOHelper::ShowErrorBox(QStringLiteral("总金额不能为: ") + t + QStringLiteral("\r\r")
-                                + QStringLiteral("无收据内容可保存！"));
+        ADOHelper::ShowErrorBox(QStringLiteral("总金额不能为: ") + t + QStringLiteral("\r\r") +
+                                QStringLiteral("无收据内容可保存！"));
         return false;
     }
     return true;
@@ -1031,8 +1071,8 @@ void TfrmMain::btnAddClick()
     }
     if (outcome.receiptNO.compare(wanted, Qt::CaseSensitive) != 0) {
         ShowReceiptNO(outcome.receiptNO);
-        ADOHelper::ShowHintBox(QStringLiteral("收据编号 ") + wanted + QStringLiteral(" 已被使用，本张收据已保存为: ")
-                               + outcome.receiptNO);
+        ADOHelper::ShowHintBox(QStringLiteral("收据编号 ") + wanted +
+                               QStringLiteral(" 已被使用，本张收据已保存为: ") + outcome.receiptNO);
     }
     LoadReceiptList();
     ShowReceiptNO(GlobalHelper::GetNextReceiptNO());
@@ -1047,7 +1087,8 @@ void TfrmMain::btnEditClick()
     if (!CheckReceiptInput())
         return;
     // A change keeps the receipt's own number, whatever the number box shows now.
-    const ReceiptStore::SaveOutcome outcome = ReceiptStore::ReplaceReceipt(m_openedNO, CollectReceipt(m_openedNO));
+    const ReceiptStore::SaveOutcome outcome =
+        ReceiptStore::ReplaceReceipt(m_openedNO, CollectReceipt(m_openedNO));
     switch (outcome.result) {
     case ReceiptStore::SaveResult::Saved:
         break;
@@ -1055,15 +1096,15 @@ void TfrmMain::btnEditClick()
         ADOHelper::ShowErrorBox(GlobalHelper::NotANumberMessage(outcome.badText));
         return;
     case ReceiptStore::SaveResult::NotFound:
-        ADOHelper::ShowErrorBox(QStringLiteral("要修改的收据 ") + m_openedNO
-                                + QStringLiteral(" 已不存在（可能已被删除），修改未保存。\r\r")
-                                + QStringLiteral("录入的内容仍在，可用【添加收据】保存为新收据。"));
+        ADOHelper::ShowErrorBox(QStringLiteral("要修改的收据 ") + m_openedNO +
+                                QStringLiteral(" 已不存在（可能已被删除），修改未保存。\r\r") +
+                                QStringLiteral("录入的内容仍在，可用【添加收据】保存为新收据。"));
         m_openedNO.clear();
         btnEdit->setEnabled(false);
         return;
     case ReceiptStore::SaveResult::NumberTaken:
-        ADOHelper::ShowErrorBox(QStringLiteral("收据编号 ") + outcome.receiptNO
-                                + QStringLiteral(" 已被另一张收据使用，修改未保存。"));
+        ADOHelper::ShowErrorBox(QStringLiteral("收据编号 ") + outcome.receiptNO +
+                                QStringLiteral(" 已被另一张收据使用，修改未保存。"));
         return;
     case ReceiptStore::SaveResult::NumberRuleBroken:
         ADOHelper::ShowErrorBox(NumberRuleBrokenMessage);
@@ -1078,7 +1119,10 @@ void TfrmMain::btnEditClick()
     ClearReceiptInput();
 }
 
-void TfrmMain::sgListDblClick() { LoadReceiptIntoEditor(); }
+void TfrmMain::sgListDblClick()
+{
+    LoadReceiptIntoEditor();
+}
 
 bool TfrmMain::AllowedForAdminOnly() const
 {

@@ -96,10 +96,11 @@ public:
     static inline const QString AdminOnlyMessage = QStringLiteral("只有管理员才能删除收据！");
     static inline const QString DeleteAllQuestion =
         QStringLiteral("将删除全部收据，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作");
-    static inline const QString NoCalculatorMessage = QStringLiteral(
-        "没有找到可用的计算器程序。\r\r请安装 gnome-calculator、kcalc、galculator、mate-calc 或 xcalc 之一。");
-    static inline const QString NumberRuleBrokenMessage = QStringLiteral(
-        "收据单号的起始数无法递增，收据未保存。\r\r请在【基础资料 → 收据单号】中重新设置。");
+    static inline const QString NoCalculatorMessage =
+        QStringLiteral("没有找到可用的计算器程序。\r\r请安装 gnome-calculator、kcalc、galculator、mate-calc "
+                       "或 xcalc 之一。");
+    static inline const QString NumberRuleBrokenMessage =
+        QStringLiteral("收据单号的起始数无法递增，收据未保存。\r\r请在【基础资料 → 收据单号】中重新设置。");
 
     // Operations of the window.
     void InitGrids();

@@ -21,7 +21,7 @@
 
 TfrmReceiptNO::TfrmReceiptNO(QWidget* parent)
     : TSecondaryForm(parent, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+                                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmReceiptNO"));
     setWindowTitle(QStringLiteral("收据单号"));
@@ -154,7 +154,8 @@ bool TfrmReceiptNO::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
         const bool character = !text.isEmpty() && text.at(0).isPrint();
-        const bool digit = text.size() == 1 && text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9');
+        const bool digit =
+            text.size() == 1 && text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9');
         if (character && !digit && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
             return true; // discarded
     }

@@ -1,8 +1,8 @@
 #include "reference/ufrmUser.h"
 
 #include "core/ADOHelper.h"
-#include "core/GlobalHelper.h"
 #include "core/EditButtonRow.h"
+#include "core/GlobalHelper.h"
 #include "core/GridLook.h"
 #include "core/WindowRegistry.h"
 #include "reference/UserList.h"

@@ -4,7 +4,6 @@
 #include "core/SecondaryForm.h"
 #include "core/StringGridModel.h"
 
-
 class QComboBox;
 class QGroupBox;
 class QLabel;

@@ -19,5 +19,5 @@ struct Registrar
 
 } // namespace TestRegistry
 
-#define KPB_REGISTER_TEST(Class)                                                                                \
+#define KPB_REGISTER_TEST(Class)                                                                             \
     static const TestRegistry::Registrar registrar_##Class(#Class, [] { return std::make_unique<Class>(); })

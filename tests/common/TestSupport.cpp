@@ -111,10 +111,22 @@ TempStore::~TempStore()
     GlobalHelper::ClearSession();
 }
 
-QString TempStore::appFolder() const { return m_dir.path(); }
-QString TempStore::dataFolder() const { return m_dir.path() + QStringLiteral("/Data"); }
-QString TempStore::databaseFile() const { return dataFolder() + QStringLiteral("/Data.mdb"); }
-QString TempStore::configFile() const { return dataFolder() + QStringLiteral("/Config.ini"); }
+QString TempStore::appFolder() const
+{
+    return m_dir.path();
+}
+QString TempStore::dataFolder() const
+{
+    return m_dir.path() + QStringLiteral("/Data");
+}
+QString TempStore::databaseFile() const
+{
+    return dataFolder() + QStringLiteral("/Data.mdb");
+}
+QString TempStore::configFile() const
+{
+    return dataFolder() + QStringLiteral("/Config.ini");
+}
 
 namespace {
 // Like the program's data layer: a null text is stored as empty text.
@@ -122,7 +134,8 @@ void bindAll(QSqlQuery& q, const QVariantList& args)
 {
     for (int i = 0; i < args.size(); ++i) {
         const QVariant& v = args.at(i);
-        q.bindValue(i, v.typeId() == QMetaType::QString && v.toString().isNull() ? QVariant(QStringLiteral("")) : v);
+        q.bindValue(
+            i, v.typeId() == QMetaType::QString && v.toString().isNull() ? QVariant(QStringLiteral("")) : v);
     }
 }
 } // namespace
@@ -147,7 +160,13 @@ QVariant TempStore::scalar(const QString& sql, const QVariantList& args)
     return q.value(0);
 }
 
-FixedNow::FixedNow(const QDateTime& moment) { Clock::SetFixedNow(moment); }
-FixedNow::~FixedNow() { Clock::SetFixedNow(QDateTime()); }
+FixedNow::FixedNow(const QDateTime& moment)
+{
+    Clock::SetFixedNow(moment);
+}
+FixedNow::~FixedNow()
+{
+    Clock::SetFixedNow(QDateTime());
+}
 
 } // namespace TestSupport

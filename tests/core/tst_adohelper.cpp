@@ -47,13 +47,20 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("ignoreCase");
         QTest::addColumn<bool>("found");
-        QTest::newRow("capitals, ignoring case") << "UserName" << "ADMIN" << true << true;
-        QTest::newRow("mixed case, ignoring case") << "UserName" << "aDmIn" << true << true;
-        QTest::newRow("capitals, exact") << "UserName" << "ADMIN" << false << false;
-        QTest::newRow("exact") << "UserName" << "admin" << false << true;
-        QTest::newRow("Chinese, ignoring case") << "RealName" << "管理员" << true << true;
-        QTest::newRow("apostrophe is a plain character") << "UserName" << "'admin'" << true << false;
-        QTest::newRow("wildcards mean themselves") << "UserName" << "adm%" << true << false;
+        QTest::newRow("capitals, ignoring case") << "UserName"
+                                                 << "ADMIN" << true << true;
+        QTest::newRow("mixed case, ignoring case") << "UserName"
+                                                   << "aDmIn" << true << true;
+        QTest::newRow("capitals, exact") << "UserName"
+                                         << "ADMIN" << false << false;
+        QTest::newRow("exact") << "UserName"
+                               << "admin" << false << true;
+        QTest::newRow("Chinese, ignoring case") << "RealName"
+                                                << "管理员" << true << true;
+        QTest::newRow("apostrophe is a plain character") << "UserName"
+                                                         << "'admin'" << true << false;
+        QTest::newRow("wildcards mean themselves") << "UserName"
+                                                   << "adm%" << true << false;
     }
     void existsComparesAsAsked()
     {
@@ -71,8 +78,10 @@ private slots:
     {
         TempStore store;
         QVERIFY(store.exec(QStringLiteral("insert into tb_Payee(Name) values ('Ärger')")));
-        QVERIFY(ADOHelper::Exists(QStringLiteral("tb_Payee"), QStringLiteral("Name"), QStringLiteral("ÄRGER"), true));
-        QVERIFY(!ADOHelper::Exists(QStringLiteral("tb_Payee"), QStringLiteral("Name"), QStringLiteral("ärger"), true));
+        QVERIFY(ADOHelper::Exists(QStringLiteral("tb_Payee"), QStringLiteral("Name"), QStringLiteral("ÄRGER"),
+                                  true));
+        QVERIFY(!ADOHelper::Exists(QStringLiteral("tb_Payee"), QStringLiteral("Name"),
+                                   QStringLiteral("ärger"), true));
         QCOMPARE(ADOHelper::LowerAsciiLetters(QStringLiteral("ABC Ä z")), QStringLiteral("abc Ä z"));
     }
 
@@ -89,13 +98,16 @@ private slots:
     void execSqlCountsAffectedRows()
     {
         TempStore store;
-        QVERIFY(ADOHelper::ExecUpdate(QStringLiteral(" update tb_User \n set RealName = ? \n where UserName = ? \n"),
-                                      {QStringLiteral("老板"), QStringLiteral("admin")}));
+        QVERIFY(ADOHelper::ExecUpdate(
+            QStringLiteral(" update tb_User \n set RealName = ? \n where UserName = ? \n"),
+            {QStringLiteral("老板"), QStringLiteral("admin")}));
         // No row matched: false, and nothing is reported.
-        QVERIFY(!ADOHelper::ExecUpdate(QStringLiteral(" update tb_User \n set RealName = ? \n where UserName = ? \n"),
-                                       {QStringLiteral("x"), QStringLiteral("nobody")}));
+        QVERIFY(!ADOHelper::ExecUpdate(
+            QStringLiteral(" update tb_User \n set RealName = ? \n where UserName = ? \n"),
+            {QStringLiteral("x"), QStringLiteral("nobody")}));
         QVERIFY(Fake().errorReports().isEmpty());
-        QCOMPARE(store.scalar(QStringLiteral("select RealName from tb_User")).toString(), QStringLiteral("老板"));
+        QCOMPARE(store.scalar(QStringLiteral("select RealName from tb_User")).toString(),
+                 QStringLiteral("老板"));
     }
 
     void failingStatementsReportAndGiveNeutralResults()
@@ -194,7 +206,8 @@ private slots:
         QCOMPARE(ADOHelper::DecryptString(QStringLiteral("12"), QStringLiteral("k")), QString());
         QCOMPARE(ADOHelper::DecryptString(QStringLiteral("12ZZ34"), QStringLiteral("k")), QString());
         QCOMPARE(Fake().errorReports().size(), 2);
-        QVERIFY(Fake().errorReports().first().startsWith(QStringLiteral("函数名：DecryptString\r异常类名：")));
+        QVERIFY(
+            Fake().errorReports().first().startsWith(QStringLiteral("函数名：DecryptString\r异常类名：")));
     }
 
     void oddValuesRoundTripInEveryTable_data()
@@ -217,20 +230,27 @@ private slots:
             const char* column;
         };
         const Target targets[] = {
-            {"tb_PayType", "Name"},        {"tb_Accountant", "Name"},     {"tb_Payee", "Name"},
-            {"tb_Remark", "Name"},         {"tb_ProductUnit", "Name"},    {"tb_PayUnit", "Address"},
-            {"tb_Product", "Name"},        {"tb_User", "RealName"},       {"tb_ReceiptMain", "PayUnit"},
-            {"tb_ReceiptDetail", "Product"}, {"tb_PrintSetting", "BottomRemark"},
+            {"tb_PayType", "Name"},
+            {"tb_Accountant", "Name"},
+            {"tb_Payee", "Name"},
+            {"tb_Remark", "Name"},
+            {"tb_ProductUnit", "Name"},
+            {"tb_PayUnit", "Address"},
+            {"tb_Product", "Name"},
+            {"tb_User", "RealName"},
+            {"tb_ReceiptMain", "PayUnit"},
+            {"tb_ReceiptDetail", "Product"},
+            {"tb_PrintSetting", "BottomRemark"},
         };
         for (const Target& t : targets) {
             const QString table = QString::fromLatin1(t.table);
             const QString column = QString::fromLatin1(t.column);
-            QVERIFY2(ADOHelper::ExecInsert(QStringLiteral(" insert into %1(%2) values (?) \n").arg(table, column),
-                                           {value}),
+            QVERIFY2(ADOHelper::ExecInsert(
+                         QStringLiteral(" insert into %1(%2) values (?) \n").arg(table, column), {value}),
                      t.table);
             QSqlQuery q;
-            QVERIFY(ADOHelper::GetQuery(q, QStringLiteral(" select %2 from %1 order by ID desc limit 1 \n")
-                                               .arg(table, column)));
+            QVERIFY(ADOHelper::GetQuery(
+                q, QStringLiteral(" select %2 from %1 order by ID desc limit 1 \n").arg(table, column)));
             QVERIFY(q.next());
             QCOMPARE(q.value(0).toString(), value);
             QVERIFY(ADOHelper::Exists(table, column, value, false));
@@ -242,7 +262,8 @@ private slots:
     void nullTextIsStoredAsEmptyText()
     {
         TempStore store;
-        QVERIFY(ADOHelper::ExecInsert(QStringLiteral(" insert into tb_Payee(Name) values (?) \n"), {QString()}));
+        QVERIFY(
+            ADOHelper::ExecInsert(QStringLiteral(" insert into tb_Payee(Name) values (?) \n"), {QString()}));
         QCOMPARE(store.scalar(QStringLiteral("select count(*) from tb_Payee where Name = ''")).toInt(), 1);
     }
 
@@ -252,12 +273,14 @@ private slots:
         {
             DbTransaction work;
             QVERIFY(work.isActive());
-            QVERIFY(ADOHelper::ExecInsert(QStringLiteral(" insert into tb_Payee(Name) values (?) \n"), {"甲"}));
+            QVERIFY(
+                ADOHelper::ExecInsert(QStringLiteral(" insert into tb_Payee(Name) values (?) \n"), {"甲"}));
         }
         QCOMPARE(store.scalar(QStringLiteral("select count(*) from tb_Payee")).toInt(), 0);
         {
             DbTransaction work;
-            QVERIFY(ADOHelper::ExecInsert(QStringLiteral(" insert into tb_Payee(Name) values (?) \n"), {"乙"}));
+            QVERIFY(
+                ADOHelper::ExecInsert(QStringLiteral(" insert into tb_Payee(Name) values (?) \n"), {"乙"}));
             QVERIFY(work.commit());
         }
         QCOMPARE(store.scalar(QStringLiteral("select count(*) from tb_Payee")).toInt(), 1);
@@ -295,7 +318,8 @@ private slots:
         ADOHelper::CloseConnections();
         QFile::setPermissions(store.databaseFile(), QFile::ReadOwner);
         QFile::setPermissions(store.dataFolder(), QFile::ReadOwner | QFile::ExeOwner);
-        QVERIFY(ADOHelper::Exists(QStringLiteral("tb_User"), QStringLiteral("UserName"), QStringLiteral("admin"), false));
+        QVERIFY(ADOHelper::Exists(QStringLiteral("tb_User"), QStringLiteral("UserName"),
+                                  QStringLiteral("admin"), false));
         QVERIFY(!ADOHelper::ExecInsert(QStringLiteral(" insert into tb_Payee(Name) values (?) \n"), {"x"}));
         QVERIFY(!IniHelper::Write(ConfigKeys::WindowState, 1));
         QFile::setPermissions(store.dataFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -54,19 +54,39 @@ private slots:
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("names ignore letter case") << QByteArray("[Main]\nSkin=Blue\n") << "MAIN" << "skin" << "Blue";
-        QTest::newRow("blanks around the key") << QByteArray("[Main]\n  Skin  =Blue\n") << "Main" << "Skin" << "Blue";
-        QTest::newRow("value verbatim") << QByteArray("[Main]\nPath= D:\\a,b;c \n") << "Main" << "Path"
+        QTest::newRow("names ignore letter case") << QByteArray("[Main]\nSkin=Blue\n") << "MAIN"
+                                                  << "skin"
+                                                  << "Blue";
+        QTest::newRow("blanks around the key") << QByteArray("[Main]\n  Skin  =Blue\n") << "Main"
+                                               << "Skin"
+                                               << "Blue";
+        QTest::newRow("value verbatim") << QByteArray("[Main]\nPath= D:\\a,b;c \n") << "Main"
+                                        << "Path"
                                         << " D:\\a,b;c ";
-        QTest::newRow("first duplicate key wins") << QByteArray("[Main]\nA=1\na=2\n") << "Main" << "A" << "1";
-        QTest::newRow("first duplicate section wins") << QByteArray("[Main]\nA=1\n[main]\nA=2\nB=3\n") << "Main"
-                                                      << "B" << "default";
-        QTest::newRow("absent section") << QByteArray("[Other]\nA=1\n") << "Main" << "A" << "default";
-        QTest::newRow("comment line") << QByteArray("[Main]\n;A=1\n") << "Main" << "A" << "default";
-        QTest::newRow("CRLF lines") << QByteArray("[Main]\r\nA=x\r\n") << "Main" << "A" << "x";
-        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[Main]\nA=x\n") << "Main" << "A" << "x";
-        QTest::newRow("Chinese") << QByteArray("[Main]\nLian1=① 存根联\n") << "Main" << "Lian1" << "① 存根联";
-        QTest::newRow("binary junk") << QByteArray("\x00\xff\xfe[Ma\x01in\n=\n\x80", 12) << "Main" << "A"
+        QTest::newRow("first duplicate key wins") << QByteArray("[Main]\nA=1\na=2\n") << "Main"
+                                                  << "A"
+                                                  << "1";
+        QTest::newRow("first duplicate section wins")
+            << QByteArray("[Main]\nA=1\n[main]\nA=2\nB=3\n") << "Main"
+            << "B"
+            << "default";
+        QTest::newRow("absent section") << QByteArray("[Other]\nA=1\n") << "Main"
+                                        << "A"
+                                        << "default";
+        QTest::newRow("comment line") << QByteArray("[Main]\n;A=1\n") << "Main"
+                                      << "A"
+                                      << "default";
+        QTest::newRow("CRLF lines") << QByteArray("[Main]\r\nA=x\r\n") << "Main"
+                                    << "A"
+                                    << "x";
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[Main]\nA=x\n") << "Main"
+                                         << "A"
+                                         << "x";
+        QTest::newRow("Chinese") << QByteArray("[Main]\nLian1=① 存根联\n") << "Main"
+                                 << "Lian1"
+                                 << "① 存根联";
+        QTest::newRow("binary junk") << QByteArray("\x00\xff\xfe[Ma\x01in\n=\n\x80", 12) << "Main"
+                                     << "A"
                                      << "default";
     }
     void readsWithWindowsRules()
@@ -102,7 +122,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = writeFile(dir, "[Main]\nK=" + stored.toUtf8() + "\n");
         QCOMPARE(IniHelper::ReadIniInteger(QStringLiteral("Main"), QStringLiteral("K"), 7, path), integer);
-        // Booleans read as integers, any non-zero is true; a default of true shows where the default was used.
+        // Booleans read as integers, any non-zero is true; a default of true shows where the default was
+        // used.
         QCOMPARE(IniHelper::ReadIniBool(QStringLiteral("Main"), QStringLiteral("K"), true, path), boolean);
     }
 
@@ -111,11 +132,14 @@ private slots:
         QTemporaryDir dir;
         const QByteArray original = "; shop settings\n[Main]\nA=1\nB= keep me \n\n[Other]\nX=y\n";
         const QString path = writeFile(dir, original);
-        QVERIFY(IniHelper::WriteIniString(QStringLiteral("main"), QStringLiteral("a"), QStringLiteral("2"), path));
-        QVERIFY(IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("C"), QStringLiteral(" lead"), path));
+        QVERIFY(IniHelper::WriteIniString(QStringLiteral("main"), QStringLiteral("a"), QStringLiteral("2"),
+                                          path));
+        QVERIFY(IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("C"),
+                                          QStringLiteral(" lead"), path));
         QVERIFY(IniHelper::WriteIniBool(QStringLiteral("New"), QStringLiteral("On"), true, path));
-        QCOMPARE(readFile(path), QByteArray("; shop settings\n[Main]\nA=2\nB= keep me \nC= lead\n\n[Other]\nX=y\n\n"
-                                            "[New]\nOn=1\n"));
+        QCOMPARE(readFile(path),
+                 QByteArray("; shop settings\n[Main]\nA=2\nB= keep me \nC= lead\n\n[Other]\nX=y\n\n"
+                            "[New]\nOn=1\n"));
         QCOMPARE(IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("C"), QString(), path),
                  QStringLiteral(" lead"));
         // Written beside and renamed: nothing is left behind.
@@ -135,7 +159,9 @@ private slots:
         QTemporaryDir dir;
         QByteArray content = "[Main]\nLong=" + QByteArray(10 * 1024 * 1024, 'z') + "\nK=3\nK=4\n";
         const QString path = writeFile(dir, content);
-        QCOMPARE(IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("Long"), QString(), path).size(), 2047);
+        QCOMPARE(
+            IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("Long"), QString(), path).size(),
+            2047);
         QCOMPARE(IniHelper::ReadIniInteger(QStringLiteral("Main"), QStringLiteral("K"), 0, path), 3);
         QVERIFY(IniHelper::WriteIniInteger(QStringLiteral("Main"), QStringLiteral("K"), 9, path));
         const QByteArray after = readFile(path);
@@ -150,7 +176,8 @@ private slots:
         QCOMPARE(IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("Lian2"), QString(), path),
                  QStringLiteral("② 客户联"));
         // Writing it back keeps the value and stores UTF-8.
-        QVERIFY(IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("Lian3"), QStringLiteral("③"), path));
+        QVERIFY(IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("Lian3"),
+                                          QStringLiteral("③"), path));
         QCOMPARE(readFile(path), QStringLiteral("[Main]\nLian2=② 客户联\nLian3=③\n").toUtf8());
     }
 
@@ -158,7 +185,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = writeFile(dir, "[Main]\nA=1\n");
-        QVERIFY(!IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("A"), QStringLiteral("1\n[X]"), path));
+        QVERIFY(!IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("A"),
+                                           QStringLiteral("1\n[X]"), path));
         QCOMPARE(readFile(path), QByteArray("[Main]\nA=1\n"));
     }
 
@@ -167,10 +195,13 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("folder.ini"));
         QDir().mkpath(path); // a folder where the file should be: it exists but cannot be read
-        QCOMPARE(IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("A"), QStringLiteral("d"), path), QString());
+        QCOMPARE(
+            IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("A"), QStringLiteral("d"), path),
+            QString());
         QCOMPARE(IniHelper::ReadIniInteger(QStringLiteral("Main"), QStringLiteral("A"), 5, path), -1);
         QCOMPARE(IniHelper::ReadIniBool(QStringLiteral("Main"), QStringLiteral("A"), true, path), false);
-        QVERIFY(!IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("A"), QStringLiteral("1"), path));
+        QVERIFY(!IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("A"), QStringLiteral("1"),
+                                           path));
         QVERIFY(!IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("A"), QStringLiteral("1"),
                                            dir.filePath(QStringLiteral("missing/x.ini"))));
     }

@@ -51,17 +51,28 @@ private slots:
         QTest::addColumn<QString>("typedPassword");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("sessionName");
-        QTest::newRow("admin, empty password") << "admin" << "" << true << "admin";
-        QTest::newRow("name in capitals keeps the stored name") << "ADMIN" << "" << true << "admin";
-        QTest::newRow("blanks around the password are trimmed") << "admin" << "   " << true << "admin";
-        QTest::newRow("blanks around the name are not") << " admin" << "" << false << "";
-        QTest::newRow("any password for an empty one fails") << "admin" << "x" << false << "";
-        QTest::newRow("hashed password") << "wang" << "  Pa55 word " << true << "Wang";
-        QTest::newRow("password letter case counts") << "wang" << "pa55 word" << false << "";
-        QTest::newRow("empty entry for a password") << "wang" << "" << false << "";
-        QTest::newRow("disabled user with the right password") << "zhao" << "secret" << false << "";
-        QTest::newRow("unknown user") << "nobody" << "" << false << "";
-        QTest::newRow("quote in the name") << "o'brien" << "" << false << "";
+        QTest::newRow("admin, empty password") << "admin"
+                                               << "" << true << "admin";
+        QTest::newRow("name in capitals keeps the stored name") << "ADMIN"
+                                                                << "" << true << "admin";
+        QTest::newRow("blanks around the password are trimmed") << "admin"
+                                                                << "   " << true << "admin";
+        QTest::newRow("blanks around the name are not") << " admin"
+                                                        << "" << false << "";
+        QTest::newRow("any password for an empty one fails") << "admin"
+                                                             << "x" << false << "";
+        QTest::newRow("hashed password") << "wang"
+                                         << "  Pa55 word " << true << "Wang";
+        QTest::newRow("password letter case counts") << "wang"
+                                                     << "pa55 word" << false << "";
+        QTest::newRow("empty entry for a password") << "wang"
+                                                    << "" << false << "";
+        QTest::newRow("disabled user with the right password") << "zhao"
+                                                               << "secret" << false << "";
+        QTest::newRow("unknown user") << "nobody"
+                                      << "" << false << "";
+        QTest::newRow("quote in the name") << "o'brien"
+                                           << "" << false << "";
     }
     void login()
     {

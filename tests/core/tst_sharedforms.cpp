@@ -67,7 +67,7 @@ private slots:
         QTemporaryDir dir;
         for (const QString& f : files)
             touch(dir.filePath(f));
-        QDir().mkpath(dir.filePath(QStringLiteral("sub.fr3"))); // a plain folder is never listed
+        QDir().mkpath(dir.filePath(QStringLiteral("sub.fr3")));   // a plain folder is never listed
         touch(dir.filePath(QStringLiteral("sub.fr3/inner.fr3"))); // nor what is inside one
 
         QComboBox combo;

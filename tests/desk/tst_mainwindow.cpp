@@ -92,8 +92,12 @@ Receipt makeReceipt(const QString& number, const QDateTime& date, const QString&
     r.header.payType = QStringLiteral("现金");
     r.header.totalMoney = GlobalHelper::FormatMoney(price * 2);
     r.header.remark = QStringLiteral("备注");
-    r.lines << ReceiptLine{QStringLiteral("木耳"), QStringLiteral("箱"), QStringLiteral("2"),
-                           GlobalHelper::FormatMoney(price), GlobalHelper::FormatMoney(price * 2), QString()};
+    r.lines << ReceiptLine{QStringLiteral("木耳"),
+                           QStringLiteral("箱"),
+                           QStringLiteral("2"),
+                           GlobalHelper::FormatMoney(price),
+                           GlobalHelper::FormatMoney(price * 2),
+                           QString()};
     return r;
 }
 
@@ -186,11 +190,19 @@ private slots:
         QTest::addColumn<QString>("price");
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("capitals");
-        QTest::newRow("3 x 12.5") << "3" << "12.5" << "37.50" << QStringLiteral("叁拾柒元伍角零分");
-        QTest::newRow("rounded half up") << "0.5" << "0.25" << "0.13" << QStringLiteral("零元壹角叁分");
-        QTest::newRow("negative price") << "3" << "-2" << "-6.00" << QStringLiteral("负陆元零角零分");
-        QTest::newRow("no separators") << "1000" << "1234.5" << "1234500.00"
-                                       << QStringLiteral("壹佰贰拾叁万肆千伍佰零拾零元零角零分");
+        QTest::newRow("3 x 12.5") << "3"
+                                  << "12.5"
+                                  << "37.50" << QStringLiteral("叁拾柒元伍角零分");
+        QTest::newRow("rounded half up") << "0.5"
+                                         << "0.25"
+                                         << "0.13" << QStringLiteral("零元壹角叁分");
+        QTest::newRow("negative price") << "3"
+                                        << "-2"
+                                        << "-6.00" << QStringLiteral("负陆元零角零分");
+        QTest::newRow("no separators")
+            << "1000"
+            << "1234.5"
+            << "1234500.00" << QStringLiteral("壹佰贰拾叁万肆千伍佰零拾零元零角零分");
     }
     void amounts()
     {
@@ -277,7 +289,8 @@ private slots:
         w->sgAdd->setCellText(0, TLineGrid::ColQuantity, QString());
         typeCell(*w, 0, TLineGrid::ColQuantity, QStringLiteral("-"));
         leaveCell(*w);
-        QCOMPARE(Fake().texts(Kind::Error), QStringList{GlobalHelper::NotANumberMessage(QStringLiteral("-"))});
+        QCOMPARE(Fake().texts(Kind::Error),
+                 QStringList{GlobalHelper::NotANumberMessage(QStringLiteral("-"))});
         QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColAmount), QStringLiteral("50.00"));
     }
 
@@ -313,10 +326,12 @@ private slots:
         TempStore store;
         FixedNow now(Now);
         loginAs(GlobalHelper::PowerAdmin);
-        QVERIFY(store.exec(QStringLiteral("insert into tb_PayUnit (Name, Phone, Address) values (?, ?, ?)"),
-                           {QStringLiteral("广元商行"), QStringLiteral("0839-000"), QStringLiteral("利州区")}));
-        QVERIFY(store.exec(QStringLiteral("insert into tb_PayUnit (Name, Phone, Address) values (?, ?, ?)"),
-                           {QStringLiteral("青川木业"), QStringLiteral("13800000000"), QStringLiteral("竹园镇")}));
+        QVERIFY(
+            store.exec(QStringLiteral("insert into tb_PayUnit (Name, Phone, Address) values (?, ?, ?)"),
+                       {QStringLiteral("广元商行"), QStringLiteral("0839-000"), QStringLiteral("利州区")}));
+        QVERIFY(store.exec(
+            QStringLiteral("insert into tb_PayUnit (Name, Phone, Address) values (?, ?, ?)"),
+            {QStringLiteral("青川木业"), QStringLiteral("13800000000"), QStringLiteral("竹园镇")}));
         auto w = openMain();
         const QString number = w->edtReceiptNO->text();
         QCOMPARE(w->edtPayUnitPhone->text(), QString()); // not looked up when the box is filled
@@ -340,10 +355,12 @@ private slots:
         QCOMPARE(store.scalar(QStringLiteral("select TotalMoneyBig from tb_ReceiptMain")).toString(),
                  GlobalHelper::MoneyToCapitals(47.5));
         QCOMPARE(storedLines(store), 2);
-        QCOMPARE(store.scalar(QStringLiteral("select Product from tb_ReceiptDetail where [index] = 1")).toString(),
-                 QStringLiteral("木耳"));
-        QCOMPARE(store.scalar(QStringLiteral("select Product from tb_ReceiptDetail where [index] = 2")).toString(),
-                 QStringLiteral("香菇"));
+        QCOMPARE(
+            store.scalar(QStringLiteral("select Product from tb_ReceiptDetail where [index] = 1")).toString(),
+            QStringLiteral("木耳"));
+        QCOMPARE(
+            store.scalar(QStringLiteral("select Product from tb_ReceiptDetail where [index] = 2")).toString(),
+            QStringLiteral("香菇"));
 
         // The editor is ready for the next receipt; the paying party carries over.
         QCOMPARE(w->gbList->title(), QStringLiteral("收据总数: 1"));
@@ -374,7 +391,8 @@ private slots:
         TempStore store;
         auto w = openMain();
         for (int row = 0; row < TLineGrid::LineCount; ++row)
-            typeLine(*w, row, QStringLiteral("第%1行").arg(row + 1), QStringLiteral("1"), QStringLiteral("0.5"));
+            typeLine(*w, row, QStringLiteral("第%1行").arg(row + 1), QStringLiteral("1"),
+                     QStringLiteral("0.5"));
         QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("25.00"));
         w->sgAdd->setCurrentCell(49, TLineGrid::ColQuantity);
         QTest::keyClick(w->sgAdd, Qt::Key_Down);
@@ -382,7 +400,8 @@ private slots:
         QCOMPARE(w->sgAdd->rowCount(), 50);
         w->btnAdd->click();
         QCOMPARE(storedLines(store), 50);
-        QCOMPARE(store.scalar(QStringLiteral("select Product from tb_ReceiptDetail where [index] = 50")).toString(),
+        QCOMPARE(store.scalar(QStringLiteral("select Product from tb_ReceiptDetail where [index] = 50"))
+                     .toString(),
                  QStringLiteral("第50行"));
     }
 
@@ -468,11 +487,16 @@ private slots:
     void pickerSearchIgnoresLetterCase()
     {
         TempStore store;
-        const QString insert = QStringLiteral("insert into tb_Product (Code, Name, Unit, Price, Remark) values (?,?,?,?,?)");
-        QVERIFY(store.exec(insert, {"AB01", QStringLiteral("螺丝"), QStringLiteral("个"), 12.5, QStringLiteral("镀锌")}));
-        QVERIFY(store.exec(insert, {"X1", QStringLiteral("垫片 aB型"), QStringLiteral("件"), 3, QStringLiteral("")}));
-        QVERIFY(store.exec(insert, {"Y2", QStringLiteral("螺母"), QStringLiteral("个"), 1, QStringLiteral("")}));
-        QVERIFY(store.exec(insert, {"ab9", QStringLiteral("扳手"), QStringLiteral("把"), 30, QStringLiteral("")}));
+        const QString insert =
+            QStringLiteral("insert into tb_Product (Code, Name, Unit, Price, Remark) values (?,?,?,?,?)");
+        QVERIFY(store.exec(
+            insert, {"AB01", QStringLiteral("螺丝"), QStringLiteral("个"), 12.5, QStringLiteral("镀锌")}));
+        QVERIFY(store.exec(insert,
+                           {"X1", QStringLiteral("垫片 aB型"), QStringLiteral("件"), 3, QStringLiteral("")}));
+        QVERIFY(
+            store.exec(insert, {"Y2", QStringLiteral("螺母"), QStringLiteral("个"), 1, QStringLiteral("")}));
+        QVERIFY(store.exec(insert,
+                           {"ab9", QStringLiteral("扳手"), QStringLiteral("把"), 30, QStringLiteral("")}));
         auto w = openMain();
 
         typeCell(*w, 0, TLineGrid::ColName, QStringLiteral("ab"));
@@ -481,7 +505,8 @@ private slots:
         QStringList names;
         for (int r = 0; r < w->sgSelectProductModel->rowCount(); ++r)
             names << w->sgSelectProductModel->product(r).name;
-        QCOMPARE(names, (QStringList{QStringLiteral("扳手"), QStringLiteral("垫片 aB型"), QStringLiteral("螺丝")}));
+        QCOMPARE(names,
+                 (QStringList{QStringLiteral("扳手"), QStringLiteral("垫片 aB型"), QStringLiteral("螺丝")}));
 
         // Down moves the picker's choice; Enter takes it into the whole line.
         QWidget* editor = w->sgAdd->openEditor();
@@ -506,7 +531,8 @@ private slots:
     void pickerEscAndEnterWhileHidden()
     {
         TempStore store;
-        QVERIFY(store.exec(QStringLiteral("insert into tb_Product (Code, Name, Unit, Price) values ('P1', '螺丝', '个', 2)")));
+        QVERIFY(store.exec(QStringLiteral(
+            "insert into tb_Product (Code, Name, Unit, Price) values ('P1', '螺丝', '个', 2)")));
         auto w = openMain();
 
         typeCell(*w, 1, TLineGrid::ColName, QStringLiteral("p"));
@@ -543,7 +569,8 @@ private slots:
     void typingStartsOnTheGrid()
     {
         TempStore store;
-        QVERIFY(store.exec(QStringLiteral("insert into tb_Product (Code, Name, Unit, Price) values ('AB1', '螺丝', '个', 2)")));
+        QVERIFY(store.exec(QStringLiteral(
+            "insert into tb_Product (Code, Name, Unit, Price) values ('AB1', '螺丝', '个', 2)")));
         auto w = openMain();
         QApplication::setActiveWindow(w.get());
         w->sgAdd->setFocus();
@@ -572,7 +599,8 @@ private slots:
     void pickerClickTakesProduct()
     {
         TempStore store;
-        QVERIFY(store.exec(QStringLiteral("insert into tb_Product (Code, Name, Unit, Price) values ('P1', '螺丝', '个', 2)")));
+        QVERIFY(store.exec(QStringLiteral(
+            "insert into tb_Product (Code, Name, Unit, Price) values ('P1', '螺丝', '个', 2)")));
         auto w = openMain();
         typeLine(*w, 0, QStringLiteral("木耳"), QStringLiteral("1"), QStringLiteral("10"));
         const QRect name = w->sgAdd->visualRect(w->sgAdd->model()->index(3, TLineGrid::ColName));
@@ -589,11 +617,10 @@ private slots:
         TempStore store;
         FixedNow now(Now);
         loginAs(GlobalHelper::PowerAdmin);
-        const ReceiptStore::SaveOutcome first =
-            ReceiptStore::SaveNewReceipt(makeReceipt(GlobalHelper::GetNextReceiptNO(), Now.addDays(-1),
-                                                     QStringLiteral("甲"), 10));
-        const ReceiptStore::SaveOutcome second =
-            ReceiptStore::SaveNewReceipt(makeReceipt(GlobalHelper::GetNextReceiptNO(), Now, QStringLiteral("乙"), 20));
+        const ReceiptStore::SaveOutcome first = ReceiptStore::SaveNewReceipt(
+            makeReceipt(GlobalHelper::GetNextReceiptNO(), Now.addDays(-1), QStringLiteral("甲"), 10));
+        const ReceiptStore::SaveOutcome second = ReceiptStore::SaveNewReceipt(
+            makeReceipt(GlobalHelper::GetNextReceiptNO(), Now, QStringLiteral("乙"), 20));
         QCOMPARE(first.result, ReceiptStore::SaveResult::Saved);
         QCOMPARE(second.result, ReceiptStore::SaveResult::Saved);
         auto w = openMain();
@@ -622,11 +649,14 @@ private slots:
         QVERIFY(Fake().messages.isEmpty());
         QCOMPARE(storedReceipts(store), 2);
         QCOMPARE(w->sgListModel->receiptNO(0), first.receiptNO); // moved to the top, number kept
-        QCOMPARE(store.scalar(QStringLiteral("select TotalMoney from tb_ReceiptMain where ReceiptNO = ?"),
-                              {first.receiptNO})
+        QCOMPARE(store
+                     .scalar(QStringLiteral("select TotalMoney from tb_ReceiptMain where ReceiptNO = ?"),
+                             {first.receiptNO})
                      .toDouble(),
                  50.0);
-        QCOMPARE(store.scalar(QStringLiteral("select Num from tb_ReceiptDetail where ReceiptNO = ?"), {first.receiptNO})
+        QCOMPARE(store
+                     .scalar(QStringLiteral("select Num from tb_ReceiptDetail where ReceiptNO = ?"),
+                             {first.receiptNO})
                      .toDouble(),
                  5.0);
         QVERIFY(!w->btnEdit->isEnabled());
@@ -733,7 +763,8 @@ private slots:
     {
         TempStore store;
         FixedNow now(Now);
-        QCOMPARE(ReceiptStore::SaveNewReceipt(makeReceipt(GlobalHelper::GetNextReceiptNO(), Now, QStringLiteral("甲"), 10))
+        QCOMPARE(ReceiptStore::SaveNewReceipt(
+                     makeReceipt(GlobalHelper::GetNextReceiptNO(), Now, QStringLiteral("甲"), 10))
                      .result,
                  ReceiptStore::SaveResult::Saved);
         loginAs(GlobalHelper::PowerUser);
@@ -812,16 +843,18 @@ private slots:
         const QDateTime lastSecond(QDate(2026, 3, 15), QTime(23, 59, 59));
         FixedNow now(lastSecond);
         const QList<QPair<QString, QDateTime>> receipts = {
-            {"a", lastSecond},                                        // today's last second
-            {"b", QDateTime(QDate(2026, 3, 16), QTime(0, 0, 0))},     // tomorrow's first
-            {"c", QDateTime(QDate(2026, 3, 30), QTime(23, 59, 59))},  // 15 days ahead
-            {"d", QDateTime(QDate(2026, 2, 27), QTime(0, 0, 0))},     // 16 days ago
-            {"e", QDateTime(QDate(2026, 3, 1), QTime(0, 0, 0))},      // first of the month
-            {"f", QDateTime(QDate(2026, 3, 31), QTime(0, 0, 0))},     // 16 days ahead, same month
+            {"a", lastSecond},                                       // today's last second
+            {"b", QDateTime(QDate(2026, 3, 16), QTime(0, 0, 0))},    // tomorrow's first
+            {"c", QDateTime(QDate(2026, 3, 30), QTime(23, 59, 59))}, // 15 days ahead
+            {"d", QDateTime(QDate(2026, 2, 27), QTime(0, 0, 0))},    // 16 days ago
+            {"e", QDateTime(QDate(2026, 3, 1), QTime(0, 0, 0))},     // first of the month
+            {"f", QDateTime(QDate(2026, 3, 31), QTime(0, 0, 0))},    // 16 days ahead, same month
         };
         for (const auto& [party, when] : receipts)
-            QCOMPARE(ReceiptStore::SaveNewReceipt(makeReceipt(GlobalHelper::GetNextReceiptNO(), when, party, 1)).result,
-                     ReceiptStore::SaveResult::Saved);
+            QCOMPARE(
+                ReceiptStore::SaveNewReceipt(makeReceipt(GlobalHelper::GetNextReceiptNO(), when, party, 1))
+                    .result,
+                ReceiptStore::SaveResult::Saved);
         auto w = openMain();
         w->cbListFilter->setCurrentIndex(filter);
         QCOMPARE(IniHelper::Read(ConfigKeys::ReceiptListFilter), filter);
@@ -838,11 +871,14 @@ private slots:
         TempStore store;
         FixedNow now(Now);
         for (double price : {30.0, 10.0, 20.0})
-            QCOMPARE(ReceiptStore::SaveNewReceipt(makeReceipt(GlobalHelper::GetNextReceiptNO(), Now, "x", price)).result,
-                     ReceiptStore::SaveResult::Saved);
+            QCOMPARE(
+                ReceiptStore::SaveNewReceipt(makeReceipt(GlobalHelper::GetNextReceiptNO(), Now, "x", price))
+                    .result,
+                ReceiptStore::SaveResult::Saved);
         auto w = openMain();
         QHeaderView* header = w->sgList->horizontalHeader();
-        const QPoint total(header->sectionViewportPosition(3) + header->sectionSize(3) / 2, header->height() / 2);
+        const QPoint total(header->sectionViewportPosition(3) + header->sectionSize(3) / 2,
+                           header->height() / 2);
         for (int click = 0; click < 2; ++click) {
             QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, total);
             QCOMPARE(header->sortIndicatorSection(), 3);
@@ -917,7 +953,8 @@ private slots:
     void unknownPayingPartyKeepsPhoneAndAddress()
     {
         TempStore store;
-        QVERIFY(store.exec(QStringLiteral("insert into tb_PayUnit (Name, Phone, Address) values ('甲方', '111', '东街')")));
+        QVERIFY(store.exec(
+            QStringLiteral("insert into tb_PayUnit (Name, Phone, Address) values ('甲方', '111', '东街')")));
         auto w = openMain();
         // Filling the box at start does not look up phone and address.
         QCOMPARE(w->edtPayUnitPhone->text(), QString());

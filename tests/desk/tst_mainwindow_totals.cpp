@@ -34,25 +34,49 @@ private slots:
         QTest::addColumn<QString>("error");
 
         const QStringList none;
-        QTest::newRow("quantity typed") << "3" << "12.5" << Qty << "" << none << "37.50" << "37.50" << "";
-        QTest::newRow("price typed") << "3" << "12.5" << Price << "" << none << "37.50" << "37.50" << "";
-        QTest::newRow("decimal half rounds up") << "1" << "2.675" << Price << "" << none << "2.68" << "2.68" << "";
-        QTest::newRow("other column only sums") << "3" << "12.5" << 1 << "5.00" << none << "5.00" << "5.00" << "";
-        QTest::newRow("empty quantity keeps amount") << "" << "12.5" << Price << "5.00" << none << "5.00" << "5.00"
+        QTest::newRow("quantity typed") << "3"
+                                        << "12.5" << Qty << "" << none << "37.50"
+                                        << "37.50"
+                                        << "";
+        QTest::newRow("price typed") << "3"
+                                     << "12.5" << Price << "" << none << "37.50"
+                                     << "37.50"
+                                     << "";
+        QTest::newRow("decimal half rounds up") << "1"
+                                                << "2.675" << Price << "" << none << "2.68"
+                                                << "2.68"
+                                                << "";
+        QTest::newRow("other column only sums") << "3"
+                                                << "12.5" << 1 << "5.00" << none << "5.00"
+                                                << "5.00"
+                                                << "";
+        QTest::newRow("empty quantity keeps amount") << ""
+                                                     << "12.5" << Price << "5.00" << none << "5.00"
+                                                     << "5.00"
                                                      << "";
-        QTest::newRow("sum of shown amounts") << "1" << "0.333" << Price << "" << QStringList{"0.33", "0.33"}
-                                              << "0.33" << "0.99" << "";
-        QTest::newRow("negative total") << "1" << "-10" << Price << "" << QStringList{"4.00"} << "-10.00"
-                                        << "-6.00" << "";
-        QTest::newRow("minus alone in price") << "3" << "-" << Price << "5.00" << none << "5.00" << "old" << "";
-        QTest::newRow("minus alone in quantity") << "-" << "5" << Qty << "5.00" << none << "5.00" << "old"
-                                                 << GlobalHelper::NotANumberMessage("-");
-        QTest::newRow("exponent") << "1e400" << "5" << Qty << "5.00" << none << "5.00" << "old"
-                                  << GlobalHelper::NotANumberMessage("1e400");
-        QTest::newRow("60 digits") << "1" << QString(60, '9') << Price << "5.00" << none << "5.00" << "old"
-                                   << GlobalHelper::NotANumberMessage(QString(60, '9'));
-        QTest::newRow("Chinese digit") << QStringLiteral("五") << "5" << Qty << "5.00" << none << "5.00" << "old"
-                                       << GlobalHelper::NotANumberMessage(QStringLiteral("五"));
+        QTest::newRow("sum of shown amounts")
+            << "1"
+            << "0.333" << Price << "" << QStringList{"0.33", "0.33"} << "0.33"
+            << "0.99"
+            << "";
+        QTest::newRow("negative total") << "1"
+                                        << "-10" << Price << "" << QStringList{"4.00"} << "-10.00"
+                                        << "-6.00"
+                                        << "";
+        QTest::newRow("minus alone in price") << "3"
+                                              << "-" << Price << "5.00" << none << "5.00"
+                                              << "old"
+                                              << "";
+        QTest::newRow("minus alone in quantity") << "-"
+                                                 << "5" << Qty << "5.00" << none << "5.00"
+                                                 << "old" << GlobalHelper::NotANumberMessage("-");
+        QTest::newRow("exponent") << "1e400"
+                                  << "5" << Qty << "5.00" << none << "5.00"
+                                  << "old" << GlobalHelper::NotANumberMessage("1e400");
+        QTest::newRow("60 digits") << "1" << QString(60, '9') << Price << "5.00" << none << "5.00"
+                                   << "old" << GlobalHelper::NotANumberMessage(QString(60, '9'));
+        QTest::newRow("Chinese digit") << QStringLiteral("五") << "5" << Qty << "5.00" << none << "5.00"
+                                       << "old" << GlobalHelper::NotANumberMessage(QStringLiteral("五"));
     }
     void calc()
     {
@@ -85,8 +109,10 @@ private slots:
     {
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<QString>("otherAmount");
-        QTest::newRow("line amount") << "1000000" << "";
-        QTest::newRow("total") << "999999" << "999999999999.00";
+        QTest::newRow("line amount") << "1000000"
+                                     << "";
+        QTest::newRow("total") << "999999"
+                               << "999999999999.00";
     }
     void amountsOfOneTrillionRefused()
     {

@@ -107,8 +107,8 @@ private slots:
         QTest::newRow("millions") << 1234567.89 << "壹佰贰拾叁万肆千伍佰陆拾柒元捌角玖分";
         QTest::newRow("one 亿") << 100000000.0 << "壹亿零千零佰零拾零万零千零佰零拾零元零角零分";
         QTest::newRow("ten 亿 with 十") << 1000000000.0 << "壹十零亿零千零佰零拾零万零千零佰零拾零元零角零分";
-        QTest::newRow("largest amount") << 999999999999.99
-                                        << "玖千玖佰玖十玖亿玖千玖佰玖拾玖万玖千玖佰玖拾玖元玖角玖分";
+        QTest::newRow("largest amount")
+            << 999999999999.99 << "玖千玖佰玖十玖亿玖千玖佰玖拾玖万玖千玖佰玖拾玖元玖角玖分";
         QTest::newRow("rounded half away") << 2.675 << "贰元陆角捌分";
         QTest::newRow("negative, one 负") << -12.5 << "负壹拾贰元伍角零分";
         QTest::newRow("negative below a cent") << -0.004 << "零元零角零分";
@@ -137,8 +137,7 @@ private slots:
     {
         QTest::addColumn<double>("amount");
         QTest::addColumn<QStringList>("columns"); // Money1 .. Money9
-        QTest::newRow("worked example")
-            << 1234.56 << QStringList{"6", "5", "4", "3", "2", "1", "￥", "", ""};
+        QTest::newRow("worked example") << 1234.56 << QStringList{"6", "5", "4", "3", "2", "1", "￥", "", ""};
         QTest::newRow("zero") << 0.0 << QStringList{"0", "0", "0", "￥", "", "", "", "", ""};
         QTest::newRow("seven integer digits, no yuan sign")
             << 1234567.89 << QStringList{"9", "8", "7", "6", "5", "4", "3", "2", "1"};

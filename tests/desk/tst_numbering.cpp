@@ -44,14 +44,38 @@ private slots:
         QTest::addColumn<QString>("preDate");
         QTest::addColumn<QString>("beginNum");
         QTest::addColumn<QString>("number");
-        QTest::newRow("running number only") << "" << "0" << "0000001" << "0000001";
-        QTest::newRow("prefix, date and number") << "A" << "-1" << "0000001" << "A1607060000001";
-        QTest::newRow("date as True") << "" << "true" << "01" << "16070601";
-        QTest::newRow("date as False") << "B" << "FALSE" << "7" << "B7";
-        QTest::newRow("date as any non-zero integer") << "" << "5" << "9" << "1607069";
-        QTest::newRow("date text unreadable: off") << "X" << "yes" << "1" << "X1";
-        QTest::newRow("date text empty: off") << "X" << "" << "1" << "X1";
-        QTest::newRow("running number as stored") << "" << "0" << "abc" << "abc";
+        QTest::newRow("running number only") << ""
+                                             << "0"
+                                             << "0000001"
+                                             << "0000001";
+        QTest::newRow("prefix, date and number") << "A"
+                                                 << "-1"
+                                                 << "0000001"
+                                                 << "A1607060000001";
+        QTest::newRow("date as True") << ""
+                                      << "true"
+                                      << "01"
+                                      << "16070601";
+        QTest::newRow("date as False") << "B"
+                                       << "FALSE"
+                                       << "7"
+                                       << "B7";
+        QTest::newRow("date as any non-zero integer") << ""
+                                                      << "5"
+                                                      << "9"
+                                                      << "1607069";
+        QTest::newRow("date text unreadable: off") << "X"
+                                                   << "yes"
+                                                   << "1"
+                                                   << "X1";
+        QTest::newRow("date text empty: off") << "X"
+                                              << ""
+                                              << "1"
+                                              << "X1";
+        QTest::newRow("running number as stored") << ""
+                                                  << "0"
+                                                  << "abc"
+                                                  << "abc";
     }
     void nextNumberFollowsTheRule()
     {
@@ -82,21 +106,36 @@ private slots:
     {
         QTest::addColumn<QString>("beginNum");
         QTest::addColumn<QString>("next"); // empty: cannot be advanced
-        QTest::newRow("same width") << "0000001" << "0000002";
-        QTest::newRow("carry keeps the width") << "009" << "010";
-        QTest::newRow("width grows") << "999" << "1000";
-        QTest::newRow("9999999") << "9999999" << "10000000";
-        QTest::newRow("single zero") << "0" << "1";
-        QTest::newRow("long zero padding") << "000000000000042" << "000000000000043";
-        QTest::newRow("largest that advances") << "2147483645" << "2147483646";
-        QTest::newRow("at the limit") << "2147483646" << "";
-        QTest::newRow("beyond the limit") << "2147483647" << "";
-        QTest::newRow("far beyond") << "99999999999999999999" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("letters") << "12a" << "";
-        QTest::newRow("blank inside") << "1 2" << "";
-        QTest::newRow("sign") << "-1" << "";
-        QTest::newRow("full-width digits") << "１２" << "";
+        QTest::newRow("same width") << "0000001"
+                                    << "0000002";
+        QTest::newRow("carry keeps the width") << "009"
+                                               << "010";
+        QTest::newRow("width grows") << "999"
+                                     << "1000";
+        QTest::newRow("9999999") << "9999999"
+                                 << "10000000";
+        QTest::newRow("single zero") << "0"
+                                     << "1";
+        QTest::newRow("long zero padding") << "000000000000042"
+                                           << "000000000000043";
+        QTest::newRow("largest that advances") << "2147483645"
+                                               << "2147483646";
+        QTest::newRow("at the limit") << "2147483646"
+                                      << "";
+        QTest::newRow("beyond the limit") << "2147483647"
+                                          << "";
+        QTest::newRow("far beyond") << "99999999999999999999"
+                                    << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("letters") << "12a"
+                                 << "";
+        QTest::newRow("blank inside") << "1 2"
+                                      << "";
+        QTest::newRow("sign") << "-1"
+                              << "";
+        QTest::newRow("full-width digits") << "１２"
+                                           << "";
     }
     void advancing()
     {

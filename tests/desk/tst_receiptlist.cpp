@@ -24,11 +24,12 @@ bool addReceipts(TempStore& store, int n, const QString& date = QStringLiteral("
                  const QString& payUnit = QStringLiteral("'单位' || (i % 7)"),
                  const QString& total = QStringLiteral("(i * 37) % 101 + 0.5"))
 {
-    return store.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
-                                     "insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, PayUnit, TotalMoney) "
-                                     "select printf('L%05d', i), %2, %3, %4 from n")
-                          .arg(n)
-                          .arg(date, payUnit, total));
+    return store.exec(
+        QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                       "insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, PayUnit, TotalMoney) "
+                       "select printf('L%05d', i), %2, %3, %4 from n")
+            .arg(n)
+            .arg(date, payUnit, total));
 }
 
 QStringList columnTexts(const QAbstractItemModel& model, int c)
@@ -56,20 +57,27 @@ private slots:
         QTest::addColumn<QString>("to");
         QTest::newRow("today") << ReceiptListFilter::Today << QDate(2016, 7, 6) << "2016-07-06 00:00:00"
                                << "2016-07-06 23:59:59";
-        QTest::newRow("month on its last day") << ReceiptListFilter::ThisMonth << QDate(2016, 1, 31)
-                                               << "2016-01-01 00:00:00" << "2016-01-31 23:59:59";
-        QTest::newRow("leap February") << ReceiptListFilter::ThisMonth << QDate(2016, 2, 10) << "2016-02-01 00:00:00"
-                                       << "2016-02-29 23:59:59";
-        QTest::newRow("common February") << ReceiptListFilter::ThisMonth << QDate(2015, 2, 28)
-                                         << "2015-02-01 00:00:00" << "2015-02-28 23:59:59";
-        QTest::newRow("December") << ReceiptListFilter::ThisMonth << QDate(2016, 12, 1) << "2016-12-01 00:00:00"
+        QTest::newRow("month on its last day")
+            << ReceiptListFilter::ThisMonth << QDate(2016, 1, 31) << "2016-01-01 00:00:00"
+            << "2016-01-31 23:59:59";
+        QTest::newRow("leap February")
+            << ReceiptListFilter::ThisMonth << QDate(2016, 2, 10) << "2016-02-01 00:00:00"
+            << "2016-02-29 23:59:59";
+        QTest::newRow("common February")
+            << ReceiptListFilter::ThisMonth << QDate(2015, 2, 28) << "2015-02-01 00:00:00"
+            << "2015-02-28 23:59:59";
+        QTest::newRow("December") << ReceiptListFilter::ThisMonth << QDate(2016, 12, 1)
+                                  << "2016-12-01 00:00:00"
                                   << "2016-12-31 23:59:59";
-        QTest::newRow("around the last month") << ReceiptListFilter::AroundLastMonth << QDate(2016, 7, 6)
-                                               << "2016-06-21 00:00:00" << "2016-07-21 23:59:59";
-        QTest::newRow("around, over the year's end") << ReceiptListFilter::AroundLastMonth << QDate(2016, 1, 5)
-                                                     << "2015-12-21 00:00:00" << "2016-01-20 23:59:59";
-        QTest::newRow("around, over leap day") << ReceiptListFilter::AroundLastMonth << QDate(2016, 3, 10)
-                                               << "2016-02-24 00:00:00" << "2016-03-25 23:59:59";
+        QTest::newRow("around the last month")
+            << ReceiptListFilter::AroundLastMonth << QDate(2016, 7, 6) << "2016-06-21 00:00:00"
+            << "2016-07-21 23:59:59";
+        QTest::newRow("around, over the year's end")
+            << ReceiptListFilter::AroundLastMonth << QDate(2016, 1, 5) << "2015-12-21 00:00:00"
+            << "2016-01-20 23:59:59";
+        QTest::newRow("around, over leap day")
+            << ReceiptListFilter::AroundLastMonth << QDate(2016, 3, 10) << "2016-02-24 00:00:00"
+            << "2016-03-25 23:59:59";
     }
     void bounds()
     {
@@ -91,8 +99,10 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("listed");
         const QDateTime lateToday(QDate(2016, 7, 6), QTime(23, 59, 59));
-        QTest::newRow("today 23:59:59 in") << ReceiptListFilter::Today << lateToday << "2016-07-06 23:59:59" << true;
-        QTest::newRow("today 00:00:00 in") << ReceiptListFilter::Today << lateToday << "2016-07-06 00:00:00" << true;
+        QTest::newRow("today 23:59:59 in")
+            << ReceiptListFilter::Today << lateToday << "2016-07-06 23:59:59" << true;
+        QTest::newRow("today 00:00:00 in")
+            << ReceiptListFilter::Today << lateToday << "2016-07-06 00:00:00" << true;
         QTest::newRow("tomorrow 00:00:00 out")
             << ReceiptListFilter::Today << lateToday << "2016-07-07 00:00:00" << false;
         QTest::newRow("yesterday 23:59:59 out")
@@ -111,7 +121,8 @@ private slots:
         QTest::newRow("Feb 29 in") << ReceiptListFilter::ThisMonth << leap << "2016-02-29 23:59:59" << true;
         QTest::newRow("Mar 1 out") << ReceiptListFilter::ThisMonth << leap << "2016-03-01 00:00:00" << false;
         QTest::newRow("Jan 31 out") << ReceiptListFilter::ThisMonth << leap << "2016-01-31 23:59:59" << false;
-        QTest::newRow("all lists any date") << ReceiptListFilter::All << leap << "1999-01-01 00:00:00" << true;
+        QTest::newRow("all lists any date")
+            << ReceiptListFilter::All << leap << "1999-01-01 00:00:00" << true;
     }
     void filterEdges()
     {
@@ -166,9 +177,10 @@ private slots:
     void cellsCaptionsAndAlignment()
     {
         TempStore store;
-        QVERIFY(store.exec("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, TotalMoney, PayUnit, PayUnitPhone, "
-                           "PayUnitAddress, PayType, Accountant, Payee, Remark) values "
-                           "('A1', '2016-07-06 00:00:00', 1234.5, 'P', 'T', 'D', '现金', 'K', 'E', 'R')"));
+        QVERIFY(store.exec(
+            "insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, TotalMoney, PayUnit, PayUnitPhone, "
+            "PayUnitAddress, PayType, Accountant, Payee, Remark) values "
+            "('A1', '2016-07-06 00:00:00', 1234.5, 'P', 'T', 'D', '现金', 'K', 'E', 'R')"));
         QVERIFY(store.exec("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, TotalMoney) values "
                            "('A2', '2016-07-06 14:05:09', -0.004)"));
         ReceiptListModel model;
@@ -177,12 +189,13 @@ private slots:
         QStringList captions;
         for (int c = 0; c < 11; ++c)
             captions << model.headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(captions, (QStringList{"序号", "收据单号", "收据日期", "总金额", "交款单位", "联系方式", "详细地址",
-                                        "付款方式", "会计", "收款人", "收据备注"}));
+        QCOMPARE(captions, (QStringList{"序号", "收据单号", "收据日期", "总金额", "交款单位", "联系方式",
+                                        "详细地址", "付款方式", "会计", "收款人", "收据备注"}));
         QStringList second;
         for (int c = 0; c < 11; ++c)
             second << model.data(model.index(1, c)).toString();
-        QCOMPARE(second, (QStringList{"2", "A1", "2016-07-06", "1234.50", "P", "T", "D", "现金", "K", "E", "R"}));
+        QCOMPARE(second,
+                 (QStringList{"2", "A1", "2016-07-06", "1234.50", "P", "T", "D", "现金", "K", "E", "R"}));
         QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("2016-07-06 14:05:09"));
         QCOMPARE(model.data(model.index(0, 3)).toString(), QStringLiteral("0.00"));
         for (int c = 0; c < 11; ++c) {
@@ -219,7 +232,8 @@ private slots:
         TempStore store;
         FixedNow now(QDateTime(QDate(2016, 7, 6), QTime(12, 0)));
         // Dates run over June, July and August; 1 in 3 in July.
-        QVERIFY(addReceipts(store, 900, QStringLiteral("printf('2016-%02d-%02d 10:00:00', 6 + i % 3, 1 + i % 28)")));
+        QVERIFY(addReceipts(store, 900,
+                            QStringLiteral("printf('2016-%02d-%02d 10:00:00', 6 + i % 3, 1 + i % 28)")));
         ReceiptListModel model;
         model.setFilter(ReceiptListFilter::ThisMonth);
         QVERIFY(model.reload());
@@ -307,10 +321,11 @@ private slots:
         QStringList expected;
         for (int r = 0; r < n; ++r) {
             expected << store
-                            .scalar(QStringLiteral("select ReceiptNO from tb_ReceiptMain order by %1 %2, ID %2 "
-                                                   "limit 1 offset ?")
-                                        .arg(field, dir),
-                                    {r})
+                            .scalar(
+                                QStringLiteral("select ReceiptNO from tb_ReceiptMain order by %1 %2, ID %2 "
+                                               "limit 1 offset ?")
+                                    .arg(field, dir),
+                                {r})
                             .toString();
         }
         QCOMPARE(columnTexts(model, 1), expected);
@@ -323,8 +338,9 @@ private slots:
     {
         TempStore store;
         for (const char* n : {"b2", "A1", "c3", "B1"})
-            QVERIFY(store.exec("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate) values (?, '2016-07-06 10:00:00')",
-                               {QString::fromLatin1(n)}));
+            QVERIFY(store.exec(
+                "insert into tb_ReceiptMain (ReceiptNO, ReceiptDate) values (?, '2016-07-06 10:00:00')",
+                {QString::fromLatin1(n)}));
         ReceiptListModel model;
         model.sort(1, Qt::AscendingOrder);
         QCOMPARE(columnTexts(model, 1), (QStringList{"A1", "B1", "b2", "c3"}));
@@ -355,8 +371,9 @@ private slots:
         QVERIFY(store.exec("delete from tb_Product"));
         const QStringList names{"螺丝 AB", "aB 垫片", "Ab", "50% 折扣", "a_c", "螺丝\\刀"};
         for (int i = 0; i < names.size(); ++i)
-            QVERIFY(store.exec("insert into tb_Product (Code, Name, Unit, Price, Remark) values (?, ?, '个', ?, '')",
-                               {QStringLiteral("P%1").arg(i + 1), names.at(i), 12.5 * (i + 1)}));
+            QVERIFY(store.exec(
+                "insert into tb_Product (Code, Name, Unit, Price, Remark) values (?, ?, '个', ?, '')",
+                {QStringLiteral("P%1").arg(i + 1), names.at(i), 12.5 * (i + 1)}));
         ProductSearchModel model;
         QVERIFY(model.search(text));
         QCOMPARE(model.productCount(), codes.size());
@@ -374,10 +391,11 @@ private slots:
     {
         TempStore store;
         QVERIFY(store.exec("delete from tb_Product"));
-        QVERIFY(store.exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 250) "
-                           "insert into tb_Product (Code, Name, Unit, Price) "
-                           "select 'C' || i, case when i % 2 = 0 then 'Even ' || i else 'odd ' || i end, '个', i "
-                           "from n"));
+        QVERIFY(
+            store.exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 250) "
+                       "insert into tb_Product (Code, Name, Unit, Price) "
+                       "select 'C' || i, case when i % 2 = 0 then 'Even ' || i else 'odd ' || i end, '个', i "
+                       "from n"));
         ProductSearchModel model;
         QVERIFY(model.search(QStringLiteral("EVEN")));
         QCOMPARE(model.productCount(), 125);

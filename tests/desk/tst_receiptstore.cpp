@@ -20,12 +20,14 @@ Q_DECLARE_METATYPE(ReceiptStore::SaveResult)
 
 namespace {
 
-ReceiptLine line(const QString& product, const QString& quantity, const QString& price, const QString& remark = {})
+ReceiptLine line(const QString& product, const QString& quantity, const QString& price,
+                 const QString& remark = {})
 {
     double q = 0, p = 0;
     GlobalHelper::ParseNumber(quantity, &q);
     GlobalHelper::ParseNumber(price, &p);
-    return ReceiptLine{product, QStringLiteral("个"), quantity, price, GlobalHelper::FormatMoney(q * p), remark};
+    return ReceiptLine{product, QStringLiteral("个"), quantity, price, GlobalHelper::FormatMoney(q * p),
+                       remark};
 }
 
 Receipt receipt(const QString& number, const QVector<ReceiptLine>& lines,
@@ -68,8 +70,9 @@ int count(TempStore& store, const QString& sql, const QVariantList& args = {})
 // Headers without lines and lines without a header.
 int orphans(TempStore& store)
 {
-    return count(store, QStringLiteral("select count(*) from tb_ReceiptMain m where not exists "
-                                       "(select 1 from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO)")) +
+    return count(store,
+                 QStringLiteral("select count(*) from tb_ReceiptMain m where not exists "
+                                "(select 1 from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO)")) +
            count(store, QStringLiteral("select count(*) from tb_ReceiptDetail d where not exists "
                                        "(select 1 from tb_ReceiptMain m where m.ReceiptNO = d.ReceiptNO)"));
 }
@@ -87,9 +90,10 @@ private slots:
     {
         TempStore store;
         setRule(QStringLiteral("A"), QStringLiteral("0000001"));
-        const Receipt r = receipt(QStringLiteral("A0000001"),
-                                  {line(QStringLiteral("  螺丝 M6 "), QStringLiteral("2.5"), QStringLiteral("493.824")),
-                                   line(QStringLiteral("垫片"), QStringLiteral("3"), QStringLiteral("-4.1666"))});
+        const Receipt r =
+            receipt(QStringLiteral("A0000001"),
+                    {line(QStringLiteral("  螺丝 M6 "), QStringLiteral("2.5"), QStringLiteral("493.824")),
+                     line(QStringLiteral("垫片"), QStringLiteral("3"), QStringLiteral("-4.1666"))});
         const SaveOutcome out = SaveNewReceipt(r);
         QVERIFY2(out.result == SaveResult::Saved, qPrintable(Fake().errorReports().join(QLatin1Char('|'))));
         QCOMPARE(out.receiptNO, QStringLiteral("A0000001"));
@@ -105,7 +109,8 @@ private slots:
 
         const auto row = [&](int index, const char* column) {
             return store
-                .scalar(QStringLiteral("select %1 from tb_ReceiptDetail where [index] = ?").arg(QLatin1String(column)),
+                .scalar(QStringLiteral("select %1 from tb_ReceiptDetail where [index] = ?")
+                            .arg(QLatin1String(column)),
                         {index})
                 .toString();
         };
@@ -113,9 +118,9 @@ private slots:
         QCOMPARE(row(1, "Num"), QStringLiteral("2.5"));
         QCOMPARE(row(1, "Price"), QStringLiteral("493.82"));
         QCOMPARE(row(1, "SubTotal"), QStringLiteral("1234.56"));
-        const QStringList digits1{row(1, "Money1"), row(1, "Money2"), row(1, "Money3"), row(1, "Money4"),
-                                  row(1, "Money5"), row(1, "Money6"), row(1, "Money7"), row(1, "Money8"),
-                                  row(1, "Money9")};
+        const QStringList digits1{row(1, "Money1"), row(1, "Money2"), row(1, "Money3"),
+                                  row(1, "Money4"), row(1, "Money5"), row(1, "Money6"),
+                                  row(1, "Money7"), row(1, "Money8"), row(1, "Money9")};
         QCOMPARE(digits1, (QStringList{"6", "5", "4", "3", "2", "1", "￥", "", ""}));
         QCOMPARE(row(2, "SubTotal"), QStringLiteral("-12.5"));
         const QStringList digits2{row(2, "Money1"), row(2, "Money2"), row(2, "Money3"), row(2, "Money4"),
@@ -129,16 +134,24 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("used");
         QTest::addColumn<QString>("nextBegin");
-        QTest::newRow("shown number free") << QStringList{} << "A0000005" << "A0000005" << "0000006";
-        QTest::newRow("shown taken, rule's number free")
-            << QStringList{"A0000005"} << "A0000005" << "A0000006" << "0000007";
-        QTest::newRow("several taken")
-            << QStringList{"A0000005", "A0000006", "A0000007"} << "A0000005" << "A0000008" << "0000009";
-        QTest::newRow("taken in other letter case") << QStringList{"a0000005"} << "A0000005" << "A0000006"
+        QTest::newRow("shown number free") << QStringList{} << "A0000005"
+                                           << "A0000005"
+                                           << "0000006";
+        QTest::newRow("shown taken, rule's number free") << QStringList{"A0000005"} << "A0000005"
+                                                         << "A0000006"
+                                                         << "0000007";
+        QTest::newRow("several taken") << QStringList{"A0000005", "A0000006", "A0000007"} << "A0000005"
+                                       << "A0000008"
+                                       << "0000009";
+        QTest::newRow("taken in other letter case") << QStringList{"a0000005"} << "A0000005"
+                                                    << "A0000006"
                                                     << "0000007";
-        QTest::newRow("no number shown") << QStringList{} << "" << "A0000005" << "0000006";
-        QTest::newRow("number from an older rule taken")
-            << QStringList{"OLD1"} << "old1" << "A0000005" << "0000006";
+        QTest::newRow("no number shown") << QStringList{} << ""
+                                         << "A0000005"
+                                         << "0000006";
+        QTest::newRow("number from an older rule taken") << QStringList{"OLD1"} << "old1"
+                                                         << "A0000005"
+                                                         << "0000006";
     }
     void takenNumberGivesTheNextFreeOne()
     {
@@ -191,7 +204,8 @@ private slots:
         setRule(QStringLiteral("A"), beginNum);
         for (const QString& n : stored)
             QVERIFY(store.exec("insert into tb_ReceiptMain (ReceiptNO, TotalMoney) values (?, 1)", {n}));
-        const SaveOutcome out = SaveNewReceipt(receipt(QStringLiteral("A") + beginNum, {line("x", "1", "5")}));
+        const SaveOutcome out =
+            SaveNewReceipt(receipt(QStringLiteral("A") + beginNum, {line("x", "1", "5")}));
         QCOMPARE(out.result, SaveResult::NumberRuleBroken);
         QCOMPARE(count(store, "select count(*) from tb_ReceiptMain"), stored.size());
         QCOMPARE(count(store, "select count(*) from tb_ReceiptDetail"), 0);
@@ -217,13 +231,22 @@ private slots:
         QFETCH(QString, text);
         TempStore store;
         setRule(QString(), QStringLiteral("0000001"));
-        Receipt r = receipt(QStringLiteral("0000001"), {line("a", "1", "5"), line("b", "2", "3"), line("c", "1", "1")});
+        Receipt r = receipt(QStringLiteral("0000001"),
+                            {line("a", "1", "5"), line("b", "2", "3"), line("c", "1", "1")});
         ReceiptLine& bad = r.lines[2]; // the last line: the first two would be stored by a careless save
         switch (field) {
-        case 0: bad.quantity = text; break;
-        case 1: bad.price = text; break;
-        case 2: bad.subTotal = text; break;
-        default: r.header.totalMoney = text; break;
+        case 0:
+            bad.quantity = text;
+            break;
+        case 1:
+            bad.price = text;
+            break;
+        case 2:
+            bad.subTotal = text;
+            break;
+        default:
+            r.header.totalMoney = text;
+            break;
         }
         const SaveOutcome out = SaveNewReceipt(r);
         QCOMPARE(out.result, SaveResult::InvalidNumber);
@@ -237,11 +260,13 @@ private slots:
     {
         TempStore store;
         setRule(QStringLiteral("F"), QStringLiteral("0000001"));
-        QVERIFY(SaveNewReceipt(receipt(QStringLiteral("F0000001"), {line("ok", "1", "1")})).result == SaveResult::Saved);
+        QVERIFY(SaveNewReceipt(receipt(QStringLiteral("F0000001"), {line("ok", "1", "1")})).result ==
+                SaveResult::Saved);
         QVERIFY(store.exec("create trigger fault before insert on tb_ReceiptDetail "
                            "when new.Product = '故障' begin select raise(abort, 'disk on fire'); end"));
-        const SaveOutcome out = SaveNewReceipt(receipt(
-            QStringLiteral("F0000002"), {line("first", "1", "1"), line("故障", "1", "2"), line("third", "1", "3")}));
+        const SaveOutcome out = SaveNewReceipt(
+            receipt(QStringLiteral("F0000002"),
+                    {line("first", "1", "1"), line("故障", "1", "2"), line("third", "1", "3")}));
         QCOMPARE(out.result, SaveResult::StoreError);
         QCOMPARE(Fake().errorReports().size(), 1);
         QVERIFY(Fake().errorReports().first().contains(QStringLiteral("disk on fire")));
@@ -286,7 +311,8 @@ private slots:
         QCOMPARE(store.scalar("select ReceiptNO from tb_ReceiptMain order by ID desc limit 1").toString(),
                  QStringLiteral("R01"));
         QCOMPARE(count(store, "select count(*) from tb_ReceiptMain"), 2);
-        QCOMPARE(store.scalar("select group_concat(Product) from tb_ReceiptDetail where ReceiptNO = 'R01'").toString(),
+        QCOMPARE(store.scalar("select group_concat(Product) from tb_ReceiptDetail where ReceiptNO = 'R01'")
+                     .toString(),
                  QStringLiteral("new"));
         QCOMPARE(store.scalar("select PayUnit from tb_ReceiptMain where ReceiptNO = 'R01'").toString(),
                  QStringLiteral("新单位"));
@@ -300,7 +326,8 @@ private slots:
         setRule(QStringLiteral("R"), QStringLiteral("01"));
         SaveNewReceipt(receipt("R01", {line("mine", "1", "1")}));
         SaveNewReceipt(receipt("R02", {line("theirs", "1", "2")}));
-        const SaveOutcome out = ReplaceReceipt(QStringLiteral("R01"), receipt("r02", {line("over", "1", "3")}));
+        const SaveOutcome out =
+            ReplaceReceipt(QStringLiteral("R01"), receipt("r02", {line("over", "1", "3")}));
         QCOMPARE(out.result, SaveResult::NumberTaken);
         QCOMPARE(store.scalar("select Product from tb_ReceiptDetail where ReceiptNO = 'R01'").toString(),
                  QStringLiteral("mine"));
@@ -332,7 +359,7 @@ private slots:
         setRule(QStringLiteral("D"), QStringLiteral("1"));
         SaveNewReceipt(receipt("D1", {line("a", "1", "1"), line("b", "1", "1")}));
         SaveNewReceipt(receipt("D2", {line("c", "1", "1")}));
-        QVERIFY(DeleteReceipt(QStringLiteral("d1"))); // letter case of A-Z ignored
+        QVERIFY(DeleteReceipt(QStringLiteral("d1")));  // letter case of A-Z ignored
         QVERIFY(!DeleteReceipt(QStringLiteral("D1"))); // nothing left to delete
         QCOMPARE(count(store, "select count(*) from tb_ReceiptDetail"), 1);
         QVERIFY(ReceiptNOExists(QStringLiteral("D2")));
@@ -364,9 +391,12 @@ private slots:
         const QStringList listed = list.allReceiptNOs();
         QCOMPARE(listed, (QStringList{"M03", "M01"}));
         QVERIFY(DeleteReceipts(listed));
-        QCOMPARE(store.scalar("select group_concat(ReceiptNO) from (select ReceiptNO from tb_ReceiptMain order by ID)")
-                     .toString(),
-                 QStringLiteral("M02,M04"));
+        QCOMPARE(
+            store
+                .scalar(
+                    "select group_concat(ReceiptNO) from (select ReceiptNO from tb_ReceiptMain order by ID)")
+                .toString(),
+            QStringLiteral("M02,M04"));
         QCOMPARE(count(store, "select count(*) from tb_ReceiptDetail"), 2);
         QCOMPARE(orphans(store), 0);
     }
@@ -378,16 +408,21 @@ private slots:
         setRule(QStringLiteral("P"), QStringLiteral("01"));
         SaveNewReceipt(receipt("P01", {line("a", "1", "1"), line("a2", "1", "2")},
                                QDateTime(QDate(2016, 2, 1), QTime(0, 0))));
-        SaveNewReceipt(receipt("P02", {line("b", "1", "1")}, QDateTime(QDate(2016, 1, 31), QTime(23, 59, 59))));
-        SaveNewReceipt(receipt("P03", {line("c", "1", "1")}, QDateTime(QDate(2016, 2, 29), QTime(23, 59, 59))));
+        SaveNewReceipt(
+            receipt("P02", {line("b", "1", "1")}, QDateTime(QDate(2016, 1, 31), QTime(23, 59, 59))));
+        SaveNewReceipt(
+            receipt("P03", {line("c", "1", "1")}, QDateTime(QDate(2016, 2, 29), QTime(23, 59, 59))));
         SaveNewReceipt(receipt("P04", {line("d", "1", "1")}, QDateTime(QDate(2016, 3, 1), QTime(0, 0))));
         // Lines joined by a number that differs only in letter case belong to the receipt.
         QVERIFY(store.exec("update tb_ReceiptDetail set ReceiptNO = 'p03' where ReceiptNO = 'P03'"));
 
         QVERIFY(DeleteReceiptsInPeriod(ListBounds(ReceiptListFilter::ThisMonth, Clock::Today())));
-        QCOMPARE(store.scalar("select group_concat(ReceiptNO) from (select ReceiptNO from tb_ReceiptMain order by ID)")
-                     .toString(),
-                 QStringLiteral("P02,P04"));
+        QCOMPARE(
+            store
+                .scalar(
+                    "select group_concat(ReceiptNO) from (select ReceiptNO from tb_ReceiptMain order by ID)")
+                .toString(),
+            QStringLiteral("P02,P04"));
         QCOMPARE(count(store, "select count(*) from tb_ReceiptDetail"), 2);
         QCOMPARE(orphans(store), 0);
 
@@ -404,7 +439,8 @@ private slots:
         QTest::newRow("percent and underscore") << "100% _ok_";
         QTest::newRow("backslashes") << "C:\\dir\\n\\'";
         QTest::newRow("Chinese and emoji") << "青川开票宝 😀 ｛全角｝";
-        QTest::newRow("300 characters with quotes") << QString(100, QLatin1Char('\'')) + QString(200, QChar(0x5355));
+        QTest::newRow("300 characters with quotes")
+            << QString(100, QLatin1Char('\'')) + QString(200, QChar(0x5355));
         QTest::newRow("SQL looking") << "x'); delete from tb_ReceiptMain; --";
     }
     void valuesRoundTrip()
@@ -412,8 +448,8 @@ private slots:
         QFETCH(QString, text);
         TempStore store;
         setRule(QString(), QStringLiteral("1"));
-        Receipt r = receipt(QStringLiteral("N-") + text.left(20), {line(text, "3", "12.5", text),
-                                                                   line(QString(), "2.5", "0.125")});
+        Receipt r = receipt(QStringLiteral("N-") + text.left(20),
+                            {line(text, "3", "12.5", text), line(QString(), "2.5", "0.125")});
         r.header.payUnit = text;
         r.header.payUnitPhone = text;
         r.header.payUnitAddress = text;
@@ -428,8 +464,8 @@ private slots:
         const ReceiptHeader& h = back->header;
         QCOMPARE(h.receiptNO, r.header.receiptNO);
         QCOMPARE(h.date, r.header.date);
-        for (const QString& v : {h.payUnit, h.payUnitPhone, h.payUnitAddress, h.payType, h.accountant, h.payee,
-                                 h.remark})
+        for (const QString& v :
+             {h.payUnit, h.payUnitPhone, h.payUnitAddress, h.payType, h.accountant, h.payee, h.remark})
             QCOMPARE(v, text);
         QCOMPARE(h.totalMoney, QStringLiteral("37.81"));
         QCOMPARE(back->lines.size(), 2);
