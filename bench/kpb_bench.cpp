@@ -211,30 +211,6 @@ const QString FirstProductsSql =
                    " where (Code like ? escape '\\' \n"
                    "    or  Name like ? escape '\\') \n"
                    " order by ID desc \n limit ? \n");
-const QString FindHeaderSql = QStringLiteral(" select ID from tb_ReceiptMain \n"
-                                             " where ReceiptNO = ? collate nocase \n"
-                                             " limit 1 \n");
-const QString InsertHeaderSql =
-    QStringLiteral(" insert  into  tb_ReceiptMain                \n"
-                   " (ReceiptNO, ReceiptDate, PayUnit, PayUnitPhone, PayUnitAddress, \n"
-                   "  PayType, Accountant, Payee, TotalMoney, TotalMoneyBig, Remark) \n"
-                   " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) \n");
-const QString InsertLineSql =
-    QStringLiteral(" insert into tb_ReceiptDetail \n"
-                   " ([index], ReceiptNO, Product, ProUnit, Price, Num, SubTotal, Remark, \n"
-                   "  Money9, Money8, Money7, Money6, Money5, Money4, Money3, Money2, Money1) \n"
-                   " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) \n");
-const QString LoadHeaderSql =
-    QStringLiteral(" select ReceiptNO, ReceiptDate, PayUnit, PayUnitPhone, PayUnitAddress, \n"
-                   " PayType, Accountant, Payee, TotalMoney, TotalMoneyBig, Remark \n"
-                   " from tb_ReceiptMain \n"
-                   " where ReceiptNO = ? collate nocase \n"
-                   " limit 1 \n");
-const QString LoadLinesSql = QStringLiteral(" select Product, ProUnit, Num, Price, SubTotal, Remark \n"
-                                            " from tb_ReceiptDetail \n"
-                                            " where ReceiptNO = ? collate nocase \n"
-                                            " order by ID asc \n");
-
 // ---- the synthetic store, written through the program's own layer ---------
 
 const char* const Payers[] = {"青川县乔庄镇供销社", "广元市利州区建材商行", "成都锦江五金批发部",
@@ -261,7 +237,7 @@ bool addReceipts(qint64 from, qint64 to, int lines)
     QSqlDatabase db = ADOHelper::Connection();
     QSqlQuery header(db);
     QSqlQuery line(db);
-    if (!header.prepare(InsertHeaderSql) || !line.prepare(InsertLineSql))
+    if (!header.prepare(ReceiptStore::Sql::InsertHeader) || !line.prepare(ReceiptStore::Sql::InsertLine))
         return false;
     const QDateTime start(QDate(2014, 1, 1), QTime(8, 0));
     for (qint64 i = from; i < to; ++i) {
@@ -546,9 +522,9 @@ int main(int argc, char** argv)
     IniHelper::Write(ConfigKeys::ReceiptNOBeginNum, QStringLiteral("0000001"));
     QString lastSaved;
     int bareNumber = 0;
-    sqlite3_stmt* find = bare.prepare(FindHeaderSql);
-    sqlite3_stmt* insertHeader = bare.prepare(InsertHeaderSql);
-    sqlite3_stmt* insertLine = bare.prepare(InsertLineSql);
+    sqlite3_stmt* find = bare.prepare(ReceiptStore::Sql::FindHeader);
+    sqlite3_stmt* insertHeader = bare.prepare(ReceiptStore::Sql::InsertHeader);
+    sqlite3_stmt* insertLine = bare.prepare(ReceiptStore::Sql::InsertLine);
     const auto [oursSave, floorSave] = measure(
         o.runs,
         [&] {
@@ -599,8 +575,8 @@ int main(int argc, char** argv)
     // Opening a stored 50-line receipt.
     {
         std::optional<Receipt> loaded;
-        sqlite3_stmt* header = bare.prepare(LoadHeaderSql);
-        sqlite3_stmt* lines = bare.prepare(LoadLinesSql);
+        sqlite3_stmt* header = bare.prepare(ReceiptStore::Sql::LoadHeader);
+        sqlite3_stmt* lines = bare.prepare(ReceiptStore::Sql::LoadLines);
         const auto [ours, floor] = measure(
             o.runs, [&] { loaded = ReceiptStore::LoadReceipt(lastSaved); },
             [&] {

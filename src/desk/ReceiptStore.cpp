@@ -15,24 +15,6 @@ namespace ReceiptStore {
 
 namespace {
 
-// Receipt numbers are compared through the store's NOCASE index (A-Z folded,
-// like the unique index), so a look-up never scans the table.
-const QString FindHeaderSql = QStringLiteral(" select ID from tb_ReceiptMain \n"
-                                             " where ReceiptNO = ? collate nocase \n"
-                                             " limit 1 \n");
-
-const QString InsertHeaderSql =
-    QStringLiteral(" insert  into  tb_ReceiptMain                \n"
-                   " (ReceiptNO, ReceiptDate, PayUnit, PayUnitPhone, PayUnitAddress, \n"
-                   "  PayType, Accountant, Payee, TotalMoney, TotalMoneyBig, Remark) \n"
-                   " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) \n");
-
-const QString InsertLineSql =
-    QStringLiteral(" insert into tb_ReceiptDetail \n"
-                   " ([index], ReceiptNO, Product, ProUnit, Price, Num, SubTotal, Remark, \n"
-                   "  Money9, Money8, Money7, Money6, Money5, Money4, Money3, Money2, Money1) \n"
-                   " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) \n");
-
 const QString DeleteHeaderSql =
     QStringLiteral(" delete from tb_ReceiptMain   where ReceiptNO = ? collate nocase \n");
 const QString DeleteLinesSql =
@@ -91,7 +73,7 @@ int lookUp(const QString& receiptNO)
 {
     QSqlQuery query(ADOHelper::Connection());
     query.setForwardOnly(true);
-    if (!prepare(query, FindHeaderSql, QStringLiteral("Exists")))
+    if (!prepare(query, Sql::FindHeader, QStringLiteral("Exists")))
         return -1;
     if (run(query, {receiptNO}, QStringLiteral("Exists")) != Exec::Ok)
         return -1;
@@ -174,7 +156,7 @@ QVariantList headerValues(const ReceiptHeader& header, const QString& receiptNO,
 Exec insertHeader(const ReceiptHeader& header, const QString& receiptNO, double total)
 {
     QSqlQuery query(ADOHelper::Connection());
-    if (!prepare(query, InsertHeaderSql, QStringLiteral("ExecSql")))
+    if (!prepare(query, Sql::InsertHeader, QStringLiteral("ExecSql")))
         return Exec::Failed;
     return run(query, headerValues(header, receiptNO, total), QStringLiteral("ExecSql"), true);
 }
@@ -184,7 +166,7 @@ bool insertLines(const Checked& checked, const QString& receiptNO)
     if (checked.lines.isEmpty())
         return true;
     QSqlQuery query(ADOHelper::Connection());
-    if (!prepare(query, InsertLineSql, QStringLiteral("ExecSql")))
+    if (!prepare(query, Sql::InsertLine, QStringLiteral("ExecSql")))
         return false;
     int index = 0;
     QVariantList values;
@@ -420,15 +402,7 @@ std::optional<Receipt> LoadReceipt(const QString& receiptNO)
     Receipt receipt;
     {
         QSqlQuery query;
-        if (!ADOHelper::GetQuery(
-                query,
-                QStringLiteral(" select ReceiptNO, ReceiptDate, PayUnit, PayUnitPhone, PayUnitAddress, \n"
-                               " PayType, Accountant, Payee, TotalMoney, TotalMoneyBig, Remark \n"
-                               " from tb_ReceiptMain \n"
-                               " where ReceiptNO = ? collate nocase \n"
-                               " limit 1 \n"),
-                {receiptNO}) ||
-            !query.next())
+        if (!ADOHelper::GetQuery(query, Sql::LoadHeader, {receiptNO}) || !query.next())
             return std::nullopt;
         ReceiptHeader& h = receipt.header;
         h.receiptNO = query.value(0).toString();
@@ -444,12 +418,7 @@ std::optional<Receipt> LoadReceipt(const QString& receiptNO)
         h.remark = query.value(10).toString();
     }
     QSqlQuery query;
-    if (!ADOHelper::GetQuery(query,
-                             QStringLiteral(" select Product, ProUnit, Num, Price, SubTotal, Remark \n"
-                                            " from tb_ReceiptDetail \n"
-                                            " where ReceiptNO = ? collate nocase \n"
-                                            " order by ID asc \n"),
-                             {receiptNO}))
+    if (!ADOHelper::GetQuery(query, Sql::LoadLines, {receiptNO}))
         return std::nullopt;
     while (query.next()) {
         ReceiptLine line;

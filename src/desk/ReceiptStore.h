@@ -41,6 +41,36 @@ struct Receipt
 // every number checked before anything is written.
 namespace ReceiptStore {
 
+// The statements the store runs to find, write and read a receipt. Receipt
+// numbers are compared through the store's NOCASE index (A-Z folded, like the
+// unique index), so a look-up never scans the table. The benchmark runs the
+// very same texts bare for its floor.
+namespace Sql {
+inline const QString FindHeader = QStringLiteral(" select ID from tb_ReceiptMain \n"
+                                                 " where ReceiptNO = ? collate nocase \n"
+                                                 " limit 1 \n");
+inline const QString InsertHeader =
+    QStringLiteral(" insert  into  tb_ReceiptMain                \n"
+                   " (ReceiptNO, ReceiptDate, PayUnit, PayUnitPhone, PayUnitAddress, \n"
+                   "  PayType, Accountant, Payee, TotalMoney, TotalMoneyBig, Remark) \n"
+                   " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) \n");
+inline const QString InsertLine =
+    QStringLiteral(" insert into tb_ReceiptDetail \n"
+                   " ([index], ReceiptNO, Product, ProUnit, Price, Num, SubTotal, Remark, \n"
+                   "  Money9, Money8, Money7, Money6, Money5, Money4, Money3, Money2, Money1) \n"
+                   " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) \n");
+inline const QString LoadHeader =
+    QStringLiteral(" select ReceiptNO, ReceiptDate, PayUnit, PayUnitPhone, PayUnitAddress, \n"
+                   " PayType, Accountant, Payee, TotalMoney, TotalMoneyBig, Remark \n"
+                   " from tb_ReceiptMain \n"
+                   " where ReceiptNO = ? collate nocase \n"
+                   " limit 1 \n");
+inline const QString LoadLines = QStringLiteral(" select Product, ProUnit, Num, Price, SubTotal, Remark \n"
+                                                " from tb_ReceiptDetail \n"
+                                                " where ReceiptNO = ? collate nocase \n"
+                                                " order by ID asc \n");
+} // namespace Sql
+
 enum class SaveResult
 {
     Saved,
