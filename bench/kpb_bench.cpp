@@ -44,11 +44,14 @@ public:
         std::fprintf(stderr, "[%s] %s\n", qPrintable(caption), qPrintable(QString(text).replace('\r', ' ')));
     }
     bool askYesNo(const QString&, const QString&) override { return false; }
+    Answer askYesNoCancel(const QString&, const QString&) override { return Answer::Cancel; }
     QString chooseOpenFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString chooseSaveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
     bool openFolder(const QString&) override { return false; }
     bool startCalculator() override { return false; }
+    int execDialog(QDialog*) override { return 0; }
+    bool choosePrinter(QWidget*, QPrinter*) override { return false; }
 };
 
 struct Options

@@ -11,6 +11,7 @@ PACKAGES=(
   libsqlite3-dev libxlsxwriter-dev libzip-dev libsodium-dev
   fonts-noto-cjk
   xvfb xauth
+  poppler-utils python3 python3-openpyxl python3-docx
 )
 
 missing=()

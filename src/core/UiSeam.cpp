@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -65,6 +68,24 @@ bool QtUiSeam::askYesNo(const QString& caption, const QString& text)
     return box.clickedButton() == yes;
 }
 
+UiSeam::Answer QtUiSeam::askYesNoCancel(const QString& caption, const QString& text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(QMessageBox::Question, caption, shown, QMessageBox::NoButton, dialogParent());
+    QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == yes)
+        return Answer::Yes;
+    if (box.clickedButton() == no)
+        return Answer::No;
+    return Answer::Cancel;
+}
+
 QString QtUiSeam::chooseOpenFile(QWidget* parent, const QString& caption, const QString& folder,
                                  const QString& filter)
 {
@@ -97,4 +118,15 @@ bool QtUiSeam::startCalculator()
             return QProcess::startDetached(program, {});
     }
     return false;
+}
+
+int QtUiSeam::execDialog(QDialog* dialog)
+{
+    return dialog->exec();
+}
+
+bool QtUiSeam::choosePrinter(QWidget* parent, QPrinter* printer)
+{
+    QPrintDialog dialog(printer, parent);
+    return dialog.exec() == QDialog::Accepted;
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QDialog;
+class QPrinter;
 class QWidget;
 
 // Every modal dialog and every outside program goes through this one seam.
@@ -18,10 +20,19 @@ public:
         Plain, // the data layer's error report: application title, no icon
     };
 
+    enum class Answer
+    {
+        Yes,
+        No,
+        Cancel,
+    };
+
     virtual ~UiSeam() = default;
 
     virtual void showMessage(BoxKind kind, const QString& caption, const QString& text) = 0;
     virtual bool askYesNo(const QString& caption, const QString& text) = 0;
+    // 是 / 否 / 取消; Esc and closing the box answer Cancel.
+    virtual Answer askYesNoCancel(const QString& caption, const QString& text) = 0;
 
     // Empty text when the user cancels.
     virtual QString chooseOpenFile(QWidget* parent, const QString& caption, const QString& folder,
@@ -33,6 +44,12 @@ public:
     virtual bool openFolder(const QString& folder) = 0;
     // False when no calculator is installed.
     virtual bool startCalculator() = 0;
+
+    // Runs one of the program's own modal windows (print preview, report
+    // designer) and returns its QDialog result.
+    virtual int execDialog(QDialog* dialog) = 0;
+    // The system's printer dialog over printer; false when the user cancels.
+    virtual bool choosePrinter(QWidget* parent, QPrinter* printer) = 0;
 };
 
 // The desktop implementation.
@@ -41,6 +58,7 @@ class QtUiSeam : public UiSeam
 public:
     void showMessage(BoxKind kind, const QString& caption, const QString& text) override;
     bool askYesNo(const QString& caption, const QString& text) override;
+    Answer askYesNoCancel(const QString& caption, const QString& text) override;
     QString chooseOpenFile(QWidget* parent, const QString& caption, const QString& folder,
                            const QString& filter) override;
     QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& folder,
@@ -48,6 +66,8 @@ public:
     QString chooseFolder(QWidget* parent, const QString& caption, const QString& folder) override;
     bool openFolder(const QString& folder) override;
     bool startCalculator() override;
+    int execDialog(QDialog* dialog) override;
+    bool choosePrinter(QWidget* parent, QPrinter* printer) override;
 };
 
 // The seam in use; QtUiSeam until another is installed. The caller keeps

@@ -5,6 +5,7 @@
 #include "core/DataLocation.h"
 #include "core/GlobalHelper.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -27,6 +28,12 @@ void FakeUi::reset()
     openedFolders.clear();
     calculatorStarts = 0;
     calculatorAvailable = true;
+    yesNoCancelAnswers.clear();
+    dialogsRun.clear();
+    onDialog = nullptr;
+    dialogResults.clear();
+    printerDialogs = 0;
+    printerAnswers.clear();
 }
 
 QStringList FakeUi::texts(BoxKind kind) const
@@ -48,6 +55,12 @@ bool FakeUi::askYesNo(const QString& /*caption*/, const QString& text)
 {
     questions << text;
     return yesNoAnswers.isEmpty() ? false : yesNoAnswers.dequeue();
+}
+
+UiSeam::Answer FakeUi::askYesNoCancel(const QString& /*caption*/, const QString& text)
+{
+    questions << text;
+    return yesNoCancelAnswers.isEmpty() ? Answer::Cancel : yesNoCancelAnswers.dequeue();
 }
 
 QString FakeUi::chooseOpenFile(QWidget*, const QString&, const QString&, const QString&)
@@ -75,6 +88,20 @@ bool FakeUi::startCalculator()
 {
     ++calculatorStarts;
     return calculatorAvailable;
+}
+
+int FakeUi::execDialog(QDialog* dialog)
+{
+    dialogsRun << dialog->windowTitle();
+    if (onDialog)
+        onDialog(dialog);
+    return dialogResults.isEmpty() ? int(QDialog::Rejected) : dialogResults.dequeue();
+}
+
+bool FakeUi::choosePrinter(QWidget*, QPrinter*)
+{
+    ++printerDialogs;
+    return printerAnswers.isEmpty() ? false : printerAnswers.dequeue();
 }
 
 QString DeliveredDataFolder()

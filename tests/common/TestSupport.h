@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace TestSupport {
@@ -31,6 +32,14 @@ public:
     QStringList openedFolders;
     int calculatorStarts = 0;
     bool calculatorAvailable = true;
+    QQueue<Answer> yesNoCancelAnswers; // empty queue: Cancel
+    // The program's own modal windows: each is handed to onDialog (when set)
+    // instead of being run, then "closed" with the next queued result.
+    QList<QString> dialogsRun; // their window titles, oldest first
+    std::function<void(QDialog*)> onDialog;
+    QQueue<int> dialogResults; // empty queue: QDialog::Rejected
+    int printerDialogs = 0;
+    QQueue<bool> printerAnswers; // empty queue: cancelled
 
     void reset();
     // The texts of the boxes of one kind, oldest first.
@@ -40,11 +49,14 @@ public:
 
     void showMessage(BoxKind kind, const QString& caption, const QString& text) override;
     bool askYesNo(const QString& caption, const QString& text) override;
+    Answer askYesNoCancel(const QString& caption, const QString& text) override;
     QString chooseOpenFile(QWidget*, const QString&, const QString&, const QString&) override;
     QString chooseSaveFile(QWidget*, const QString&, const QString&, const QString&) override;
     QString chooseFolder(QWidget*, const QString&, const QString&) override;
     bool openFolder(const QString& folder) override;
     bool startCalculator() override;
+    int execDialog(QDialog* dialog) override;
+    bool choosePrinter(QWidget* parent, QPrinter* printer) override;
 };
 
 // The fake installed by the test runner.
