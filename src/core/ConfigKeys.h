@@ -50,6 +50,9 @@ inline constexpr TextKey Lian3{"Lian3", "③ 财务联"};
 inline constexpr TextKey Lian1Setting{"Lian1", "①存根联"};
 inline constexpr TextKey Lian2Setting{"Lian2", "②客户联"};
 inline constexpr TextKey Lian3Setting{"Lian3", "③财务联"};
+// Printer calibration, millimetres as text ("1.5", "-0.5"); printing only.
+inline constexpr TextKey PrintOffsetX{"PrintOffsetX", "0"};
+inline constexpr TextKey PrintOffsetY{"PrintOffsetY", "0"};
 inline constexpr IntKey StatShowStyle{"StatShowStyle", 0};
 inline constexpr BoolKey StatReceiptDate{"StatReceiptDate", true};
 inline constexpr BoolKey StatReceiptNO{"StatReceiptNO", true};
