@@ -26,7 +26,7 @@ public:
         QFont font(QStringLiteral("Noto Serif CJK SC"));
         font.setPixelSize(5);
         painter.setFont(font);
-        painter.drawText(QPointF(15, 20), QStringLiteral("收款收据第%1页").arg(page + 1));
+        painter.drawText(QPointF(15, 20), QStringLiteral("收款收据第%1张").arg(page + 1));
     }
 
 private:
@@ -75,7 +75,7 @@ private slots:
                                       .split(QLatin1Char('\f'), Qt::SkipEmptyParts);
         QCOMPARE(pages.size(), 3);
         for (int i = 0; i < 3; ++i)
-            QVERIFY2(pages.at(i).contains(QStringLiteral("收款收据第%1页").arg(i + 1)),
+            QVERIFY2(pages.at(i).contains(QStringLiteral("收款收据第%1张").arg(i + 1)),
                      qPrintable(pages.at(i)));
     }
 
