@@ -2,6 +2,8 @@
 // through the SQLite C API with prepared statements, in the same process, on
 // the same file. Every figure is the median of --runs repetitions.
 
+#include "BenchSupport.h"
+
 #include "core/ADOHelper.h"
 #include "core/Clock.h"
 #include "core/ConfigKeys.h"
@@ -33,156 +35,7 @@
 
 namespace {
 
-// Error boxes go to the console; any of them makes the figures worthless.
-class ConsoleUi : public UiSeam
-{
-public:
-    int reports = 0;
-    void showMessage(BoxKind, const QString& caption, const QString& text) override
-    {
-        ++reports;
-        std::fprintf(stderr, "[%s] %s\n", qPrintable(caption), qPrintable(QString(text).replace('\r', ' ')));
-    }
-    bool askYesNo(const QString&, const QString&) override { return false; }
-    Answer askYesNoCancel(const QString&, const QString&) override { return Answer::Cancel; }
-    QString chooseOpenFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseSaveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-    bool openFolder(const QString&) override { return false; }
-    bool startCalculator() override { return false; }
-    int execDialog(QDialog*) override { return 0; }
-    bool choosePrinter(QWidget*, QPrinter*) override { return false; }
-};
-
-struct Options
-{
-    int receipts = 1000000;
-    int lines = 2;
-    int products = 100000;
-    int runs = 9;
-};
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double elapsedMs(const std::function<void()>& work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return t.nsecsElapsed() / 1e6;
-}
-
-// Milliseconds of one call of ours and of the floor: medians over the runs,
-// after one warm-up each. The two alternate run by run, so that whatever else
-// the machine does at the time weighs on both alike.
-std::pair<double, double> measure(int runs, const std::function<void()>& ours,
-                                  const std::function<void()>& floor)
-{
-    ours();
-    floor();
-    std::vector<double> a, b;
-    for (int i = 0; i < runs; ++i) {
-        a.push_back(elapsedMs(ours));
-        b.push_back(elapsedMs(floor));
-    }
-    return {median(a), median(b)};
-}
-
-long memoryKb(const char* field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
-
-bool copyDelivered(const QString& to)
-{
-    const QString from = QStringLiteral(KPB_DELIVERED_DATA_DIR);
-    if (!QFileInfo(from + QStringLiteral("/Data.mdb")).isFile())
-        return false;
-    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        QDir().mkpath(QFileInfo(target).path());
-        if (!QFile::copy(file, target))
-            return false;
-    }
-    return true;
-}
-
-// ---- the bare floor ------------------------------------------------------
-
-class Bare
-{
-public:
-    explicit Bare(const QString& file)
-    {
-        if (sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            fail("open");
-        sqlite3_busy_timeout(m_db, 5000);
-    }
-    ~Bare() { sqlite3_close_v2(m_db); }
-
-    sqlite3_stmt* prepare(const QString& sql)
-    {
-        sqlite3_stmt* s = nullptr;
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &s, nullptr) !=
-            SQLITE_OK)
-            fail(text.constData());
-        return s;
-    }
-    // Steps to the end, reading every column as the program's layer would.
-    int drain(sqlite3_stmt* s)
-    {
-        int rows = 0;
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            const int n = sqlite3_column_count(s);
-            for (int c = 0; c < n; ++c) {
-                if (sqlite3_column_type(s, c) == SQLITE_TEXT)
-                    (void)sqlite3_column_text(s, c);
-                else
-                    (void)sqlite3_column_double(s, c);
-            }
-            ++rows;
-        }
-        if (rc != SQLITE_DONE)
-            fail("step");
-        sqlite3_reset(s);
-        return rows;
-    }
-    void exec(const char* sql)
-    {
-        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail(sql);
-    }
-    void bindText(sqlite3_stmt* s, int i, const QString& v)
-    {
-        const QByteArray b = v.toUtf8();
-        sqlite3_bind_text(s, i, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
-    }
-
-private:
-    [[noreturn]] void fail(const char* what)
-    {
-        std::fprintf(stderr, "sqlite: %s: %s\n", what, sqlite3_errmsg(m_db));
-        std::exit(2);
-    }
-    sqlite3* m_db = nullptr;
-};
+using namespace Bench;
 
 // The statements of ReceiptListModel::reload, ProductSearchModel::search,
 // ReceiptStore::SaveNewReceipt and ReceiptStore::LoadReceipt, word for word.
@@ -340,20 +193,6 @@ Receipt fiftyLines(const QString& number)
     r.header.totalMoney = GlobalHelper::FormatMoney(total);
     r.header.totalMoneyBig = GlobalHelper::MoneyToCapitals(total);
     return r;
-}
-
-struct Row
-{
-    QString name;
-    double ours, floor;
-};
-
-void printTable(const std::vector<Row>& rows)
-{
-    std::printf("\n| Measurement | ours (ms) | floor (ms) | ratio |\n|---|---:|---:|---:|\n");
-    for (const Row& r : rows)
-        std::printf("| %s | %.2f | %.2f | %.2f |\n", qPrintable(r.name), r.ours, r.floor,
-                    r.floor > 0 ? r.ours / r.floor : 0.0);
 }
 
 } // namespace
@@ -605,6 +444,17 @@ int main(int argc, char** argv)
         std::printf("scrolled the list to its end: %d rows in %.1f s\n", model.rowCount(),
                     clock.elapsed() / 1000.0);
         rssAfter = memoryKb("VmRSS");
+    }
+
+    // The other areas' rows, on the full store.
+    {
+        auto areas = Areas();
+        std::sort(areas.begin(), areas.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        Context context{o, file, built, bare, rows, ui};
+        for (const auto& [name, area] : areas) {
+            std::printf("area %s\n", qPrintable(name));
+            area(context);
+        }
     }
 
     printTable(rows);
