@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev
   qt6-charts-dev qt6-svg-dev libqt6svg6
   qt6-l10n-tools
-  libsqlite3-dev libxlsxwriter-dev libzip-dev libsodium-dev
+  libsqlite3-dev libxlsxwriter-dev libzip-dev libsodium-dev zlib1g-dev
   fonts-noto-cjk
   xvfb xauth
   poppler-utils python3 python3-openpyxl python3-docx

@@ -1,5 +1,8 @@
 #include "printing/PagedDocument.h"
 
+#include "printing/PdfTextRepair.h"
+
+#include <QBuffer>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
@@ -97,8 +100,13 @@ bool WritePdf(const PagedDocument& document, const QString& path, QString* error
                          .arg(QFileInfo(path).absoluteFilePath(), file.errorString());
         return false;
     }
+    // The pages are written to memory first: the text maps of the fonts are
+    // repaired before anything reaches the file.
+    QByteArray pdf;
     {
-        QPdfWriter writer(&file);
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setCreator(QStringLiteral("青川开票宝"));
         writer.setTitle(QFileInfo(path).completeBaseName());
         writer.setResolution(1200);
@@ -127,6 +135,9 @@ bool WritePdf(const PagedDocument& document, const QString& path, QString* error
         }
         painter.end();
     }
+    const QByteArray repaired = PdfTextRepair::RepairToUnicode(pdf);
+    if (file.write(repaired) != repaired.size())
+        file.cancelWriting();
     if (!file.commit()) {
         if (error)
             *error = QStringLiteral("无法写入文件“%1”：%2")
