@@ -6,6 +6,7 @@
 #include "core/ufrmLogin.h"
 #include "desk/ufrmMain.h"
 #include "desk/ufrmReceiptNO.h"
+#include "printing/ufrmPrintSetting.h"
 #include "reference/ufrmAccountant.h"
 #include "reference/ufrmPayType.h"
 #include "reference/ufrmPayUnit.h"
@@ -49,6 +50,7 @@ int main(int argc, char* argv[])
         new TfrmPayUnit(frmMain.get());
         new TfrmUser(frmMain.get());
         new TfrmReceiptNO(frmMain.get());
+        new TfrmPrintSetting(frmMain.get());
         frmMain->show();
         status = app.exec();
     }
