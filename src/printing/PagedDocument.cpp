@@ -3,6 +3,7 @@
 #include "printing/PdfTextRepair.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
@@ -27,6 +28,24 @@ QPageLayout ExactLayout(const QSizeF& sizeMm)
     const bool landscape = sizeMm.width() > sizeMm.height();
     return QPageLayout(ExactPageSize(sizeMm), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+// Rewrites a PDF file with its text maps repaired; the file stays as it was
+// when it cannot be read or replaced.
+void RepairPdfFile(const QString& path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray pdf = in.readAll();
+    in.close();
+    int changed = 0;
+    const QByteArray repaired = PdfTextRepair::RepairToUnicode(pdf, &changed);
+    if (changed == 0)
+        return;
+    QSaveFile out(path);
+    if (out.open(QIODevice::WriteOnly) && out.write(repaired) == repaired.size())
+        out.commit();
 }
 
 } // namespace
@@ -88,7 +107,12 @@ bool Print(const PagedDocument& document, QPrinter& printer, const PrintOptions&
             painter.restore();
         }
     }
-    return painter.end();
+    if (!painter.end())
+        return false;
+    // "Print to file" writes Qt's PDF: its text gets the same repair as WritePdf's.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        RepairPdfFile(printer.outputFileName());
+    return true;
 }
 
 bool WritePdf(const PagedDocument& document, const QString& path, QString* error)

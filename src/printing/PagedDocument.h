@@ -42,6 +42,7 @@ struct PrintOptions
 void PreparePrinter(QPrinter& printer, const PagedDocument& document);
 
 // Prints every page, the whole document `copies` times, with the offset.
+// Printed to a PDF file, the file's text is repaired as WritePdf's is.
 // False with a reason when the printer cannot be started.
 bool Print(const PagedDocument& document, QPrinter& printer, const PrintOptions& options,
            QString* error = nullptr);

@@ -405,6 +405,9 @@ void TfrmPrintSetting::btnPrintCalibrationClick()
 
 void TfrmPrintSetting::chkLian1Click()
 {
+    // The first part is always printed.
+    if (!chkLian1->isChecked())
+        chkLian1->setChecked(true);
     edtLian1->setEnabled(chkLian1->isChecked());
 }
 
