@@ -529,7 +529,8 @@ private slots:
     }
 
     // The calibration page goes through the printer dialog, on A4 unless
-    // another paper is chosen, moved by the stored offsets.
+    // another paper is chosen, moved by the stored offsets. Printed to a
+    // file, its text reads as drawn (水, not the radical ⽔).
     void calibrationPagePrintsWithTheStoredOffsets()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
