@@ -16,7 +16,7 @@
 #include "desk/ReceiptNumbering.h"
 #include "desk/ReceiptStore.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -199,7 +199,10 @@ Receipt fiftyLines(const QString& number)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Printed pages need fonts, hence a GUI application, but never a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     Options o;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
