@@ -1,0 +1,56 @@
+#include "maintenance/ufrmHelp.h"
+
+#include "core/GridLook.h"
+#include "core/WindowRegistry.h"
+#include "maintenance/MaintenanceWindows.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+TfrmHelp::TfrmHelp(QWidget* parent)
+    : TSecondaryForm(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                                 Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("frmHelp"));
+    setWindowTitle(Caption);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setCursor(Qt::PointingHandCursor);
+
+    QString text = UsageText;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lblHelp = new QLabel(text, this);
+    lblHelp->setObjectName(QStringLiteral("lblHelp"));
+    lblHelp->setTextFormat(Qt::PlainText);
+    lblHelp->setFont(GridLook::UiFont(18));
+    lblHelp->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Clicks on the text reach the window, which closes.
+    lblHelp->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(34, 26, 34, 26);
+    layout->addWidget(lblHelp);
+    setFixedSize(sizeHint().expandedTo(QSize(380, 260)));
+
+    WindowRegistry::Register(MenuCaption, this);
+}
+
+void TfrmHelp::FormShow()
+{
+    MaintenanceWindows::CentreOnMainWindow(this);
+}
+
+void TfrmHelp::FormClick()
+{
+    close();
+}
+
+void TfrmHelp::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        FormClick();
+        event->accept();
+        return;
+    }
+    TSecondaryForm::mousePressEvent(event);
+}
