@@ -72,236 +72,152 @@ struct Skin
     const char* extra;
 };
 
+// clang-format off
 const Skin Skins[] = {
-    {"Cold",
-     "#e9eef2",
-     "#f7f9fb",
-     "#2b3a47",
-     "#9aa7b2",
-     "#b8c4ce",
-     "#f6f9fb",
-     "#d6e0e7",
-     "#22384a",
-     "#c0d2df",
-     "#dde7ee",
-     "#2f5573",
-     "#4a7ea8",
-     "#ffffff",
-     "#fbfcfd",
-     "#e1e8ee",
-     "#2b3a47",
-     "#a9b7c3",
-     "#ffffff",
-     "#d3e1eb",
-     "#ffffff",
-     "#b3c0cb",
-     "#eef3f6",
-     "#d2dde5",
-     "#22384a",
-     "#aebfcc",
-     "#cfe3f5",
-     "#14324a",
-     "#f7f9fb",
-     "#2b3a47",
-     "#4a7ea8",
-     "#ffffff",
-     "#e4eaef",
-     "#a9b9c6",
-     1,
-     "#2e4657",
-     "#9db4c6",
-     "#3d5a70",
-     "#7aa0bd",
-     "QMenuBar { border-bottom: 2px solid #9fb6c8; }"
-     "QGroupBox { border-color: #aebfcc; }"
-     "QGroupBox::title { border: 1px solid #b8c8d4; }"},
-    {"Emerald",
-     "#e6f1ec",
-     "#f6fbf8",
-     "#1d3a2f",
-     "#93a89e",
-     "#a9cbbb",
-     "#178a65",
-     "#0b5a41",
-     "#ffffff",
-     "#22a67c",
-     "#0f6b4f",
-     "#ffffff",
-     "#10a37f",
-     "#ffffff",
-     "#f3fbf7",
-     "#cfe9dd",
-     "#11402f",
-     "#7fb9a0",
-     "#ffffff",
-     "#bfe3d2",
-     "#ffffff",
-     "#9cc5b3",
-     "#1b8a66",
-     "#0f6b4f",
-     "#ffffff",
-     "#0a4f3a",
-     "#ffe08a",
-     "#2b2100",
-     "#f6fbf8",
-     "#1d3a2f",
-     "#10a37f",
-     "#ffffff",
-     "#deeee6",
-     "#7fb9a0",
-     4,
-     "#063b2b",
-     "#1c9a72",
-     "#0b5a41",
-     "#18a078",
-     "QGroupBox::title { border-radius: 9px; padding: 2px 14px; }"
-     "QMenuBar { border-bottom: 2px solid #d4b84a; }"},
-    {"Notes Leather", "#efe6d6", "#faf5ea", "#3b2a1e", "#a8998a", "#c7b091", "#7f4f2c", "#553017", "#f7e9d2",
-     "#9a6640", "#6b4226", "#f7e9d2", "#b5651d", "#ffffff", "#f7ecd9", "#e1c9a4", "#3b2a1e", "#a77f55",
-     "#fbf3e6", "#d9bb8e", "#fffdf8", "#c4aa86", "#8a5a36", "#6b4226", "#f7e9d2", "#4e2f1a", "#f3d27a",
-     "#3b2a1e", "#faf5ea", "#3b2a1e", "#8a5a36", "#fff7ea", "#eadfcb", "#b89670", 6, "#3b2414", "#8a5a36",
-     "#5a3319", "#9a6640",
+    {.caption = "Cold",
+     .window = "#e9eef2", .panel = "#f7f9fb", .text = "#2b3a47", .muted = "#9aa7b2", .border = "#b8c4ce",
+     .chromeTop = "#f6f9fb", .chromeBottom = "#d6e0e7", .chromeText = "#22384a", .chromeHover = "#c0d2df",
+     .titleBg = "#dde7ee", .titleText = "#2f5573", .accent = "#4a7ea8", .accentText = "#ffffff",
+     .buttonTop = "#fbfcfd", .buttonBottom = "#e1e8ee", .buttonText = "#2b3a47", .buttonBorder = "#a9b7c3",
+     .buttonHoverTop = "#ffffff", .buttonHoverBottom = "#d3e1eb", .input = "#ffffff", .inputBorder = "#b3c0cb",
+     .headerTop = "#eef3f6", .headerBottom = "#d2dde5", .headerText = "#22384a", .headerLine = "#aebfcc",
+     .selection = "#cfe3f5", .selectionText = "#14324a", .menu = "#f7f9fb", .menuText = "#2b3a47",
+     .menuSelected = "#4a7ea8", .menuSelectedText = "#ffffff", .track = "#e4eaef", .handle = "#a9b9c6",
+     .radius = 1, .skyTop = "#2e4657", .skyBottom = "#9db4c6", .bandStart = "#3d5a70", .bandEnd = "#7aa0bd",
+     .extra = "QMenuBar { border-bottom: 2px solid #9fb6c8; }"
+              "QGroupBox { border-color: #aebfcc; }"
+              "QGroupBox::title { border: 1px solid #b8c8d4; }"},
+    {.caption = "Emerald",
+     .window = "#e6f1ec", .panel = "#f6fbf8", .text = "#1d3a2f", .muted = "#93a89e", .border = "#a9cbbb",
+     .chromeTop = "#178a65", .chromeBottom = "#0b5a41", .chromeText = "#ffffff", .chromeHover = "#22a67c",
+     .titleBg = "#0f6b4f", .titleText = "#ffffff", .accent = "#10a37f", .accentText = "#ffffff",
+     .buttonTop = "#f3fbf7", .buttonBottom = "#cfe9dd", .buttonText = "#11402f", .buttonBorder = "#7fb9a0",
+     .buttonHoverTop = "#ffffff", .buttonHoverBottom = "#bfe3d2", .input = "#ffffff", .inputBorder = "#9cc5b3",
+     .headerTop = "#1b8a66", .headerBottom = "#0f6b4f", .headerText = "#ffffff", .headerLine = "#0a4f3a",
+     .selection = "#ffe08a", .selectionText = "#2b2100", .menu = "#f6fbf8", .menuText = "#1d3a2f",
+     .menuSelected = "#10a37f", .menuSelectedText = "#ffffff", .track = "#deeee6", .handle = "#7fb9a0",
+     .radius = 4, .skyTop = "#063b2b", .skyBottom = "#1c9a72", .bandStart = "#0b5a41", .bandEnd = "#18a078",
+     .extra = "QGroupBox::title { border-radius: 9px; padding: 2px 14px; }"
+              "QMenuBar { border-bottom: 2px solid #d4b84a; }"},
+    {.caption = "Notes Leather",
+     .window = "#efe6d6", .panel = "#faf5ea", .text = "#3b2a1e", .muted = "#a8998a", .border = "#c7b091",
+     .chromeTop = "#7f4f2c", .chromeBottom = "#553017", .chromeText = "#f7e9d2", .chromeHover = "#9a6640",
+     .titleBg = "#6b4226", .titleText = "#f7e9d2", .accent = "#b5651d", .accentText = "#ffffff",
+     .buttonTop = "#f7ecd9", .buttonBottom = "#e1c9a4", .buttonText = "#3b2a1e", .buttonBorder = "#a77f55",
+     .buttonHoverTop = "#fbf3e6", .buttonHoverBottom = "#d9bb8e", .input = "#fffdf8", .inputBorder = "#c4aa86",
+     .headerTop = "#8a5a36", .headerBottom = "#6b4226", .headerText = "#f7e9d2", .headerLine = "#4e2f1a",
+     .selection = "#f3d27a", .selectionText = "#3b2a1e", .menu = "#faf5ea", .menuText = "#3b2a1e",
+     .menuSelected = "#8a5a36", .menuSelectedText = "#fff7ea", .track = "#eadfcb", .handle = "#b89670",
+     .radius = 6, .skyTop = "#3b2414", .skyBottom = "#8a5a36", .bandStart = "#5a3319", .bandEnd = "#9a6640",
      // Stitched seams along the leather.
-     "QGroupBox { border: 2px dashed #c9a981; }"
-     "QMenuBar { border-bottom: 2px dashed #d8b27f; }"
-     "QHeaderView::section { border-bottom: 1px dashed #c9a06b; }"},
-    {"Notes Sport",
-     "#eceef1",
-     "#fafbfc",
-     "#23272e",
-     "#9aa0a8",
-     "#c5cad1",
-     "#3a4049",
-     "#23272e",
-     "#f1f3f5",
-     "#ff7a1a",
-     "#2f343b",
-     "#ffffff",
-     "#ff7a1a",
-     "#ffffff",
-     "#ffffff",
-     "#e2e5e9",
-     "#23272e",
-     "#a8aeb6",
-     "#fff7f0",
-     "#ffe1c8",
-     "#ffffff",
-     "#bfc5cc",
-     "#474e58",
-     "#2f343b",
-     "#ffffff",
-     "#1c1f24",
-     "#ffb36b",
-     "#1b1b1b",
-     "#ffffff",
-     "#23272e",
-     "#ff7a1a",
-     "#ffffff",
-     "#e3e6ea",
-     "#9aa2ad",
-     3,
-     "#1b1f24",
-     "#4a525e",
-     "#23272e",
-     "#ff7a1a",
-     "QMenuBar { border-bottom: 3px solid #ff7a1a; }"
-     "QGroupBox::title { border-left: 4px solid #ff7a1a; }"},
-    {"Notes Wood", "#f3ead8", "#fdf9f0", "#3e2c17", "#ab9c86", "#d3bd97", "#c08a4e", "#9c6a33", "#fffaf0",
-     "#8a5a2a", "#f0dcb6", "#6b4518", "#c27c2c", "#ffffff", "#fdf6e8", "#ecd6ad", "#3e2c17", "#c29a62",
-     "#fffaf0", "#e6c994", "#fffdf7", "#d0b68a", "#d9a866", "#b98345", "#2e1d08", "#9c6a33", "#fff0b3",
-     "#3e2c17", "#fdf9f0", "#3e2c17", "#c27c2c", "#ffffff", "#efe3cb", "#c9a56f", 5, "#6b4518", "#d9a866",
-     "#9c6a33", "#d19a55",
+     .extra = "QGroupBox { border: 2px dashed #c9a981; }"
+              "QMenuBar { border-bottom: 2px dashed #d8b27f; }"
+              "QHeaderView::section { border-bottom: 1px dashed #c9a06b; }"},
+    {.caption = "Notes Sport",
+     .window = "#eceef1", .panel = "#fafbfc", .text = "#23272e", .muted = "#9aa0a8", .border = "#c5cad1",
+     .chromeTop = "#3a4049", .chromeBottom = "#23272e", .chromeText = "#f1f3f5", .chromeHover = "#ff7a1a",
+     .titleBg = "#2f343b", .titleText = "#ffffff", .accent = "#ff7a1a", .accentText = "#ffffff",
+     .buttonTop = "#ffffff", .buttonBottom = "#e2e5e9", .buttonText = "#23272e", .buttonBorder = "#a8aeb6",
+     .buttonHoverTop = "#fff7f0", .buttonHoverBottom = "#ffe1c8", .input = "#ffffff", .inputBorder = "#bfc5cc",
+     .headerTop = "#474e58", .headerBottom = "#2f343b", .headerText = "#ffffff", .headerLine = "#1c1f24",
+     .selection = "#ffb36b", .selectionText = "#1b1b1b", .menu = "#ffffff", .menuText = "#23272e",
+     .menuSelected = "#ff7a1a", .menuSelectedText = "#ffffff", .track = "#e3e6ea", .handle = "#9aa2ad",
+     .radius = 3, .skyTop = "#1b1f24", .skyBottom = "#4a525e", .bandStart = "#23272e", .bandEnd = "#ff7a1a",
+     .extra = "QMenuBar { border-bottom: 3px solid #ff7a1a; }"
+              "QGroupBox::title { border-left: 4px solid #ff7a1a; }"},
+    {.caption = "Notes Wood",
+     .window = "#f3ead8", .panel = "#fdf9f0", .text = "#3e2c17", .muted = "#ab9c86", .border = "#d3bd97",
+     .chromeTop = "#c08a4e", .chromeBottom = "#9c6a33", .chromeText = "#fffaf0", .chromeHover = "#8a5a2a",
+     .titleBg = "#f0dcb6", .titleText = "#6b4518", .accent = "#c27c2c", .accentText = "#ffffff",
+     .buttonTop = "#fdf6e8", .buttonBottom = "#ecd6ad", .buttonText = "#3e2c17", .buttonBorder = "#c29a62",
+     .buttonHoverTop = "#fffaf0", .buttonHoverBottom = "#e6c994", .input = "#fffdf7", .inputBorder = "#d0b68a",
+     .headerTop = "#d9a866", .headerBottom = "#b98345", .headerText = "#2e1d08", .headerLine = "#9c6a33",
+     .selection = "#fff0b3", .selectionText = "#3e2c17", .menu = "#fdf9f0", .menuText = "#3e2c17",
+     .menuSelected = "#c27c2c", .menuSelectedText = "#ffffff", .track = "#efe3cb", .handle = "#c9a56f",
+     .radius = 5, .skyTop = "#6b4518", .skyBottom = "#d9a866", .bandStart = "#9c6a33", .bandEnd = "#d19a55",
      // Light wood grain across the menu bar.
-     "QMenuBar { background: qlineargradient(x1:0,y1:0,x2:1,y2:0, stop:0 #b57f45, stop:0.18 #c9965a,"
-     "  stop:0.33 #a8733b, stop:0.52 #c48d50, stop:0.7 #a26c35, stop:0.86 #c99659, stop:1 #ad773f);"
-     "  border-bottom: 2px solid #7d5024; }"
-     "QGroupBox::title { border: 1px solid #d3b27f; }"},
-    {"Sapphire", "#e6edf7", "#f5f8fd", "#14264a", "#8e9bb3", "#a9bcdc", "#2458a6", "#0f3370", "#ffffff",
-     "#3a72c6", "#0f3d7a", "#ffffff", "#2f6fd6", "#ffffff", "#f4f8ff", "#cddcf5", "#14264a", "#7e9ccc",
-     "#ffffff", "#b9cff2", "#ffffff", "#9db3d8", "#3467b5", "#173f80", "#ffffff", "#0d2a5a", "#a8d4ff",
-     "#0b1f3d", "#f5f8fd", "#14264a", "#2f6fd6", "#ffffff", "#dfe7f3", "#7e9ccc", 4, "#061a3d", "#2458a6",
-     "#0f3370", "#2f6fd6",
+     .extra = "QMenuBar { background: qlineargradient(x1:0,y1:0,x2:1,y2:0, stop:0 #b57f45, stop:0.18 #c9965a,"
+              "  stop:0.33 #a8733b, stop:0.52 #c48d50, stop:0.7 #a26c35, stop:0.86 #c99659, stop:1 #ad773f);"
+              "  border-bottom: 2px solid #7d5024; }"
+              "QGroupBox::title { border: 1px solid #d3b27f; }"},
+    {.caption = "Sapphire",
+     .window = "#e6edf7", .panel = "#f5f8fd", .text = "#14264a", .muted = "#8e9bb3", .border = "#a9bcdc",
+     .chromeTop = "#2458a6", .chromeBottom = "#0f3370", .chromeText = "#ffffff", .chromeHover = "#3a72c6",
+     .titleBg = "#0f3d7a", .titleText = "#ffffff", .accent = "#2f6fd6", .accentText = "#ffffff",
+     .buttonTop = "#f4f8ff", .buttonBottom = "#cddcf5", .buttonText = "#14264a", .buttonBorder = "#7e9ccc",
+     .buttonHoverTop = "#ffffff", .buttonHoverBottom = "#b9cff2", .input = "#ffffff", .inputBorder = "#9db3d8",
+     .headerTop = "#3467b5", .headerBottom = "#173f80", .headerText = "#ffffff", .headerLine = "#0d2a5a",
+     .selection = "#a8d4ff", .selectionText = "#0b1f3d", .menu = "#f5f8fd", .menuText = "#14264a",
+     .menuSelected = "#2f6fd6", .menuSelectedText = "#ffffff", .track = "#dfe7f3", .handle = "#7e9ccc",
+     .radius = 4, .skyTop = "#061a3d", .skyBottom = "#2458a6", .bandStart = "#0f3370", .bandEnd = "#2f6fd6",
      // Glossy: a light upper half over a deep lower half.
-     "QMenuBar { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #5b8dd6, stop:0.5 #2458a6,"
-     "  stop:0.51 #173f80, stop:1 #0f3370); }"
-     "QHeaderView::section { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #4f80cc,"
-     "  stop:0.5 #2f62b0, stop:0.51 #1d4a94, stop:1 #173f80); }"},
-    {"The Frog", "#eef7e4", "#fbfef7", "#213a12", "#9db08e", "#b2d695", "#7acb3f", "#4c9a1f", "#ffffff",
-     "#3b7a16", "#5fb52b", "#ffffff", "#58b32a", "#ffffff", "#f2fbe8", "#c9ec9f", "#1f4410", "#86c456",
-     "#f8fff0", "#b6e585", "#ffffff", "#a9d386", "#6cc13a", "#4c9a1f", "#ffffff", "#3b7a16", "#fff27a",
-     "#2a2a00", "#fbfef7", "#213a12", "#58b32a", "#ffffff", "#e6f2d9", "#8cc965", 10, "#1f5a0a", "#8fdc52",
-     "#3b7a16", "#7acb3f",
+     .extra = "QMenuBar { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #5b8dd6, stop:0.5 #2458a6,"
+              "  stop:0.51 #173f80, stop:1 #0f3370); }"
+              "QHeaderView::section { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #4f80cc,"
+              "  stop:0.5 #2f62b0, stop:0.51 #1d4a94, stop:1 #173f80); }"},
+    {.caption = "The Frog",
+     .window = "#eef7e4", .panel = "#fbfef7", .text = "#213a12", .muted = "#9db08e", .border = "#b2d695",
+     .chromeTop = "#7acb3f", .chromeBottom = "#4c9a1f", .chromeText = "#ffffff", .chromeHover = "#3b7a16",
+     .titleBg = "#5fb52b", .titleText = "#ffffff", .accent = "#58b32a", .accentText = "#ffffff",
+     .buttonTop = "#f2fbe8", .buttonBottom = "#c9ec9f", .buttonText = "#1f4410", .buttonBorder = "#86c456",
+     .buttonHoverTop = "#f8fff0", .buttonHoverBottom = "#b6e585", .input = "#ffffff", .inputBorder = "#a9d386",
+     .headerTop = "#6cc13a", .headerBottom = "#4c9a1f", .headerText = "#ffffff", .headerLine = "#3b7a16",
+     .selection = "#fff27a", .selectionText = "#2a2a00", .menu = "#fbfef7", .menuText = "#213a12",
+     .menuSelected = "#58b32a", .menuSelectedText = "#ffffff", .track = "#e6f2d9", .handle = "#8cc965",
+     .radius = 10, .skyTop = "#1f5a0a", .skyBottom = "#8fdc52", .bandStart = "#3b7a16", .bandEnd = "#7acb3f",
      // Round and soft, like the frog.
-     "QPushButton { border-radius: 13px; padding: 3px 18px; }"
-     "QGroupBox { border: 2px solid #b2d695; }"
-     "QGroupBox::title { border-radius: 11px; padding: 2px 14px; }"
-     "QMenuBar::item { border-radius: 12px; }"},
-    {"Ubuntu",
-     "#f2f1f0",
-     "#ffffff",
-     "#3c3b37",
-     "#aea79f",
-     "#cdc8c2",
-     "#5e2750",
-     "#2c001e",
-     "#ffffff",
-     "#77216f",
-     "#e95420",
-     "#ffffff",
-     "#e95420",
-     "#ffffff",
-     "#ffffff",
-     "#ebe9e7",
-     "#3c3b37",
-     "#b6afa8",
-     "#ffffff",
-     "#f6ddd2",
-     "#ffffff",
-     "#c4bdb6",
-     "#77216f",
-     "#5e2750",
-     "#ffffff",
-     "#2c001e",
-     "#f8b89c",
-     "#2c001e",
-     "#ffffff",
-     "#3c3b37",
-     "#e95420",
-     "#ffffff",
-     "#ebe9e7",
-     "#aea79f",
-     5,
-     "#2c001e",
-     "#77216f",
-     "#5e2750",
-     "#e95420",
-     "QMenuBar { border-bottom: 2px solid #e95420; }"
-     "QPushButton:default { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #f0743f,"
-     "  stop:1 #e95420); color: #ffffff; }"},
-    {"Vista", "#eef3f9", "#ffffff", "#1e2a36", "#9aa6b2", "#a7b7c9", "#4a5a6b", "#0d1620", "#ffffff",
-     "#3f86c9", "#dbe8f6", "#1f4e79", "#3399ff", "#ffffff", "#f6f6f6", "#cfcfcf", "#000000", "#707070",
-     "#eaf6fd", "#a7d9f5", "#ffffff", "#abadb3", "#fdfdfd", "#e4ebf3", "#1e2a36", "#c5d1de", "#cce8ff",
-     "#0b2540", "#f5f7fa", "#1e2a36", "#d6e9fb", "#0b2540", "#eef1f4", "#b9c4cf", 3, "#0d1620", "#2f6f9f",
-     "#1b2836", "#3f86c9",
+     .extra = "QPushButton { border-radius: 13px; padding: 3px 18px; }"
+              "QGroupBox { border: 2px solid #b2d695; }"
+              "QGroupBox::title { border-radius: 11px; padding: 2px 14px; }"
+              "QMenuBar::item { border-radius: 12px; }"},
+    {.caption = "Ubuntu",
+     .window = "#f2f1f0", .panel = "#ffffff", .text = "#3c3b37", .muted = "#aea79f", .border = "#cdc8c2",
+     .chromeTop = "#5e2750", .chromeBottom = "#2c001e", .chromeText = "#ffffff", .chromeHover = "#77216f",
+     .titleBg = "#e95420", .titleText = "#ffffff", .accent = "#e95420", .accentText = "#ffffff",
+     .buttonTop = "#ffffff", .buttonBottom = "#ebe9e7", .buttonText = "#3c3b37", .buttonBorder = "#b6afa8",
+     .buttonHoverTop = "#ffffff", .buttonHoverBottom = "#f6ddd2", .input = "#ffffff", .inputBorder = "#c4bdb6",
+     .headerTop = "#77216f", .headerBottom = "#5e2750", .headerText = "#ffffff", .headerLine = "#2c001e",
+     .selection = "#f8b89c", .selectionText = "#2c001e", .menu = "#ffffff", .menuText = "#3c3b37",
+     .menuSelected = "#e95420", .menuSelectedText = "#ffffff", .track = "#ebe9e7", .handle = "#aea79f",
+     .radius = 5, .skyTop = "#2c001e", .skyBottom = "#77216f", .bandStart = "#5e2750", .bandEnd = "#e95420",
+     .extra = "QMenuBar { border-bottom: 2px solid #e95420; }"
+              "QPushButton:default { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #f0743f,"
+              "  stop:1 #e95420); color: #ffffff; }"},
+    {.caption = "Vista",
+     .window = "#eef3f9", .panel = "#ffffff", .text = "#1e2a36", .muted = "#9aa6b2", .border = "#a7b7c9",
+     .chromeTop = "#4a5a6b", .chromeBottom = "#0d1620", .chromeText = "#ffffff", .chromeHover = "#3f86c9",
+     .titleBg = "#dbe8f6", .titleText = "#1f4e79", .accent = "#3399ff", .accentText = "#ffffff",
+     .buttonTop = "#f6f6f6", .buttonBottom = "#cfcfcf", .buttonText = "#000000", .buttonBorder = "#707070",
+     .buttonHoverTop = "#eaf6fd", .buttonHoverBottom = "#a7d9f5", .input = "#ffffff", .inputBorder = "#abadb3",
+     .headerTop = "#fdfdfd", .headerBottom = "#e4ebf3", .headerText = "#1e2a36", .headerLine = "#c5d1de",
+     .selection = "#cce8ff", .selectionText = "#0b2540", .menu = "#f5f7fa", .menuText = "#1e2a36",
+     .menuSelected = "#d6e9fb", .menuSelectedText = "#0b2540", .track = "#eef1f4", .handle = "#b9c4cf",
+     .radius = 3, .skyTop = "#0d1620", .skyBottom = "#2f6f9f", .bandStart = "#1b2836", .bandEnd = "#3f86c9",
      // Black glass over the window, glossy grey buttons that light up blue.
-     "QMenuBar { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #5b6b7c, stop:0.48 #2c3a48,"
-     "  stop:0.52 #101b26, stop:1 #1d2b39); }"
-     "QPushButton { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #f6f6f6, stop:0.49 #e9e9e9,"
-     "  stop:0.5 #dddddd, stop:1 #cfcfcf); }"
-     "QPushButton:hover { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #eaf6fd,"
-     "  stop:0.49 #d9f0fc, stop:0.5 #bee6fd, stop:1 #a7d9f5); border-color: #3c7fb1; }"
-     "QMenu::item:selected { border: 1px solid #a8d2f5; }"},
-    {"Wood", "#e9dcc5", "#f6eedf", "#2e1f12", "#a08f7a", "#b89a74", "#5a3a22", "#3a2414", "#f3e3c8",
-     "#7a5232", "#4a2f1b", "#f3e3c8", "#c8893b", "#ffffff", "#eedcbf", "#cfae84", "#2e1f12", "#8a6a48",
-     "#f6e8d0", "#dcbd92", "#fffaf1", "#b08f68", "#6b4529", "#4a2f1b", "#f3e3c8", "#2e1d10", "#f0c270",
-     "#2e1f12", "#f6eedf", "#2e1f12", "#5a3a22", "#f3e3c8", "#e2d2b6", "#9c7a55", 2, "#24150b", "#6b4529",
-     "#3a2414", "#7a5232",
+     .extra = "QMenuBar { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #5b6b7c, stop:0.48 #2c3a48,"
+              "  stop:0.52 #101b26, stop:1 #1d2b39); }"
+              "QPushButton { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #f6f6f6, stop:0.49 #e9e9e9,"
+              "  stop:0.5 #dddddd, stop:1 #cfcfcf); }"
+              "QPushButton:hover { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #eaf6fd,"
+              "  stop:0.49 #d9f0fc, stop:0.5 #bee6fd, stop:1 #a7d9f5); border-color: #3c7fb1; }"
+              "QMenu::item:selected { border: 1px solid #a8d2f5; }"},
+    {.caption = "Wood",
+     .window = "#e9dcc5", .panel = "#f6eedf", .text = "#2e1f12", .muted = "#a08f7a", .border = "#b89a74",
+     .chromeTop = "#5a3a22", .chromeBottom = "#3a2414", .chromeText = "#f3e3c8", .chromeHover = "#7a5232",
+     .titleBg = "#4a2f1b", .titleText = "#f3e3c8", .accent = "#c8893b", .accentText = "#ffffff",
+     .buttonTop = "#eedcbf", .buttonBottom = "#cfae84", .buttonText = "#2e1f12", .buttonBorder = "#8a6a48",
+     .buttonHoverTop = "#f6e8d0", .buttonHoverBottom = "#dcbd92", .input = "#fffaf1", .inputBorder = "#b08f68",
+     .headerTop = "#6b4529", .headerBottom = "#4a2f1b", .headerText = "#f3e3c8", .headerLine = "#2e1d10",
+     .selection = "#f0c270", .selectionText = "#2e1f12", .menu = "#f6eedf", .menuText = "#2e1f12",
+     .menuSelected = "#5a3a22", .menuSelectedText = "#f3e3c8", .track = "#e2d2b6", .handle = "#9c7a55",
+     .radius = 2, .skyTop = "#24150b", .skyBottom = "#6b4529", .bandStart = "#3a2414", .bandEnd = "#7a5232",
      // Dark walnut grain.
-     "QMenuBar { background: qlineargradient(x1:0,y1:0,x2:1,y2:0, stop:0 #4a2f1b, stop:0.2 #5e3c22,"
-     "  stop:0.35 #452b18, stop:0.55 #5a3a22, stop:0.75 #41291a, stop:1 #563720);"
-     "  border-bottom: 2px solid #2e1d10; }"
-     "QGroupBox { border: 2px solid #b89a74; }"},
+     .extra = "QMenuBar { background: qlineargradient(x1:0,y1:0,x2:1,y2:0, stop:0 #4a2f1b, stop:0.2 #5e3c22,"
+              "  stop:0.35 #452b18, stop:0.55 #5a3a22, stop:0.75 #41291a, stop:1 #563720);"
+              "  border-bottom: 2px solid #2e1d10; }"
+              "QGroupBox { border: 2px solid #b89a74; }"},
 };
+// clang-format on
 
 // One sheet for every skin; @name@ stands for the skin's colour of that name.
 const char* const SheetTemplate = R"(
@@ -353,7 +269,16 @@ QLineEdit:focus, QComboBox:focus, QDateEdit:focus, QTimeEdit:focus, QDateTimeEdi
 QSpinBox:focus, QDoubleSpinBox:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 1px solid @accent@; }
 QLineEdit:disabled, QComboBox:disabled, QDateEdit:disabled, QTimeEdit:disabled, QSpinBox:disabled,
 QDoubleSpinBox:disabled { background: @panel@; color: @muted@; }
-QComboBox::drop-down { border: 0; width: 20px; }
+QComboBox::drop-down, QDateEdit::drop-down, QDateTimeEdit::drop-down { subcontrol-origin: padding;
+  subcontrol-position: center right; width: 20px; border: 0; }
+QComboBox::down-arrow, QDateEdit::down-arrow, QDateTimeEdit::down-arrow {
+  image: url(:/skins/arrow-down-dark.svg); width: 10px; height: 10px; }
+QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { subcontrol-origin: border; width: 16px;
+  border: 0; background: transparent; }
+QAbstractSpinBox::up-button { subcontrol-position: top right; }
+QAbstractSpinBox::down-button { subcontrol-position: bottom right; }
+QAbstractSpinBox::up-arrow { image: url(:/skins/arrow-up-dark.svg); width: 8px; height: 8px; }
+QAbstractSpinBox::down-arrow { image: url(:/skins/arrow-down-dark.svg); width: 8px; height: 8px; }
 QComboBox QAbstractItemView { background: @input@; color: @text@; border: 1px solid @border@;
   selection-background-color: @menuSelected@; selection-color: @menuSelectedText@; }
 
@@ -404,6 +329,9 @@ QHeaderView::section {
   padding: 0 4px; font-weight: bold;
 }
 QTableCornerButton::section { background: @headerBottom@; border: 0; }
+/* A descending sort is the "up" indicator; the arrows point the way the plain look does. */
+QHeaderView::down-arrow { image: url(:/skins/arrow-up-@headerTone@.svg); width: 9px; height: 9px; }
+QHeaderView::up-arrow { image: url(:/skins/arrow-down-@headerTone@.svg); width: 9px; height: 9px; }
 QTableView, QTreeView, QListView { selection-background-color: @selection@; selection-color: @selectionText@; }
 QTableView::item:selected, QTreeView::item:selected, QListView::item:selected { background: @selection@;
   color: @selectionText@; }
@@ -461,6 +389,9 @@ QString fill(const char* templ, const Skin& s)
         {"skyBottom", QLatin1String(s.skyBottom)},
         {"bandStart", QLatin1String(s.bandStart)},
         {"bandEnd", QLatin1String(s.bandEnd)},
+        // Arrows drawn on the header: light ones on a dark header.
+        {"headerTone", QColor(QLatin1String(s.headerText)).lightness() > 128 ? QStringLiteral("light")
+                                                                             : QStringLiteral("dark")},
     };
     for (const auto& [name, value] : values)
         sheet.replace(QLatin1Char('@') + QLatin1String(name) + QLatin1Char('@'), value);
@@ -506,9 +437,18 @@ const char* const SetSheetProperty = "kpbSkinStyleSheet";
 
 } // namespace
 
+// The arrows of the skinned boxes and headers live in the library's resources.
+static void initSkinResources()
+{
+    Q_INIT_RESOURCE(skins);
+}
+
 SkinManager& SkinManager::Instance()
 {
-    static SkinManager* manager = new SkinManager();
+    static SkinManager* manager = [] {
+        initSkinResources();
+        return new SkinManager();
+    }();
     return *manager;
 }
 

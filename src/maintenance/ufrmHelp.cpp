@@ -5,6 +5,7 @@
 #include "maintenance/MaintenanceWindows.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -28,15 +29,19 @@ TfrmHelp::TfrmHelp(QWidget* parent)
     lblHelp->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(34, 26, 34, 26);
+    layout->setContentsMargins(36, 28, 36, 28);
     layout->addWidget(lblHelp);
-    setFixedSize(sizeHint().expandedTo(QSize(380, 260)));
 
     WindowRegistry::Register(MenuCaption, this);
 }
 
 void TfrmHelp::FormShow()
 {
+    // Sized to the text as the current skin draws it.
+    ensurePolished();
+    lblHelp->ensurePolished();
+    layout()->invalidate();
+    setFixedSize(layout()->sizeHint().expandedTo(QSize(380, 260)));
     MaintenanceWindows::CentreOnMainWindow(this);
 }
 
