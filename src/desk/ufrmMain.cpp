@@ -166,9 +166,7 @@ void TfrmMain::BuildMenus()
     mnSystem->addSeparator();
     addEntry(mnSystem, QStringLiteral("备份数据"), &TfrmMain::mniSystemClick);
     addEntry(mnSystem, QStringLiteral("还原数据"), &TfrmMain::mniSystemClick);
-    // Not a window: always offered.
-    connect(mnSystem->addAction(CaptionOpenBackupFolder), &QAction::triggered, this,
-            &TfrmMain::mniSystemClick);
+    addEntry(mnSystem, CaptionOpenBackupFolder, &TfrmMain::mniSystemClick);
 
     mnBaseData = bar->addMenu(QStringLiteral("基础资料"));
     addEntry(mnBaseData, CaptionReceiptNO, &TfrmMain::mniBaseDataClick);

@@ -119,6 +119,8 @@ TfrmDatabaseBackup::TfrmDatabaseBackup(QWidget* parent)
     connect(btnClose, &QPushButton::clicked, this, &TfrmDatabaseBackup::btnCloseClick);
 
     WindowRegistry::Register(Caption, this);
+    // The main window offers 打开备份目录 beside this window; the entry opens the folder itself.
+    WindowRegistry::Register(OpenFolderCaption, this);
 }
 
 void TfrmDatabaseBackup::FormShow()

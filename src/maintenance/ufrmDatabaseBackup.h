@@ -16,6 +16,7 @@ public:
     explicit TfrmDatabaseBackup(QWidget* parent = nullptr);
 
     static inline const QString Caption = QStringLiteral("备份数据");
+    static inline const QString OpenFolderCaption = QStringLiteral("打开备份目录");
     static inline const QString RestingMessage = QStringLiteral("提示：");
     static inline const QString DoneMessage = QStringLiteral("提示：备份数据成功 ");
     static inline const QString FailedMessage = QStringLiteral("提示：备份数据失败 ");
