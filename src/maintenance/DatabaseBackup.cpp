@@ -42,7 +42,7 @@ bool copyPages(sqlite3* source, sqlite3* target, QString* why, const StoreFile::
         rc = sqlite3_backup_step(backup, PagesPerStep);
         if (progress && (rc == SQLITE_OK || rc == SQLITE_DONE)) {
             const int total = sqlite3_backup_pagecount(backup);
-            progress(total - sqlite3_backup_remaining(backup), total);
+            progress(StoreFile::Stage::Copying, total - sqlite3_backup_remaining(backup), total);
         }
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
             sqlite3_sleep(20);

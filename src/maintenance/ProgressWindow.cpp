@@ -3,12 +3,14 @@
 #include <QCoreApplication>
 #include <QProgressDialog>
 
-TProgressWindow::TProgressWindow(QWidget* owner, const QString& title, const QString& text, bool visible)
+TProgressWindow::TProgressWindow(QWidget* owner, const QString& title, const QString& copyingText,
+                                 bool visible)
+    : m_copyingText(copyingText)
 {
     m_sinceRepaint.start();
     if (!visible)
         return;
-    m_dialog = new QProgressDialog(text, QString(), 0, 100, owner,
+    m_dialog = new QProgressDialog(copyingText, QString(), 0, 100, owner,
                                    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     m_dialog->setWindowTitle(title);
     m_dialog->setCancelButton(nullptr);
@@ -29,21 +31,22 @@ TProgressWindow::~TProgressWindow()
 
 StoreFile::Progress TProgressWindow::Callback()
 {
-    return [this](qint64 done, qint64 total) { Report(done, total); };
+    return [this](StoreFile::Stage stage, qint64 done, qint64 total) { Report(stage, done, total); };
 }
 
-void TProgressWindow::Report(qint64 done, qint64 total)
+void TProgressWindow::Report(StoreFile::Stage stage, qint64 done, qint64 total)
 {
-    if (!m_dialog || m_sinceRepaint.elapsed() < 30)
+    if (!m_dialog)
+        return;
+    const bool newStage = stage != m_stage;
+    if (!newStage && m_sinceRepaint.elapsed() < 30)
         return;
     m_sinceRepaint.restart();
-    if (total > 0) {
-        m_dialog->setMaximum(100);
-        m_dialog->setValue(int(done * 100 / total));
-    } else if (m_dialog->maximum() != 0) {
-        m_dialog->setLabelText(CheckingText);
-        m_dialog->setRange(0, 0); // busy, amount unknown
+    if (newStage) {
+        m_stage = stage;
+        m_dialog->setLabelText(stage == StoreFile::Stage::Checking ? CheckingText : m_copyingText);
     }
+    m_dialog->setValue(total > 0 ? int(qBound(qint64(0), done * 100 / total, qint64(100))) : 0);
     // Paint the window (and the others) without taking clicks or keys meanwhile.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

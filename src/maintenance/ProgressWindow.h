@@ -9,14 +9,14 @@
 class QProgressDialog;
 class QWidget;
 
-// A small window that shows long work on the store, so that the program
-// does not look frozen. It has no cancel button: the work is short enough to
-// wait for and must not be left half done. Without `visible` it shows
-// nothing at all (short work on a small store).
+// A small window that shows long work on the store, stage by stage (copying,
+// then checking), so that the program does not look frozen. It has no cancel button: the work is short enough
+// to wait for and must not be left half done. Without `visible` it shows nothing at all (short work on a
+// small store).
 class TProgressWindow
 {
 public:
-    TProgressWindow(QWidget* owner, const QString& title, const QString& text, bool visible);
+    TProgressWindow(QWidget* owner, const QString& title, const QString& copyingText, bool visible);
     ~TProgressWindow();
     TProgressWindow(const TProgressWindow&) = delete;
     TProgressWindow& operator=(const TProgressWindow&) = delete;
@@ -27,8 +27,10 @@ public:
     static inline const QString CheckingText = QStringLiteral("正在检查数据的完整性，请稍候……");
 
 private:
-    void Report(qint64 done, qint64 total);
+    void Report(StoreFile::Stage stage, qint64 done, qint64 total);
 
     QPointer<QProgressDialog> m_dialog;
+    StoreFile::Stage m_stage = StoreFile::Stage::Copying;
+    QString m_copyingText;
     QElapsedTimer m_sinceRepaint;
 };

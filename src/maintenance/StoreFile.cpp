@@ -28,21 +28,41 @@ QByteArray nativePath(const QString& file)
     return QFile::encodeName(QDir::toNativeSeparators(file));
 }
 
-// Called by SQLite every few thousand steps of a long statement.
-struct BusyReport
+// SQLite's integrity check runs about 1,100 to 1,300 steps of its program per
+// page of the store; the estimate of its whole follows from the page count.
+constexpr int StepsPerCall = 1000;
+constexpr double CallsPerPage = 1.25;
+
+// Called by SQLite every StepsPerCall steps of the check.
+struct CheckReport
 {
     const Progress* progress = nullptr;
+    qint64 calls = 0;
+    qint64 estimate = 1;
     QElapsedTimer sinceLast;
 };
 
-int reportBusy(void* context)
+int reportCheck(void* context)
 {
-    auto* report = static_cast<BusyReport*>(context);
+    auto* report = static_cast<CheckReport*>(context);
+    ++report->calls;
     if (report->sinceLast.elapsed() >= 40) {
-        (*report->progress)(0, 0);
+        // An estimate: never claims the end before it comes.
+        (*report->progress)(Stage::Checking, qMin(report->calls, report->estimate - 1), report->estimate);
         report->sinceLast.restart();
     }
     return 0; // never interrupts
+}
+
+qint64 pageCount(sqlite3* db)
+{
+    sqlite3_stmt* statement = nullptr;
+    qint64 pages = 0;
+    if (sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        pages = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    return pages;
 }
 
 } // namespace
@@ -107,11 +127,13 @@ QString Handle::lastError() const
 
 bool IntegrityCheck(sqlite3* db, QString* why, const Progress& progress)
 {
-    BusyReport report;
+    CheckReport report;
     if (progress) {
         report.progress = &progress;
+        report.estimate = qMax<qint64>(2, qint64(pageCount(db) * CallsPerPage));
         report.sinceLast.start();
-        sqlite3_progress_handler(db, 20000, &reportBusy, &report);
+        progress(Stage::Checking, 0, report.estimate);
+        sqlite3_progress_handler(db, StepsPerCall, &reportCheck, &report);
     }
     sqlite3_stmt* statement = nullptr;
     bool ok = false;
@@ -225,7 +247,7 @@ bool CopyFile(const QString& from, const QString& to, QString* why, const Progre
         }
         done += got;
         if (progress)
-            progress(done, total);
+            progress(Stage::Copying, done, total);
     }
     if (!out.flush() || ::fsync(out.handle()) != 0) {
         if (why)

@@ -12,8 +12,14 @@ struct sqlite3;
 // copy, sync and move steps that backup and restore are made of.
 namespace StoreFile {
 
-// Work done so far and the whole; a whole of 0 means "still busy, amount unknown".
-using Progress = std::function<void(qint64 done, qint64 total)>;
+// The two kinds of long work on a store file.
+enum class Stage
+{
+    Copying,
+    Checking,
+};
+// Work done so far in a stage, and the whole of it (for a check, an estimate).
+using Progress = std::function<void(Stage stage, qint64 done, qint64 total)>;
 
 // The tables every store of the program holds.
 const QStringList& RequiredTables();
@@ -41,7 +47,7 @@ private:
 };
 
 // PRAGMA integrity_check on an open handle: true when the answer is "ok",
-// else the first problem it names. Reports busy progress while it runs.
+// else the first problem it names. Reports its progress as it goes.
 bool IntegrityCheck(sqlite3* db, QString* why, const Progress& progress = {});
 
 // True when the file is a store of this program: a SQLite file whose

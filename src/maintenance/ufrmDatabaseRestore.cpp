@@ -177,7 +177,7 @@ void TfrmDatabaseRestore::btnRestoreClick()
 
     DatabaseRestore::Result result;
     {
-        TProgressWindow progress(this, Caption, QStringLiteral("正在检查并还原数据，请稍候……"),
+        TProgressWindow progress(this, Caption, QStringLiteral("正在复制所选的备份文件，请稍候……"),
                                  QFileInfo(path).size() >= LargeFileBytes);
         result = DatabaseRestore::Restore(path, progress.Callback());
     }
