@@ -71,6 +71,8 @@ Result Restore(const QString& backupFile, const StoreFile::Progress& progress)
         if (QFileInfo::exists(store + QLatin1String(side)))
             return abandon(QStringLiteral("当前数据库还有未完成的写入，请重新运行程序后再试。"));
     }
+    // Whoever could use the store before can use the restored one.
+    QFile::setPermissions(incoming, QFile::permissions(store));
 
     // The replaced store stays beside the new one: a second name for the same
     // file where the file system allows it, else a copy.

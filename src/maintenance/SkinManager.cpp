@@ -282,6 +282,9 @@ QAbstractSpinBox::down-arrow { image: url(:/skins/arrow-down-dark.svg); width: 8
 QComboBox QAbstractItemView { background: @input@; color: @text@; border: 1px solid @border@;
   selection-background-color: @menuSelected@; selection-color: @menuSelectedText@; }
 
+QLabel#lblHelp { background: @panel@; color: @text@; border: 1px solid @border@;
+  border-left: 5px solid @accent@; }
+
 QTabWidget::pane { border: 1px solid @border@; background: @panel@; border-radius: @radius@px; top: -1px; }
 QTabBar::tab { background: @buttonBottom@; color: @buttonText@; border: 1px solid @border@;
   border-bottom: 0; padding: 6px 16px; margin-right: 2px;

@@ -28,8 +28,12 @@ TfrmHelp::TfrmHelp(QWidget* parent)
     // Clicks on the text reach the window, which closes.
     lblHelp->setAttribute(Qt::WA_TransparentForMouseEvents);
 
+    setStyleSheet(styleSheet() + QStringLiteral("QLabel#lblHelp { background: #ffffff; color: #243b53;"
+                                                "  border: 1px solid #c9d3dd; border-left: 5px solid #1f8a8a;"
+                                                "  border-radius: 6px; padding: 20px 30px 20px 26px; }"));
+
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(36, 28, 36, 28);
+    layout->setContentsMargins(14, 14, 14, 14);
     layout->addWidget(lblHelp);
 
     WindowRegistry::Register(MenuCaption, this);

@@ -191,6 +191,9 @@ private slots:
         const auto backup = DatabaseBackup::Backup(store.databaseFile(), backups.path(), Moment);
         QVERIFY(backup.ok);
         QVERIFY(addReceipts(store, QStringLiteral("AFTER"), 2));
+        const QFile::Permissions shared =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+        QVERIFY(QFile::setPermissions(store.databaseFile(), shared));
         const QByteArray replaced = fileBytes(store.databaseFile());
         TfrmMain main;
         new TfrmDatabaseBackup(&main);
@@ -206,6 +209,8 @@ private slots:
         main.close();
         QCOMPARE(entriesOf(backups.path()).size(), 1); // no backup at this close
         QCOMPARE(fileBytes(DatabaseRestore::ReplacedStoreFile()), replaced);
+        QCOMPARE(fileBytes(store.databaseFile()), fileBytes(backup.file));
+        QCOMPARE(QFile::permissions(store.databaseFile()) & 0x7077, shared); // owner, group, others
         QCOMPARE(entriesOf(store.dataFolder()),
                  QStringList({"Config.ini", "Data.mdb", "Data.mdb.before-restore", "Template"}));
 
