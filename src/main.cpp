@@ -6,6 +6,9 @@
 #include "core/ufrmLogin.h"
 #include "desk/ufrmMain.h"
 #include "desk/ufrmReceiptNO.h"
+#include "maintenance/DatabaseRestore.h"
+#include "maintenance/MaintenanceWindows.h"
+#include "maintenance/SkinManager.h"
 #include "printing/ufrmPrintSetting.h"
 #include "reference/ufrmAccountant.h"
 #include "reference/ufrmPayType.h"
@@ -33,14 +36,19 @@ int main(int argc, char* argv[])
                                     .arg(QDir::toNativeSeparators(DataLocation::DatabaseFile()), reason));
         return 2;
     }
+    // The store opened: the one a restore replaced is no longer needed.
+    DatabaseRestore::ForgetReplacedStore();
+    // The login window already shows the chosen skin.
+    SkinManager::Instance().ApplyStoredSettings();
 
     frmLogin = new TfrmLogin();
-    // The help, backup and restore windows are created here, before the login, when they exist.
+    MaintenanceWindows::CreateBeforeLogin();
 
     int status = 0;
     if (RunLogin()) {
         // The main window owns every other window of the session; closing it ends the loop.
         auto frmMain = std::make_unique<TfrmMain>();
+        MaintenanceWindows::AdoptBy(frmMain.get());
         new TfrmProduct(frmMain.get());
         new TfrmProductUnit(frmMain.get());
         new TfrmPayType(frmMain.get());
@@ -55,6 +63,7 @@ int main(int argc, char* argv[])
         status = app.exec();
     }
 
+    MaintenanceWindows::DestroyRemaining();
     GlobalHelper::ClearSession();
     ADOHelper::CloseConnections();
     return status;

@@ -49,7 +49,7 @@ void TPictureButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-    QColor fill = m_look == Look::Primary ? QColor(0x1f, 0x7a, 0x8c) : QColor(0xf1, 0xf5, 0xf8);
+    QColor fill = m_look == Look::Primary ? m_accent : QColor(0xf1, 0xf5, 0xf8);
     if (m_hover)
         fill = m_look == Look::Primary ? fill.lighter(115) : QColor(0xe2, 0xea, 0xf1);
     if (isDown())
@@ -110,8 +110,8 @@ void TLoginPanel::paintEvent(QPaintEvent*)
     band.addRoundedRect(QRectF(r.left(), r.top(), r.width(), 96), 14, 14);
     band.addRect(QRectF(r.left(), r.top() + 60, r.width(), 36));
     QLinearGradient g(r.topLeft(), r.topRight());
-    g.setColorAt(0, QColor(0x14, 0x5f, 0x6e));
-    g.setColorAt(1, QColor(0x1f, 0x8a, 0x8a));
+    g.setColorAt(0, m_bandStart);
+    g.setColorAt(1, m_bandEnd);
     p.setBrush(g);
     p.drawPath(band.simplified());
 
@@ -294,9 +294,8 @@ void TfrmLogin::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient sky(0, 0, width(), height());
-    sky.setColorAt(0, QColor(0x0b, 0x3d, 0x4a));
-    sky.setColorAt(0.55, QColor(0x13, 0x5e, 0x6b));
-    sky.setColorAt(1, QColor(0x2b, 0x8c, 0x87));
+    sky.setColorAt(0, m_skyTop);
+    sky.setColorAt(1, m_skyBottom);
     p.fillRect(rect(), sky);
 
     // Layered hills in the manner of a landscape painting: 青川, green rivers and hills.

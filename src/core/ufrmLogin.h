@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QDialog>
 
 class QAction;
@@ -12,6 +13,8 @@ class QLineEdit;
 class TPictureButton : public QAbstractButton
 {
     Q_OBJECT
+    // Fill of the primary look; a skin may set it.
+    Q_PROPERTY(QColor accent MEMBER m_accent)
 public:
     enum class Look
     {
@@ -29,23 +32,34 @@ protected:
 private:
     Look m_look;
     bool m_hover = false;
+    QColor m_accent{0x1f, 0x7a, 0x8c};
 };
 
 // The panel of the login window, drawn as a card.
 class TLoginPanel : public QWidget
 {
     Q_OBJECT
+    // The head band's gradient; a skin may set it.
+    Q_PROPERTY(QColor bandStart MEMBER m_bandStart)
+    Q_PROPERTY(QColor bandEnd MEMBER m_bandEnd)
 public:
     using QWidget::QWidget;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_bandStart{0x14, 0x5f, 0x6e};
+    QColor m_bandEnd{0x1f, 0x8a, 0x8a};
 };
 
 // Full-screen login. Enter logs in from any control, Escape ends the program.
 class TfrmLogin : public QDialog
 {
     Q_OBJECT
+    // The background's sky, top left to bottom right; a skin may set it.
+    Q_PROPERTY(QColor skyTop MEMBER m_skyTop)
+    Q_PROPERTY(QColor skyBottom MEMBER m_skyBottom)
 public:
     explicit TfrmLogin(QWidget* parent = nullptr);
     ~TfrmLogin() override;
@@ -76,6 +90,8 @@ protected:
 private:
     void centrePanel();
     bool m_loginAttached = false;
+    QColor m_skyTop{0x0b, 0x3d, 0x4a};
+    QColor m_skyBottom{0x2b, 0x8c, 0x87};
 };
 
 // The login window of this run; created by main, destroyed by RunLogin.

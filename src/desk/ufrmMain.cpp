@@ -16,6 +16,9 @@
 #include "desk/ReceiptNumbering.h"
 #include "desk/ReceiptTotals.h"
 #include "desk/ufrmReceiptNO.h"
+#include "maintenance/DatabaseBackup.h"
+#include "maintenance/SkinManager.h"
+#include "maintenance/ufrmDatabaseBackup.h"
 #include "reference/NameLists.h"
 
 #include <QAction>
@@ -46,6 +49,7 @@
 namespace {
 
 const QString CaptionReceiptNO = QStringLiteral("收据单号");
+const QString CaptionOpenBackupFolder = QStringLiteral("打开备份目录");
 constexpr int PickerWidth = 637;
 constexpr int PickerVisibleRows = 10;
 
@@ -162,6 +166,7 @@ void TfrmMain::BuildMenus()
     mnSystem->addSeparator();
     addEntry(mnSystem, QStringLiteral("备份数据"), &TfrmMain::mniSystemClick);
     addEntry(mnSystem, QStringLiteral("还原数据"), &TfrmMain::mniSystemClick);
+    addEntry(mnSystem, CaptionOpenBackupFolder, &TfrmMain::mniSystemClick);
 
     mnBaseData = bar->addMenu(QStringLiteral("基础资料"));
     addEntry(mnBaseData, CaptionReceiptNO, &TfrmMain::mniBaseDataClick);
@@ -183,8 +188,9 @@ void TfrmMain::BuildMenus()
     addEntry(mnStat, QStringLiteral("收据统计"), &TfrmMain::mniStatClick);
     addEntry(mnStat, QStringLiteral("销量统计"), &TfrmMain::mniStatClick);
 
-    // The skins join this menu with their own handler; empty, it stays hidden.
     mnSkin = bar->addMenu(QStringLiteral("界面样式"));
+    for (QAction* item : SkinMenu::Fill(mnSkin))
+        connect(item, &QAction::triggered, this, &TfrmMain::mniSkinClick);
 
     mnHelp = bar->addMenu(QStringLiteral("帮助"));
     addEntry(mnHelp, QStringLiteral("帮助"), &TfrmMain::mniSystemClick);
@@ -511,6 +517,7 @@ void TfrmMain::InitGrids()
 
 void TfrmMain::FormCreate()
 {
+    LoadSkinSettings();
     resize(995, 682);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(0, 0), size());
@@ -603,6 +610,7 @@ void TfrmMain::resizeEvent(QResizeEvent* event)
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
     HidePicker();
+    TfrmDatabaseBackup::BackupOnClose(this);
     event->accept();
 }
 
@@ -669,6 +677,10 @@ void TfrmMain::DispatchMenu(QAction* action)
         ShowReceiptNOWindow();
         return;
     }
+    if (caption == CaptionOpenBackupFolder) {
+        DatabaseBackup::OpenBackupFolder();
+        return;
+    }
     WindowRegistry::Show(caption);
 }
 
@@ -683,6 +695,16 @@ void TfrmMain::mniBaseDataClick()
 void TfrmMain::mniStatClick()
 {
     DispatchMenu(qobject_cast<QAction*>(sender()));
+}
+
+void TfrmMain::LoadSkinSettings()
+{
+    SkinMenu::LoadSkinSettings(mnSkin);
+}
+
+void TfrmMain::mniSkinClick()
+{
+    SkinMenu::ItemClicked(mnSkin, qobject_cast<QAction*>(sender()));
 }
 
 void TfrmMain::ShowReceiptNOWindow()

@@ -144,6 +144,9 @@ public:
     void mniSystemClick();
     void mniBaseDataClick();
     void mniStatClick();
+    // 界面样式: the stored skin settings at creation, and a click on an item.
+    void LoadSkinSettings();
+    void mniSkinClick();
 
     // Line grid and picker.
     bool sgAddKeyDown(QKeyEvent* event);
