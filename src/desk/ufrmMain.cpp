@@ -537,6 +537,7 @@ void TfrmMain::FormShow()
 {
     lblCurrentUser->setText(QStringLiteral("当前用户：") + GlobalHelper::CurrentRealName +
                             QStringLiteral(" [ ") + GlobalHelper::CurrentPower + QStringLiteral(" ]"));
+    lblCurrentUser->setToolTip(PlainText::ToolTip(lblCurrentUser->text())); // whole, when the item is cut
     // Setting the corner again makes the menu bar lay out the longer text.
     if (QWidget* corner = menuBar()->cornerWidget(Qt::TopRightCorner)) {
         corner->adjustSize();

@@ -203,6 +203,7 @@ private slots:
         QVERIFY(shownLiterally(w.lblCurrentUser,
                                QStringLiteral("当前用户：") + text + QStringLiteral(" [ 普通用户 ]")));
         QVERIFY(w.lblCurrentUser->width() <= w.width() / 2);
+        QCOMPARE(toolTipShown(w.lblCurrentUser->toolTip()), w.lblCurrentUser->text());
         for (int column : {4, 5, 10}) {
             const QModelIndex cell = w.sgListModel->index(0, column);
             QCOMPARE(cell.data().toString(), text);
