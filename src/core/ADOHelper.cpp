@@ -402,13 +402,26 @@ bool ShowConfirmBox(const QString& message)
 
 } // namespace ADOHelper
 
-DbTransaction::DbTransaction()
+DbTransaction::DbTransaction(Lock lock)
 {
     QSqlDatabase db = ADOHelper::Connection();
-    m_active = db.isValid() && db.transaction();
-    if (!m_active && db.isValid())
+    if (!db.isValid())
+        return;
+    QString error;
+    if (lock == Lock::Immediate) {
+        // The driver's own transaction() begins a deferred one.
+        QSqlQuery begin(db);
+        m_active = begin.exec(QStringLiteral("begin immediate"));
+        if (!m_active)
+            error = begin.lastError().text();
+    } else {
+        m_active = db.transaction();
+        if (!m_active)
+            error = db.lastError().text();
+    }
+    if (!m_active)
         ADOHelper::ShowErrorReport(QStringLiteral("ExecSql"), QStringLiteral("QSqlError(TransactionError)"),
-                                   db.lastError().text());
+                                   error);
 }
 
 DbTransaction::~DbTransaction()

@@ -81,7 +81,16 @@ QString LowerAsciiLetters(const QString& text);
 class DbTransaction
 {
 public:
-    DbTransaction();
+    enum class Lock
+    {
+        OnFirstWrite, // others may write until this unit writes
+        // The store is taken for writing at once (waiting for another program
+        // to finish its own unit): what is read inside cannot change before
+        // the commit. For a look-up followed by the write it decides.
+        Immediate,
+    };
+
+    explicit DbTransaction(Lock lock = Lock::OnFirstWrite);
     ~DbTransaction();
     DbTransaction(const DbTransaction&) = delete;
     DbTransaction& operator=(const DbTransaction&) = delete;

@@ -1,6 +1,7 @@
 #include "core/EditButtonRow.h"
 
 #include "core/Icons.h"
+#include "core/PlainText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +13,10 @@ EditButtonRow MakeEditButtonRow(QWidget* parent, const QString& restingMessage, 
     row.layout = new QHBoxLayout();
     row.lblMsg = new QLabel(restingMessage, parent);
     row.lblMsg->setStyleSheet(QStringLiteral("QLabel { color: #c05621; }"));
+    // Messages carry typed names: shown as they stand, and a long one is cut
+    // at the window's edge instead of widening the window.
+    PlainText::Show(row.lblMsg);
+    row.lblMsg->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row.layout->addWidget(row.lblMsg, 1);
     row.btnClean = new QPushButton(Icons::Make(Icons::Kind::Clean), cleanCaption, parent);
     row.btnDelete = new QPushButton(Icons::Make(Icons::Kind::Delete), QStringLiteral("删除"), parent);

@@ -26,6 +26,20 @@ bool NameExists(const QString& table, const QString& name)
     return ADOHelper::Exists(table, QStringLiteral("Name"), name, true);
 }
 
+AddResult AddUnlessExists(const QString& table, const QString& name, const std::function<bool()>& insert)
+{
+    // Taken for writing before the look-up: another program's add of the same
+    // name waits here until this one is committed, then finds the name.
+    DbTransaction unit(DbTransaction::Lock::Immediate);
+    if (!unit.isActive())
+        return AddResult::Failed;
+    if (NameExists(table, name))
+        return AddResult::Exists;
+    if (!insert() || !unit.commit())
+        return AddResult::Failed;
+    return AddResult::Added;
+}
+
 void BindValidUserNames(QComboBox* combo)
 {
     ADOHelper::BindComboBox1(combo, QStringLiteral(" select UserName \n from tb_User \n where Status = ? \n"),

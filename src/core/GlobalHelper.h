@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QComboBox;
 
 // Session values and the operations the windows share. Further shared
@@ -25,6 +27,18 @@ void ClearSession();
 
 // True when the table has a row whose Name equals the name, ignoring the letter case of A-Z.
 bool NameExists(const QString& table, const QString& name);
+
+enum class AddResult
+{
+    Added,
+    Exists, // the name is stored already; nothing written
+    Failed, // reported by the data layer, or no row written
+};
+
+// Runs insert unless NameExists(table, name). The look-up and the insert are
+// one unit of work on the store, so a name is stored once even when another
+// program adds it at the same moment.
+AddResult AddUnlessExists(const QString& table, const QString& name, const std::function<bool()>& insert);
 
 // Fills the box with the names of the active users, in the store's order, and
 // selects the first.

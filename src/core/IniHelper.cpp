@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringConverter>
 
@@ -137,6 +138,28 @@ Location locate(const IniText& ini, const QString& section, const QString& key)
     return where;
 }
 
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+// The value as Windows reads it: blanks around it dropped, then one pair of
+// matching quotes (single or double) around the whole of it removed.
+QString storedValue(const QString& raw)
+{
+    qsizetype from = 0;
+    qsizetype to = raw.size();
+    while (from < to && isBlank(raw.at(from)))
+        ++from;
+    while (to > from && isBlank(raw.at(to - 1)))
+        --to;
+    QString value = raw.mid(from, to - from);
+    if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
+        value.back() == value.front())
+        value = value.mid(1, value.size() - 2);
+    return value;
+}
+
 struct ReadResult
 {
     bool failed = false;          // the file exists but cannot be read
@@ -152,7 +175,7 @@ ReadResult readValue(const QString& section, const QString& key, const QString& 
     if (where.keyLine < 0)
         return {};
     const QString& line = ini->lines.at(where.keyLine);
-    return {false, line.mid(line.indexOf(QLatin1Char('=')) + 1).left(MaxValueLength)};
+    return {false, storedValue(line.mid(line.indexOf(QLatin1Char('=')) + 1)).left(MaxValueLength)};
 }
 
 bool writeValue(const QString& section, const QString& key, const QString& value, const QString& fileName)
@@ -177,8 +200,12 @@ bool writeValue(const QString& section, const QString& key, const QString& value
     }
 
     // Written beside and renamed over: a crash never leaves half a file.
+    const bool fresh = !QFileInfo::exists(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // An existing file keeps its mode; a new one is for its owner only.
+    if (fresh && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     const QString text = ini->lines.join(ini->lineBreak) + ini->lineBreak;
     if (file.write(text.toUtf8()) < 0)

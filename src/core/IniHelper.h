@@ -5,8 +5,10 @@
 #include <QString>
 
 // Config.ini with the semantics of a Windows INI file: section and key names
-// match without regard to letter case, values are kept exactly as written,
-// the first of duplicate sections or keys wins. Every read sees the file as it
+// match without regard to letter case, a value is read without the blanks
+// around it and without one pair of matching quotes around the whole of it,
+// the first of duplicate sections or keys wins. A file written anew is
+// readable by its owner only. Every read sees the file as it
 // is now; every write replaces the file atomically. Errors are swallowed and
 // give the documented result. The file is UTF-8; a file that is not valid
 // UTF-8 is read as GB18030.

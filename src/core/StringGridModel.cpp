@@ -1,5 +1,7 @@
 #include "core/StringGridModel.h"
 
+#include "core/PlainText.h"
+
 StringGridModel::StringGridModel(const QStringList& captions, QObject* parent)
     : QAbstractTableModel(parent), m_captions(captions)
 {
@@ -51,8 +53,10 @@ QVariant StringGridModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    if (role == Qt::DisplayRole)
         return cell(index.row(), index.column());
+    if (role == Qt::ToolTipRole)
+        return PlainText::ToolTip(cell(index.row(), index.column()));
     if (role == Qt::TextAlignmentRole) {
         const Qt::Alignment a = m_alignment ? m_alignment(index.row(), index.column())
                                             : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -51,6 +51,7 @@ void QtUiSeam::showMessage(BoxKind kind, const QString& caption, const QString& 
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QMessageBox box(icon, caption, shown, QMessageBox::NoButton, dialogParent());
+    box.setTextFormat(Qt::PlainText); // the text may carry names typed by the user
     box.setDefaultButton(box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole));
     box.exec();
 }
@@ -60,6 +61,7 @@ bool QtUiSeam::askYesNo(const QString& caption, const QString& text)
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QMessageBox box(QMessageBox::Question, caption, shown, QMessageBox::NoButton, dialogParent());
+    box.setTextFormat(Qt::PlainText); // the text may carry names typed by the user
     QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
     box.setDefaultButton(no);
@@ -73,6 +75,7 @@ UiSeam::Answer QtUiSeam::askYesNoCancel(const QString& caption, const QString& t
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QMessageBox box(QMessageBox::Question, caption, shown, QMessageBox::NoButton, dialogParent());
+    box.setTextFormat(Qt::PlainText); // the text may carry names typed by the user
     QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
     QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);

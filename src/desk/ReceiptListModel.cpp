@@ -2,6 +2,7 @@
 
 #include "core/ADOHelper.h"
 #include "core/Clock.h"
+#include "core/PlainText.h"
 #include "desk/Money.h"
 
 #include <QDateTime>
@@ -103,9 +104,9 @@ bool sortKeyIndexed(int column)
 
 QString ReceiptListModel::orderClause() const
 {
-    if (m_sortColumn <= 0)
-        return QStringLiteral(" order by ID desc \n");
     const QString dir = m_sortOrder == Qt::AscendingOrder ? QStringLiteral("asc") : QStringLiteral("desc");
+    if (m_sortColumn <= 0)
+        return QStringLiteral(" order by ID %1 \n").arg(dir);
     return QStringLiteral(" order by %1 %2, ID %2 \n").arg(sortKey(m_sortColumn), dir);
 }
 
@@ -149,25 +150,29 @@ bool ReceiptListModel::readPage(int maxRows)
 {
     QVariantList args;
     QString sql;
+    // In the list's own order the page continues after the last key read.
+    const QString afterLastId =
+        m_sortOrder == Qt::AscendingOrder ? QStringLiteral("ID > ? \n") : QStringLiteral("ID < ? \n");
     if (m_bounds && m_sortColumn <= 0) {
-        // Newest first within a period: the keys are picked from the date
-        // index alone and only the page's rows are read, instead of reading
-        // every row of the period to sort them.
+        // The list's own order within a period: the keys are picked from the
+        // date index alone and only the page's rows are read, instead of
+        // reading every row of the period to sort them.
         sql = SelectList + QStringLiteral(" where ID in (select ID from tb_ReceiptMain \n"
                                           "   where ReceiptDate between ? and ? \n");
         args << m_bounds->from << m_bounds->to;
         if (!m_ids.isEmpty()) {
-            sql += QStringLiteral("   and ID < ? \n");
+            sql += QStringLiteral("   and ") + afterLastId;
             args << m_lastId;
         }
-        sql += QStringLiteral("   order by ID desc limit ?) \n order by ID desc \n");
+        sql +=
+            QStringLiteral("  ") + orderClause().trimmed() + QStringLiteral(" limit ?) \n") + orderClause();
         args << maxRows;
     } else {
         sql = SelectList + whereClause(&args);
         if (!m_ids.isEmpty()) {
             sql += args.isEmpty() ? QStringLiteral(" where ") : QStringLiteral("   and ");
             if (m_sortColumn <= 0) {
-                sql += QStringLiteral("ID < ? \n");
+                sql += afterLastId;
                 args << m_lastId;
             } else {
                 // (key, ID) after the last row read, written so that the key's
@@ -339,9 +344,10 @@ QVariant ReceiptListModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)
         return {};
     if (index.column() == 0)
-        return QString::number(index.row() + 1);
+        return role == Qt::ToolTipRole ? QVariant() : QString::number(index.row() + 1);
     const Row* r = rowAt(index.row());
-    return r ? r->cells[index.column() - 1] : QString();
+    const QString text = r ? r->cells[index.column() - 1] : QString();
+    return role == Qt::ToolTipRole ? PlainText::ToolTip(text) : text;
 }
 
 QVariant ReceiptListModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -383,11 +389,18 @@ void ReceiptListModel::fetchMore(const QModelIndex& parent)
     endInsertRows();
 }
 
-void ReceiptListModel::sort(int column, Qt::SortOrder order)
+void ReceiptListModel::setSortOrder(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= ColumnCount)
         return;
     m_sortColumn = column;
     m_sortOrder = order;
+}
+
+void ReceiptListModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= ColumnCount)
+        return;
+    setSortOrder(column, order);
     reload();
 }

@@ -62,9 +62,12 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
-    // Column 0 is the default order (newest first); the others sort in the store.
+    // Column 0 is the list's own order: descending (the default) lists the
+    // newest receipt first, ascending the oldest. The others sort in the store.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+    // Sets the order for the next reload without reading anything.
+    void setSortOrder(int column, Qt::SortOrder order);
     int sortColumn() const { return m_sortColumn; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
@@ -91,7 +94,7 @@ private:
 
     ReceiptListFilter m_filter = ReceiptListFilter::All;
     int m_sortColumn = 0;
-    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
     std::optional<DateBounds> m_bounds;
     int m_total = 0;
     QVector<qint64> m_ids; // row keys of every row read so far

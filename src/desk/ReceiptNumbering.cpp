@@ -75,7 +75,7 @@ bool IsValidBeginNum(const QString& text)
 QString NextBeginNum(const QString& text)
 {
     const qint64 value = beginNumValue(text);
-    if (value < 0 || value + 1 > MaxBeginNum)
+    if (value < 0)
         return QString();
     return QString::number(value + 1).rightJustified(text.size(), QLatin1Char('0'));
 }

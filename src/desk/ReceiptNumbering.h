@@ -6,7 +6,8 @@
 // (yyMMdd) + running number of fixed width. Read anew at every generation.
 namespace GlobalHelper {
 
-// The running number is advanced as a 32-bit integer; this is its largest value.
+// The running number is advanced as a 32-bit integer: this is the largest
+// that can still be advanced (to 2147483647, which is then spent).
 inline constexpr qint64 MaxBeginNum = 2147483646;
 
 // The number the next new receipt gets; advances nothing. The date part uses
@@ -21,8 +22,8 @@ QString GetReceiptNOBeginNum();
 // Non-empty ASCII digits worth at most MaxBeginNum.
 bool IsValidBeginNum(const QString& text);
 // The running number after the text: +1, zero-padded to the same width
-// ("009" -> "010", "9999999" -> "10000000"). Empty when the text is not a valid
-// running number or the result would exceed MaxBeginNum.
+// ("009" -> "010", "9999999" -> "10000000", "2147483646" -> "2147483647").
+// Empty when the text is not a valid running number.
 QString NextBeginNum(const QString& text);
 // True when the text is a running number that can still be advanced.
 inline bool CanAdvanceBeginNum(const QString& text)

@@ -96,6 +96,7 @@ struct Checked
     double total = 0;
     QVector<CheckedLine> lines;
     QString badText;
+    int badLine = -1;
 };
 
 bool parseMoney(const QString& text, double* value)
@@ -103,31 +104,42 @@ bool parseMoney(const QString& text, double* value)
     return GlobalHelper::ParseNumber(text, value) && std::fabs(*value) < GlobalHelper::MaxAmount;
 }
 
-// Every number of the receipt, before anything is written.
-bool check(const Receipt& receipt, Checked* out)
+// Every number of the receipt, before anything is written: Saved when all are sound.
+SaveResult check(const Receipt& receipt, Checked* out)
 {
     if (!parseMoney(receipt.header.totalMoney, &out->total)) {
         out->badText = receipt.header.totalMoney;
-        return false;
+        return SaveResult::InvalidNumber;
     }
     out->lines.reserve(receipt.lines.size());
     for (const ReceiptLine& line : receipt.lines) {
         CheckedLine checked{&line, 0, 0, 0};
         if (!GlobalHelper::ParseNumber(line.quantity, &checked.quantity)) {
             out->badText = line.quantity;
-            return false;
+            return SaveResult::InvalidNumber;
         }
         if (!parseMoney(line.price, &checked.price)) {
             out->badText = line.price;
-            return false;
+            return SaveResult::InvalidNumber;
         }
         if (!parseMoney(line.subTotal, &checked.subTotal)) {
             out->badText = line.subTotal;
-            return false;
+            return SaveResult::InvalidNumber;
+        }
+        if (!AmountMatches(checked.quantity, checked.price, checked.subTotal)) {
+            out->badLine = static_cast<int>(out->lines.size());
+            return SaveResult::AmountMismatch;
         }
         out->lines << checked;
     }
-    return true;
+    return SaveResult::Saved;
+}
+
+SaveOutcome refused(SaveResult result, const QString& receiptNO, const Checked& checked)
+{
+    SaveOutcome out{result, receiptNO, checked.badText};
+    out.badLine = checked.badLine;
+    return out;
 }
 
 // Text columns are NOT NULL: a null QString would be bound as NULL.
@@ -233,6 +245,18 @@ QDateTime ParseDateText(const QString& text)
     return QDateTime(date, time);
 }
 
+bool AmountMatches(double quantity, double price, double amount)
+{
+    const double exact = quantity * price;
+    if (GlobalHelper::FormatMoney(exact) == GlobalHelper::FormatMoney(amount))
+        return true;
+    if (GlobalHelper::RoundMoney(quantity) != quantity)
+        return false; // more decimals than the store keeps: typed, so exact
+    // Any quantity within half a cent of the stored one, its amount rounded.
+    const double slack = 0.005 * std::fabs(price) + 0.005;
+    return std::fabs(GlobalHelper::RoundMoney(amount) - exact) <= slack * (1 + 1e-12);
+}
+
 bool ReceiptNOExists(const QString& receiptNO)
 {
     return lookUp(receiptNO) == 1;
@@ -241,8 +265,8 @@ bool ReceiptNOExists(const QString& receiptNO)
 SaveOutcome SaveNewReceipt(const Receipt& receipt)
 {
     Checked checked;
-    if (!check(receipt, &checked))
-        return outcome(SaveResult::InvalidNumber, receipt.header.receiptNO, checked.badText);
+    if (const SaveResult result = check(receipt, &checked); result != SaveResult::Saved)
+        return refused(result, receipt.header.receiptNO, checked);
 
     // The running number must be able to move on before anything is stored.
     const QString begin = GlobalHelper::GetReceiptNOBeginNum();
@@ -298,8 +322,8 @@ SaveOutcome ReplaceReceipt(const QString& openedNO, const Receipt& receipt)
 {
     const QString number = receipt.header.receiptNO.isEmpty() ? openedNO : receipt.header.receiptNO;
     Checked checked;
-    if (!check(receipt, &checked))
-        return outcome(SaveResult::InvalidNumber, number, checked.badText);
+    if (const SaveResult result = check(receipt, &checked); result != SaveResult::Saved)
+        return refused(result, number, checked);
     if (!storeReady())
         return outcome(SaveResult::StoreError, number);
 

@@ -75,6 +75,7 @@ enum class SaveResult
 {
     Saved,
     InvalidNumber,    // a text failed ParseNumber; nothing stored
+    AmountMismatch,   // a line's amount is not its quantity times its price; nothing stored
     NumberRuleBroken, // the running number cannot be advanced; nothing stored
     NumberTaken,      // ReplaceReceipt: the target number belongs to another receipt
     NotFound,         // ReplaceReceipt: the opened receipt no longer exists
@@ -86,10 +87,17 @@ struct SaveOutcome
     SaveResult result = SaveResult::StoreError;
     QString receiptNO; // number actually used
     QString badText;   // for InvalidNumber
+    int badLine = -1;  // for AmountMismatch: the line's index in Receipt::lines
 };
 
 // Letter case of A-Z is ignored, as by the store's unique index.
 bool ReceiptNOExists(const QString& receiptNO);
+
+// A line's amount must be its quantity times its price, rounded to the cent.
+// Quantities are stored to the cent, so a line read back carries its quantity
+// rounded: a quantity of at most two decimals stands for every quantity that
+// rounds to it.
+bool AmountMatches(double quantity, double price, double amount);
 
 // Stores a new receipt. When header.receiptNO is taken (checked first, and
 // again by the unique index), the next free number of the rule is used and

@@ -37,46 +37,57 @@ bool CalcReceiptTotal(QTableWidget* grid, int row, int column, QLineEdit* totalB
     if (priceText == QStringLiteral("-"))
         return true;
 
-    // Everything is computed first and written only when all of it is sound,
-    // so a refusal leaves the line and the total exactly as they were.
+    // The line's quantity and price are computed first. When they are refused
+    // the line loses its amount: an amount of numbers it no longer shows
+    // would be saved as if it were theirs.
     QString newAmount;
+    QString refusal;
     const bool recompute = onLine && (column == LineColQuantity || column == LineColPrice) &&
                            !quantityText.isEmpty() && !priceText.isEmpty();
     if (recompute) {
         double quantity = 0;
         double price = 0;
         if (!ParseNumber(quantityText, &quantity)) {
-            ADOHelper::ShowErrorBox(NotANumberMessage(quantityText));
-            return false;
+            refusal = NotANumberMessage(quantityText);
+        } else if (!ParseNumber(priceText, &price)) {
+            refusal = NotANumberMessage(priceText);
+        } else {
+            const double amount = price * quantity;
+            if (!std::isfinite(amount) || std::fabs(amount) >= MaxAmount)
+                refusal = tooLargeMessage(QStringLiteral("第 %1 行的金额").arg(row + 1));
+            else
+                newAmount = FormatMoney(amount);
         }
-        if (!ParseNumber(priceText, &price)) {
-            ADOHelper::ShowErrorBox(NotANumberMessage(priceText));
-            return false;
-        }
-        const double amount = price * quantity;
-        if (!std::isfinite(amount) || std::fabs(amount) >= MaxAmount) {
-            ADOHelper::ShowErrorBox(tooLargeMessage(QStringLiteral("第 %1 行的金额").arg(row + 1)));
-            return false;
-        }
-        newAmount = FormatMoney(amount);
     }
 
     // The total is the sum of the amounts as shown, already rounded to cents.
+    const auto sum = [&](double* total) {
+        *total = 0;
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            const QString shown = (recompute && r == row) ? newAmount : cellText(grid, r, LineColAmount);
+            if (shown.isEmpty())
+                continue;
+            double amount = 0;
+            if (!ParseNumber(shown, &amount)) {
+                ADOHelper::ShowErrorBox(NotANumberMessage(shown));
+                return false;
+            }
+            *total += RoundMoney(amount);
+        }
+        return true;
+    };
     double total = 0;
-    for (int r = 0; r < grid->rowCount(); ++r) {
-        const QString shown = (recompute && r == row) ? newAmount : cellText(grid, r, LineColAmount);
-        if (shown.isEmpty())
-            continue;
-        double amount = 0;
-        if (!ParseNumber(shown, &amount)) {
-            ADOHelper::ShowErrorBox(NotANumberMessage(shown));
+    if (!sum(&total))
+        return false;
+    if (refusal.isEmpty() && std::fabs(total) >= MaxAmount) {
+        refusal = tooLargeMessage(QStringLiteral("收款总额"));
+        if (!recompute) {
+            ADOHelper::ShowErrorBox(refusal);
             return false;
         }
-        total += RoundMoney(amount);
-    }
-    if (std::fabs(total) >= MaxAmount) {
-        ADOHelper::ShowErrorBox(tooLargeMessage(QStringLiteral("收款总额")));
-        return false;
+        newAmount.clear(); // the line that tipped it over gives its amount up
+        if (!sum(&total))
+            return false;
     }
 
     if (recompute) {
@@ -88,6 +99,10 @@ bool CalcReceiptTotal(QTableWidget* grid, int row, int column, QLineEdit* totalB
         item->setText(newAmount);
     }
     totalBox->setText(FormatMoney(total));
+    if (!refusal.isEmpty()) {
+        ADOHelper::ShowErrorBox(refusal);
+        return false;
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "core/GridLook.h"
 #include "core/Icons.h"
 #include "core/IniHelper.h"
+#include "core/PlainText.h"
 #include "core/UiSeam.h"
 #include "core/WindowRegistry.h"
 #include "desk/LineGrid.h"
@@ -213,6 +214,10 @@ void TfrmMain::BuildMenus()
     lblCurrentUser->setObjectName(QStringLiteral("lblCurrentUser"));
     lblCurrentUser->setAlignment(Qt::AlignCenter);
     lblCurrentUser->setMinimumWidth(76);
+    // The full name is the user's own text: shown as it stands, and a long one
+    // is cut rather than push the menus off the bar.
+    PlainText::Show(lblCurrentUser);
+    lblCurrentUser->setMaximumWidth(360);
     cornerLayout->addWidget(btnCalculator);
     cornerLayout->addWidget(lblCurrentUser);
     bar->setCornerWidget(corner, Qt::TopRightCorner);
@@ -432,11 +437,12 @@ void TfrmMain::BuildList()
     GridLook::Apply(sgList, GridLook::Selection::WholeRow, GridLook::Colours::Teal);
     sgList->setToolTip(QStringLiteral("双击修改收据"));
     sgList->setContextMenuPolicy(Qt::CustomContextMenu);
-    // The header sorts in the store; column 0 is the list's own order, newest first.
+    // The header sorts in the store; column 0 is the list's own order, newest
+    // first (descending) unless turned to oldest first.
     QHeaderView* header = sgList->horizontalHeader();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
-    header->setSortIndicator(0, Qt::AscendingOrder);
+    header->setSortIndicator(0, Qt::DescendingOrder);
     listLayout->addWidget(sgList, 1);
 
     pmList = new QMenu(this);
@@ -479,7 +485,11 @@ void TfrmMain::ConnectSignals()
     connect(cbListFilter, &QComboBox::currentIndexChanged, this, &TfrmMain::cbListFilterChange);
     connect(sgList, &QTableView::doubleClicked, this, &TfrmMain::sgListDblClick);
     connect(sgList->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
-            [this](int column, Qt::SortOrder order) { sgListModel->sort(column, order); });
+            [this](int column, Qt::SortOrder order) {
+                const QString picked = SelectedReceiptNO();
+                sgListModel->sort(column, order);
+                SelectListedReceipt(picked);
+            });
     connect(sgList, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmList->popup(sgList->viewport()->mapToGlobal(at)); });
     connect(pnlAddTop, &QWidget::customContextMenuRequested, this,
@@ -534,6 +544,7 @@ void TfrmMain::FormShow()
 {
     lblCurrentUser->setText(QStringLiteral("当前用户：") + GlobalHelper::CurrentRealName +
                             QStringLiteral(" [ ") + GlobalHelper::CurrentPower + QStringLiteral(" ]"));
+    lblCurrentUser->setToolTip(PlainText::ToolTip(lblCurrentUser->text())); // whole, when the item is cut
     // Setting the corner again makes the menu bar lay out the longer text.
     if (QWidget* corner = menuBar()->cornerWidget(Qt::TopRightCorner)) {
         corner->adjustSize();
@@ -1083,6 +1094,9 @@ void TfrmMain::btnAddClick()
     case ReceiptStore::SaveResult::InvalidNumber:
         ADOHelper::ShowErrorBox(GlobalHelper::NotANumberMessage(outcome.badText));
         return;
+    case ReceiptStore::SaveResult::AmountMismatch:
+        ADOHelper::ShowErrorBox(AmountMismatchMessage(outcome.badLine));
+        return;
     case ReceiptStore::SaveResult::NumberRuleBroken:
         ADOHelper::ShowErrorBox(NumberRuleBrokenMessage);
         return;
@@ -1096,8 +1110,12 @@ void TfrmMain::btnAddClick()
         ADOHelper::ShowHintBox(QStringLiteral("收据编号 ") + wanted +
                                QStringLiteral(" 已被使用，本张收据已保存为: ") + outcome.receiptNO);
     }
-    LoadReceiptList();
+    ShowSavedReceipt(outcome.receiptNO);
     ShowReceiptNO(GlobalHelper::GetNextReceiptNO());
+    // The editor's content is stored and cleared: a receipt opened before is
+    // no longer in it, so 修改收据 must not write over that receipt.
+    m_openedNO.clear();
+    btnEdit->setEnabled(false);
     ClearReceiptInput();
 }
 
@@ -1117,6 +1135,9 @@ void TfrmMain::btnEditClick()
     case ReceiptStore::SaveResult::InvalidNumber:
         ADOHelper::ShowErrorBox(GlobalHelper::NotANumberMessage(outcome.badText));
         return;
+    case ReceiptStore::SaveResult::AmountMismatch:
+        ADOHelper::ShowErrorBox(AmountMismatchMessage(outcome.badLine));
+        return;
     case ReceiptStore::SaveResult::NotFound:
         ADOHelper::ShowErrorBox(QStringLiteral("要修改的收据 ") + m_openedNO +
                                 QStringLiteral(" 已不存在（可能已被删除），修改未保存。\r\r") +
@@ -1134,11 +1155,28 @@ void TfrmMain::btnEditClick()
     case ReceiptStore::SaveResult::StoreError:
         return;
     }
-    LoadReceiptList();
+    ShowSavedReceipt(outcome.receiptNO);
     ShowReceiptNO(GlobalHelper::GetNextReceiptNO());
     m_openedNO.clear();
     btnEdit->setEnabled(false);
     ClearReceiptInput();
+}
+
+QString TfrmMain::AmountMismatchMessage(int lineIndex) const
+{
+    // The store counts only the lines with an amount; the user counts the grid's rows.
+    int row = -1;
+    for (int r = 0, k = 0; r < sgAdd->rowCount() && row < 0; ++r) {
+        if (!sgAdd->cellText(r, TLineGrid::ColAmount).isEmpty() && k++ == lineIndex)
+            row = r;
+    }
+    if (row < 0)
+        return QStringLiteral("收据行的金额与数量 × 单价不符，收据未保存。");
+    return QStringLiteral(
+               "第 %1 行的金额 %2 不等于数量 %3 × 单价 %4，收据未保存。\r\r请重新输入该行的数量或单价。")
+        .arg(row + 1)
+        .arg(sgAdd->cellText(row, TLineGrid::ColAmount), sgAdd->cellText(row, TLineGrid::ColQuantity),
+             sgAdd->cellText(row, TLineGrid::ColPrice));
 }
 
 void TfrmMain::sgListDblClick()
@@ -1156,7 +1194,10 @@ bool TfrmMain::AllowedForAdminOnly() const
 
 QString TfrmMain::SelectedReceiptNO() const
 {
-    return sgListModel->receiptNO(sgList->currentIndex().row());
+    const int row = sgList->currentIndex().row();
+    if (row < 0 || !sgList->selectionModel()->isRowSelected(row, QModelIndex()))
+        return QString();
+    return sgListModel->receiptNO(row);
 }
 
 void TfrmMain::LoadReceiptIntoEditor()
@@ -1236,12 +1277,38 @@ void TfrmMain::mnDeleteAllReceiptClick()
 
 bool TfrmMain::LoadReceiptList()
 {
+    const QString picked = SelectedReceiptNO();
     sgListModel->setFilter(static_cast<ReceiptListFilter>(qBound(0, cbListFilter->currentIndex(), 3)));
     const bool ok = sgListModel->reload();
     gbList->setTitle(QStringLiteral("收据总数: ") + QString::number(sgListModel->receiptCount()));
-    if (sgListModel->rowCount() > 0)
-        sgList->setCurrentIndex(sgListModel->index(0, 1));
+    SelectListedReceipt(picked);
     return ok;
+}
+
+void TfrmMain::SelectListedReceipt(const QString& receiptNO)
+{
+    // Only a receipt the user picked (or just saved) is ever the selected one;
+    // a fresh list never puts another receipt in its place.
+    for (int row = 0; !receiptNO.isEmpty() && row < sgListModel->rowCount(); ++row) {
+        if (sgListModel->receiptNO(row) == receiptNO) {
+            sgList->setCurrentIndex(sgListModel->index(row, 1));
+            return;
+        }
+    }
+    sgList->selectionModel()->clear();
+}
+
+void TfrmMain::ShowSavedReceipt(const QString& receiptNO)
+{
+    // Back to the list's own order, newest first: the saved receipt is on top.
+    QHeaderView* header = sgList->horizontalHeader();
+    if (header->sortIndicatorSection() != 0 || header->sortIndicatorOrder() != Qt::DescendingOrder) {
+        const QSignalBlocker quiet(header);
+        header->setSortIndicator(0, Qt::DescendingOrder);
+        sgListModel->setSortOrder(0, Qt::DescendingOrder);
+    }
+    LoadReceiptList();
+    SelectListedReceipt(receiptNO);
 }
 
 void TfrmMain::cbListFilterChange()

@@ -173,8 +173,13 @@ private:
     // Opening for change and deleting are for administrators: false (after
     // the notice) for anyone else.
     bool AllowedForAdminOnly() const;
-    // Number of the receipt in the list's current row; empty on an empty list.
+    // Number of the receipt in the list's current row; empty when none is selected.
     QString SelectedReceiptNO() const;
+    // Selects the listed receipt with the number; nothing when it is not listed.
+    void SelectListedReceipt(const QString& receiptNO);
+    // After a save or change: the list in its own order, the receipt on top and selected.
+    void ShowSavedReceipt(const QString& receiptNO);
+    QString AmountMismatchMessage(int lineIndex) const;
     void FormCreate();
     void FormResize();
     void BuildMenus();

@@ -6,6 +6,7 @@
 #include "core/Icons.h"
 #include "core/IniHelper.h"
 #include "core/MessageLine.h"
+#include "core/PlainText.h"
 #include "core/WindowRegistry.h"
 #include "desk/ReceiptNumbering.h"
 
@@ -48,12 +49,14 @@ TfrmReceiptNO::TfrmReceiptNO(QWidget* parent)
     lbl3 = new QLabel(QStringLiteral("最终单号预览:"), grpRule);
     lblPreview = new QLabel(QStringLiteral("A0000001"), grpRule);
     lblPreview->setFont(GridLook::UiFont(20, true));
+    PlainText::Show(lblPreview); // the typed prefix as it stands
     lblPreview->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // A long rule is cut at the window's edge instead of widening the fixed window; the hint shows it whole.
     lblPreview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lblMsg = new QLabel(RestingMessage, grpRule);
     lblMsg->setStyleSheet(QStringLiteral("color: #1f6f43;"));
     lblMsg->setWordWrap(true);
+    PlainText::Show(lblMsg);
     btnSave = new QPushButton(Icons::Make(Icons::Kind::Save), QStringLiteral("保存"), grpRule);
     btnSave->setMinimumSize(110, 34);
     btnSave->setAutoDefault(false);
@@ -111,7 +114,7 @@ void TfrmReceiptNO::UpdateReceiptNOPreview()
     lblPreview->setText((chkNOPreCustom->isChecked() ? edtNOPreCustom->text().trimmed() : QString()) +
                         (chkNOPreDate->isChecked() ? edtNOPreDate->text().trimmed() : QString()) +
                         edtBeginNum->text().trimmed());
-    lblPreview->setToolTip(lblPreview->text());
+    lblPreview->setToolTip(PlainText::ToolTip(lblPreview->text()));
 }
 
 void TfrmReceiptNO::btnSaveClick()

@@ -20,7 +20,7 @@ public:
     static inline const QString RestingMessage = QStringLiteral("提示:");
     static inline const QString SavedMessage = QStringLiteral("提示: 保存成功！");
     static inline const QString BadBeginNumMessage =
-        QStringLiteral("提示: 起始数须为不大于2147483645的数字，未保存！");
+        QStringLiteral("提示: 起始数须为不大于2147483646的数字，未保存！");
 
     QGroupBox* grpRule = nullptr;
     QLabel* lbl1 = nullptr;

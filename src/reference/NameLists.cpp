@@ -75,6 +75,24 @@ bool InsertName(const QString& table, const QString& name)
         QStringLiteral(" insert into ") + table + QStringLiteral("(Name) \n values(?) \n"), {name});
 }
 
+AddResult AddName(const QString& table, const QString& name)
+{
+    return AddUnlessExists(table, name, [&] { return InsertName(table, name); });
+}
+
+bool InsertPayUnit(const QString& name, const QString& phone, const QString& address)
+{
+    return ADOHelper::ExecInsert(QStringLiteral(" insert into tb_PayUnit(Name, Phone, Address) \n"
+                                                " values(?, ?, ?) \n"),
+                                 {name, phone, address});
+}
+
+AddResult AddPayUnit(const QString& name, const QString& phone, const QString& address)
+{
+    return AddUnlessExists(QStringLiteral("tb_PayUnit"), name,
+                           [&] { return InsertPayUnit(name, phone, address); });
+}
+
 bool UpdateName(const QString& table, const QString& idText, const QString& name)
 {
     qlonglong id = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/GlobalHelper.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +27,11 @@ void LoadNameList(const QString& table, StringGridModel* grid, QGroupBox* box);
 // hidden ID column; a text that is no whole number is a failure and never
 // reaches the store.
 bool InsertName(const QString& table, const QString& name);
+// 增加 of a name-list editor: the name unless it is stored (A-Z letter case ignored).
+AddResult AddName(const QString& table, const QString& name);
+// The same for a paying party with its phone and address.
+bool InsertPayUnit(const QString& name, const QString& phone, const QString& address);
+AddResult AddPayUnit(const QString& name, const QString& phone, const QString& address);
 bool UpdateName(const QString& table, const QString& idText, const QString& name);
 bool DeleteById(const QString& table, const QString& idText);
 

@@ -2,6 +2,7 @@
 
 #include "core/ADOHelper.h"
 #include "core/StringGridModel.h"
+#include "desk/Money.h"
 #include "reference/NameLists.h"
 
 #include <QGroupBox>
@@ -17,18 +18,48 @@ QString PriceText(double price)
     return QString::number(price, 'f', 2);
 }
 
-bool PriceFromText(const QString& text, double* price)
+namespace {
+
+enum class PriceRead
+{
+    NotANumber,
+    TooLarge,
+    InRange,
+};
+
+PriceRead readPrice(const QString& text, double* price)
 {
     static const QRegularExpression number(QStringLiteral("^-?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
     if (!number.match(text).hasMatch())
-        return false;
+        return PriceRead::NotANumber;
     bool ok = false;
     const double value = text.toDouble(&ok);
+    if (std::isinf(value))
+        return PriceRead::TooLarge; // more digits than a double holds
     if (!ok || !std::isfinite(value))
+        return PriceRead::NotANumber;
+    if (std::fabs(value) >= MaxAmount)
+        return PriceRead::TooLarge;
+    *price = value;
+    return PriceRead::InRange;
+}
+
+} // namespace
+
+bool PriceFromText(const QString& text, double* price)
+{
+    double value = 0;
+    if (readPrice(text, &value) != PriceRead::InRange)
         return false;
     if (price)
         *price = value;
     return true;
+}
+
+bool PriceTooLarge(const QString& text)
+{
+    double value = 0;
+    return readPrice(text, &value) == PriceRead::TooLarge;
 }
 
 bool PriceKeyAccepted(const QString& boxText, QChar key)
@@ -71,6 +102,13 @@ bool InsertProduct(const QString& code, const QString& name, const QString& unit
     return ADOHelper::ExecInsert(QStringLiteral(" insert into tb_Product(Code, Name, Unit, Price, Remark) \n"
                                                 " values(?, ?, ?, ?, ?) \n"),
                                  {code, name, unit, price, remark});
+}
+
+AddResult AddProduct(const QString& code, const QString& name, const QString& unit, const QString& priceText,
+                     const QString& remark)
+{
+    return AddUnlessExists(QStringLiteral("tb_Product"), name,
+                           [&] { return InsertProduct(code, name, unit, priceText, remark); });
 }
 
 bool UpdateProduct(const QString& idText, const QString& code, const QString& name, const QString& unit,

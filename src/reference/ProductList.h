@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/GlobalHelper.h"
+
 #include <QChar>
 #include <QString>
 
@@ -13,8 +15,12 @@ namespace GlobalHelper {
 QString PriceText(double price);
 
 // The number in a typed price: optional minus, digits, at most one point and
-// at least one digit. False for a lone "-" or "." and for anything else.
+// at least one digit, less than 10^12 either way. False for a lone "-" or ".",
+// for a price of 10^12 or more and for anything else.
 bool PriceFromText(const QString& text, double* price);
+// A price that is a number but of 10^12 or more: as on a receipt line, where
+// the amount in capitals ends below 10^12, it is refused.
+bool PriceTooLarge(const QString& text);
 
 // The key filter of the price box: whether a typed character may join the
 // box's current text. Only digits, the point and the minus sign are taken; a
@@ -29,6 +35,9 @@ void LoadProductList(StringGridModel* grid, QGroupBox* box);
 // an ID text that is no whole number, is a failure and never reaches the store.
 bool InsertProduct(const QString& code, const QString& name, const QString& unit, const QString& priceText,
                    const QString& remark);
+// 增加: the product unless its name is stored (A-Z letter case ignored).
+AddResult AddProduct(const QString& code, const QString& name, const QString& unit, const QString& priceText,
+                     const QString& remark);
 bool UpdateProduct(const QString& idText, const QString& code, const QString& name, const QString& unit,
                    const QString& priceText, const QString& remark);
 bool DeleteProduct(const QString& idText);

@@ -35,6 +35,21 @@ bool InsertUser(const QString& userName, const QString& realName, const QString&
         {userName, realName, PasswordHash::Hash(password), power, status});
 }
 
+AddUserResult AddUser(const QString& userName, const QString& realName, const QString& password,
+                      const QString& power, const QString& status)
+{
+    DbTransaction unit(DbTransaction::Lock::Immediate);
+    if (!unit.isActive())
+        return AddUserResult::Failed;
+    if (UserNameExists(userName))
+        return AddUserResult::UserNameTaken;
+    if (RealNameExists(realName))
+        return AddUserResult::RealNameTaken;
+    if (!InsertUser(userName, realName, password, power, status) || !unit.commit())
+        return AddUserResult::Failed;
+    return AddUserResult::Added;
+}
+
 bool UpdateUser(const QString& idText, const QString& userName, const QString& realName,
                 const QString& password, const QString& power, const QString& status)
 {
@@ -51,6 +66,17 @@ bool UpdateUser(const QString& idText, const QString& userName, const QString& r
 bool DeleteUser(const QString& idText)
 {
     return DeleteById(QStringLiteral("tb_User"), idText);
+}
+
+bool UserHasPassword(const QString& idText)
+{
+    qlonglong id = 0;
+    if (!IdFromText(idText, &id))
+        return false;
+    QSqlQuery query;
+    if (!ADOHelper::GetQuery(query, QStringLiteral(" select PWD \n from tb_User \n where ID = ? \n"), {id}))
+        return false;
+    return query.next() && !query.value(0).toString().isEmpty();
 }
 
 bool UserNameExists(const QString& userName)

@@ -16,9 +16,25 @@ void LoadUserList(StringGridModel* grid);
 // is a failure and never reaches the store.
 bool InsertUser(const QString& userName, const QString& realName, const QString& password,
                 const QString& power, const QString& status);
+
+enum class AddUserResult
+{
+    Added,
+    UserNameTaken,
+    RealNameTaken,
+    Failed,
+};
+// 增加 of the user window: refused when the user name, or else the full name,
+// is stored (A-Z letter case ignored). The look-ups and the insert are one
+// unit of work, so two programs adding the same account store it once.
+AddUserResult AddUser(const QString& userName, const QString& realName, const QString& password,
+                      const QString& power, const QString& status);
 bool UpdateUser(const QString& idText, const QString& userName, const QString& realName,
                 const QString& password, const QString& power, const QString& status);
 bool DeleteUser(const QString& idText);
+// Whether the account has a password stored (false when the ID text is no
+// whole number or names no account).
+bool UserHasPassword(const QString& idText);
 
 // Whether an account has the user name / full name, ignoring the case of A-Z.
 bool UserNameExists(const QString& userName);

@@ -54,16 +54,18 @@ void TfrmNameList::btnAddClick()
     tmrAutoHideMsg->tag = TagTimer::Countdown;
     if (!CheckInput())
         return;
-    if (GlobalHelper::NameExists(m_kind.table, m_name)) {
+    switch (GlobalHelper::AddName(m_kind.table, m_name)) {
+    case GlobalHelper::AddResult::Exists:
         ShowMsg(QStringLiteral("提示: 名称已存在: ") + m_name);
-        return;
-    }
-    if (GlobalHelper::InsertName(m_kind.table, m_name)) {
+        break;
+    case GlobalHelper::AddResult::Added:
         ShowMsg(QStringLiteral("提示: 增加成功！"));
         GlobalHelper::LoadNameList(m_kind.table, sgListModel, gbList);
         ClearInput();
-    } else {
+        break;
+    case GlobalHelper::AddResult::Failed:
         ShowMsg(QStringLiteral("提示: 增加失败！"));
+        break;
     }
 }
 

@@ -88,13 +88,6 @@ bool TfrmPayUnit::CheckInput()
     return true;
 }
 
-bool TfrmPayUnit::InsertPayUnit()
-{
-    return ADOHelper::ExecInsert(QStringLiteral(" insert into tb_PayUnit(Name, Phone, Address) \n"
-                                                " values(?, ?, ?) \n"),
-                                 {m_name, m_phone, m_address});
-}
-
 bool TfrmPayUnit::UpdatePayUnit()
 {
     qlonglong id = 0;
@@ -118,16 +111,18 @@ void TfrmPayUnit::btnAddClick()
     tmrAutoHideMsg->tag = TagTimer::Countdown;
     if (!CheckInput())
         return;
-    if (GlobalHelper::NameExists(Table, m_name)) {
+    switch (GlobalHelper::AddPayUnit(m_name, m_phone, m_address)) {
+    case GlobalHelper::AddResult::Exists:
         ShowMsg(QStringLiteral("提示: 名称已存在: ") + m_name);
-        return;
-    }
-    if (InsertPayUnit()) {
+        break;
+    case GlobalHelper::AddResult::Added:
         ShowMsg(QStringLiteral("提示: 增加成功！"));
         LoadPayUnitList();
         ClearInput();
-    } else {
+        break;
+    case GlobalHelper::AddResult::Failed:
         ShowMsg(QStringLiteral("提示: 增加失败！"));
+        break;
     }
 }
 

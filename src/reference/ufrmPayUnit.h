@@ -29,7 +29,6 @@ protected:
     void InitGrid();
     void LoadPayUnitList();
     bool CheckInput();
-    bool InsertPayUnit();
     bool UpdatePayUnit();
     void ClearInput();
 

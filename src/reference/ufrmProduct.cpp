@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -167,6 +168,11 @@ bool TfrmProduct::CheckInput()
         edtPrice->setFocus();
         return false;
     }
+    if (GlobalHelper::PriceTooLarge(m_price)) {
+        ShowMsg(PriceTooLargeMessage);
+        edtPrice->setFocus();
+        return false;
+    }
     return true;
 }
 
@@ -183,16 +189,18 @@ void TfrmProduct::btnAddClick()
     tmrAutoHideMsg->tag = TagTimer::Countdown;
     if (!CheckInput())
         return;
-    if (GlobalHelper::NameExists(QStringLiteral("tb_Product"), m_name)) {
+    switch (GlobalHelper::AddProduct(m_code, m_name, m_unit, m_price, m_remark)) {
+    case GlobalHelper::AddResult::Exists:
         ShowMsg(QStringLiteral("提示: 名称已存在: ") + m_name);
-        return;
-    }
-    if (GlobalHelper::InsertProduct(m_code, m_name, m_unit, m_price, m_remark)) {
+        break;
+    case GlobalHelper::AddResult::Added:
         ShowMsg(QStringLiteral("提示: 增加成功！"));
         GlobalHelper::LoadProductList(sgListModel, gbList);
         ClearInput();
-    } else {
+        break;
+    case GlobalHelper::AddResult::Failed:
         ShowMsg(QStringLiteral("提示: 增加失败！"));
+        break;
     }
 }
 
@@ -296,8 +304,22 @@ bool TfrmProduct::edtPriceKeyPress(QKeyEvent* event) const
 
 bool TfrmProduct::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == edtPrice && event->type() == QEvent::KeyPress &&
-        !edtPriceKeyPress(static_cast<QKeyEvent*>(event)))
-        return true;
+    if (watched == edtPrice) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (!edtPriceKeyPress(static_cast<QKeyEvent*>(event)))
+                return true;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            // The middle button pastes the X selection, past the key filter.
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton)
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
     return TfrmBaseForm::eventFilter(watched, event);
 }

@@ -25,6 +25,9 @@ public:
     QToolButton* imgRefreshProUnit = nullptr;
     QToolButton* imgRefreshRemark = nullptr;
 
+    static inline const QString PriceTooLargeMessage =
+        QStringLiteral("提示: 单价超出范围：必须小于 1000000000000（一万亿）元！");
+
     QString SelectedId() const { return m_selectedId; }
 
     void btnAddClick();

@@ -189,20 +189,21 @@ void TfrmUser::btnAddClick()
         ShowMsg(QStringLiteral("提示: 两次输入的密码不相同！"));
         return;
     }
-    if (GlobalHelper::UserNameExists(m_userName)) {
+    switch (GlobalHelper::AddUser(m_userName, m_realName, m_password, m_power, m_status)) {
+    case GlobalHelper::AddUserResult::UserNameTaken:
         ShowMsg(QStringLiteral("提示: 用户名已存在！"));
-        return;
-    }
-    if (GlobalHelper::RealNameExists(m_realName)) {
+        break;
+    case GlobalHelper::AddUserResult::RealNameTaken:
         ShowMsg(QStringLiteral("提示: 真实姓名已存在！"));
-        return;
-    }
-    if (GlobalHelper::InsertUser(m_userName, m_realName, m_password, m_power, m_status)) {
+        break;
+    case GlobalHelper::AddUserResult::Added:
         ShowMsg(QStringLiteral("提示: 增加成功！"));
         GlobalHelper::LoadUserList(sgListModel);
         ResetInput();
-    } else {
+        break;
+    case GlobalHelper::AddUserResult::Failed:
         ShowMsg(QStringLiteral("提示: 增加失败！"));
+        break;
     }
 }
 
@@ -214,7 +215,13 @@ void TfrmUser::btnUpdateClick()
         ShowMsg(QStringLiteral("提示: 两次输入的密码不相同！"));
         return;
     }
-    // Every column is written: both password boxes empty leave the account without a password.
+    // Every column is written: both password boxes empty leave the account
+    // without a password. Stored passwords are never shown, so the boxes are
+    // empty whenever only the full name is corrected: clearing a password is
+    // confirmed first, and 否 writes nothing.
+    if (m_password.isEmpty() && GlobalHelper::UserHasPassword(m_selectedId) &&
+        !ADOHelper::ShowConfirmBox(ClearPasswordQuestion))
+        return;
     if (GlobalHelper::UpdateUser(m_selectedId, m_userName, m_realName, m_password, m_power, m_status)) {
         ShowMsg(QStringLiteral("提示: 修改成功！"));
         GlobalHelper::LoadUserList(sgListModel);

@@ -45,6 +45,8 @@ public:
 
     static inline const QString RestingMessage = QStringLiteral("提示:");
     static const QString HelpText;
+    static inline const QString ClearPasswordQuestion =
+        QStringLiteral("该用户已设密码，两次密码为空将清除密码，是否继续？");
 
     QString SelectedId() const { return m_selectedId; }
 

@@ -60,9 +60,42 @@ private slots:
         QTest::newRow("blanks around the key") << QByteArray("[Main]\n  Skin  =Blue\n") << "Main"
                                                << "Skin"
                                                << "Blue";
-        QTest::newRow("value verbatim") << QByteArray("[Main]\nPath= D:\\a,b;c \n") << "Main"
-                                        << "Path"
-                                        << " D:\\a,b;c ";
+        QTest::newRow("blanks around the value") << QByteArray("[Main]\nPath= D:\\a,b;c \n") << "Main"
+                                                 << "Path"
+                                                 << "D:\\a,b;c";
+        QTest::newRow("blanks around key and value")
+            << QByteArray("[Main]\nReceiptNOPreCustom = NO \n") << "Main"
+            << "ReceiptNOPreCustom"
+            << "NO";
+        QTest::newRow("tabs around the value") << QByteArray("[Main]\nA=\tx y\t\n") << "Main"
+                                               << "A"
+                                               << "x y";
+        QTest::newRow("double quotes removed") << QByteArray("[Main]\nA= \" x \" \n") << "Main"
+                                               << "A"
+                                               << " x ";
+        QTest::newRow("single quotes removed") << QByteArray("[Main]\nA='x'\n") << "Main"
+                                               << "A"
+                                               << "x";
+        QTest::newRow("only one pair removed") << QByteArray("[Main]\nA=\"\"x\"\"\n") << "Main"
+                                               << "A"
+                                               << "\"x\"";
+        QTest::newRow("empty quotes") << QByteArray("[Main]\nA=\"\"\n") << "Main"
+                                      << "A"
+                                      << "";
+        QTest::newRow("quotes that do not match") << QByteArray("[Main]\nA=\"x'\n") << "Main"
+                                                  << "A"
+                                                  << "\"x'";
+        QTest::newRow("quote at one end only") << QByteArray("[Main]\nA=\"x\n") << "Main"
+                                               << "A"
+                                               << "\"x";
+        QTest::newRow("a lone quote") << QByteArray("[Main]\nA=\"\n") << "Main"
+                                      << "A"
+                                      << "\"";
+        QTest::newRow("quotes inside kept") << QByteArray("[Main]\nA=a \"b\" c\n") << "Main"
+                                            << "A"
+                                            << "a \"b\" c";
+        QTest::newRow("full-width blank is text") << QByteArray("[Main]\nA=\xE3\x80\x80x\n") << "Main"
+                                                  << "A" << QStringLiteral("\u3000x");
         QTest::newRow("first duplicate key wins") << QByteArray("[Main]\nA=1\na=2\n") << "Main"
                                                   << "A"
                                                   << "1";
@@ -140,18 +173,29 @@ private slots:
         QCOMPARE(readFile(path),
                  QByteArray("; shop settings\n[Main]\nA=2\nB= keep me \nC= lead\n\n[Other]\nX=y\n\n"
                             "[New]\nOn=1\n"));
+        // Read back as Windows reads it: the blank before the value is dropped.
         QCOMPARE(IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("C"), QString(), path),
-                 QStringLiteral(" lead"));
+                 QStringLiteral("lead"));
         // Written beside and renamed: nothing is left behind.
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
     }
 
-    void writeCreatesTheFile()
+    // A file written anew is for its owner only; an existing file keeps its mode.
+    void writeCreatesTheFileForItsOwnerOnly()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("new.ini"));
         QVERIFY(IniHelper::WriteIniInteger(QStringLiteral("Main"), QStringLiteral("N"), 5, path));
         QCOMPARE(IniHelper::ReadIniInteger(QStringLiteral("Main"), QStringLiteral("N"), 0, path), 5);
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFile::permissions(path) & others, QFile::Permissions());
+        QVERIFY(QFile::permissions(path) & QFile::WriteOwner);
+
+        const QString shared = writeFile(dir, "[Main]\nN=1\n");
+        QVERIFY(QFile::setPermissions(shared, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        QVERIFY(IniHelper::WriteIniInteger(QStringLiteral("Main"), QStringLiteral("N"), 2, shared));
+        QCOMPARE(QFile::permissions(shared) & others, QFile::Permissions(QFile::ReadGroup));
     }
 
     void brokenFilesGiveDefaultsAndSurviveWrites()

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -142,6 +143,19 @@ private slots:
         form.tmrAutoHideMsgTimer();
         QCOMPARE(form.lblMsg->text(), QStringLiteral("提示:"));
         QCOMPARE(form.tmrAutoHideMsg->tag, 5);
+    }
+
+    // Window and box captions are the program's texts as they stand: the
+    // platform appends the application's display name to every caption once
+    // one is set, so none may be.
+    void captionsCarryNoSuffix()
+    {
+        const QString name = QCoreApplication::applicationName();
+        QCOMPARE(name, QStringLiteral("青川开票宝"));
+        QCoreApplication::setApplicationName(QStringLiteral("probe"));
+        const QString display = QGuiApplication::applicationDisplayName();
+        QCoreApplication::setApplicationName(name);
+        QCOMPARE(display, QStringLiteral("probe"));
     }
 
     void messageTimerTicksEverySecond()

@@ -291,7 +291,8 @@ private slots:
         leaveCell(*w);
         QCOMPARE(Fake().texts(Kind::Error),
                  QStringList{GlobalHelper::NotANumberMessage(QStringLiteral("-"))});
-        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColAmount), QStringLiteral("50.00"));
+        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColAmount), QString());
+        QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("0.00"));
     }
 
     void numberEditorsAdmitOnlyNumberCharacters()
@@ -303,22 +304,44 @@ private slots:
         QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColQuantity), QStringLiteral("1.5"));
     }
 
+    // A price typed up to a line amount of 10^12 is refused: the line loses its
+    // amount, and what is saved is only what the lines show.
     void hugeAmountRefused()
     {
         TempStore store;
         auto w = openMain();
-        typeLine(*w, 0, QStringLiteral("大件"), QStringLiteral("1000"), QStringLiteral("999999999.99"));
-        QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("999999999990.00"));
-        Fake().reset();
-        // 2000 x 999999999.99 reaches 10^12: refused, the line and the total stay.
-        w->sgAdd->setCellText(0, TLineGrid::ColQuantity, QStringLiteral("2000"));
-        w->sgAdd->setCurrentCell(0, TLineGrid::ColQuantity);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_0, Qt::NoModifier, QStringLiteral("0"));
-        w->sgAddKeyUp(&release);
+        typeLine(*w, 0, QStringLiteral("小件"), QStringLiteral("2"), QStringLiteral("3"));
+        w->sgAdd->setCellText(1, TLineGrid::ColName, QStringLiteral("大件"));
+        typeCell(*w, 1, TLineGrid::ColQuantity, QStringLiteral("1000"));
+        leaveCell(*w);
+        typeCell(*w, 1, TLineGrid::ColPrice, QStringLiteral("100000000"));
+        QCOMPARE(w->sgAdd->cellText(1, TLineGrid::ColAmount), QStringLiteral("100000000000.00"));
+        QVERIFY(Fake().messages.isEmpty());
+        QTest::keyClick(w->sgAdd->openEditor(), Qt::Key_0);
+        leaveCell(*w);
         QCOMPARE(Fake().texts(Kind::Error).size(), 1);
         QVERIFY(Fake().texts(Kind::Error).first().contains(QStringLiteral("1000000000000")));
-        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColAmount), QStringLiteral("999999999990.00"));
-        QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("999999999990.00"));
+        QCOMPARE(w->sgAdd->cellText(1, TLineGrid::ColPrice), QStringLiteral("1000000000"));
+        QCOMPARE(w->sgAdd->cellText(1, TLineGrid::ColAmount), QString());
+        QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("6.00"));
+
+        w->btnAdd->click();
+        QCOMPARE(Fake().texts(Kind::Error).size(), 1);
+        QCOMPARE(storedLines(store), 1);
+        QCOMPARE(store.scalar(QStringLiteral("select max(SubTotal) from tb_ReceiptDetail")).toDouble(), 6.0);
+        QCOMPARE(store.scalar(QStringLiteral("select TotalMoney from tb_ReceiptMain")).toDouble(), 6.0);
+
+        // Should an amount ever disagree with its line, the save names the line and stores nothing.
+        typeLine(*w, 0, QStringLiteral("甲"), QStringLiteral("1"), QStringLiteral("1"));
+        typeLine(*w, 2, QStringLiteral("乙"), QStringLiteral("2"), QStringLiteral("3"));
+        w->sgAdd->setCellText(2, TLineGrid::ColAmount, QStringLiteral("7.00"));
+        w->btnAdd->click();
+        QCOMPARE(Fake().texts(Kind::Error).size(), 2);
+        QCOMPARE(
+            Fake().texts(Kind::Error).last(),
+            QStringLiteral(
+                "第 3 行的金额 7.00 不等于数量 2 × 单价 3，收据未保存。\r\r请重新输入该行的数量或单价。"));
+        QCOMPARE(storedReceipts(store), 1);
     }
 
     void newReceiptStoresFilledLinesInOrder()
@@ -459,12 +482,13 @@ private slots:
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
         w->sgAddKeyUp(&release);
         QCOMPARE(Fake().texts(Kind::Error), QStringList{GlobalHelper::NotANumberMessage(text)});
-        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColAmount), QStringLiteral("37.50"));
-        QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("37.50"));
+        // The line keeps no amount of the numbers it had before.
+        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColAmount), QString());
+        QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("0.00"));
 
         Fake().reset();
         w->btnAdd->click();
-        QCOMPARE(Fake().texts(Kind::Error), QStringList{GlobalHelper::NotANumberMessage(text)});
+        QCOMPARE(Fake().texts(Kind::Error), QStringList{ZeroTotalMessage});
         QCOMPARE(storedReceipts(store), 0);
         QCOMPARE(storedLines(store), 0);
         QCOMPARE(w->sgAdd->cellText(0, column), text);
@@ -684,7 +708,19 @@ private slots:
         QCOMPARE(w->sgListModel->receiptNO(1), opened);
         QCOMPARE(Fake().texts(Kind::Hint).size(), 1);
         QVERIFY(Fake().texts(Kind::Hint).first().contains(fresh));
-        QVERIFY(w->btnEdit->isEnabled()); // still changing the opened receipt
+        // The editor was stored and cleared: the opened receipt is no longer in it.
+        QVERIFY(!w->btnEdit->isEnabled());
+        QVERIFY(w->OpenedReceiptNO().isEmpty());
+
+        // A new receipt typed now cannot replace the one opened before.
+        typeLine(*w, 0, QStringLiteral("新的"), QStringLiteral("1"), QStringLiteral("99"));
+        w->btnEditClick();
+        QCOMPARE(storedReceipts(store), 2);
+        const std::optional<Receipt> kept = ReceiptStore::LoadReceipt(opened);
+        QVERIFY(kept);
+        QCOMPARE(kept->header.totalMoney, QStringLiteral("20.00"));
+        QCOMPARE(kept->lines.first().product, QStringLiteral("木耳"));
+        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColName), QStringLiteral("新的"));
     }
 
     void changeOfDeletedReceiptRefused()
@@ -877,20 +913,106 @@ private slots:
                 ReceiptStore::SaveResult::Saved);
         auto w = openMain();
         QHeaderView* header = w->sgList->horizontalHeader();
-        const QPoint total(header->sectionViewportPosition(3) + header->sectionSize(3) / 2,
-                           header->height() / 2);
+        const auto clickHeader = [header](int column) {
+            QTest::mouseClick(
+                header->viewport(), Qt::LeftButton, {},
+                QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                       header->height() / 2));
+        };
+        const auto column = [&w](int c) {
+            QStringList texts;
+            for (int r = 0; r < w->sgListModel->rowCount(); ++r)
+                texts << w->sgListModel->data(w->sgListModel->index(r, c)).toString();
+            return texts;
+        };
         for (int click = 0; click < 2; ++click) {
-            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, total);
+            clickHeader(3);
             QCOMPARE(header->sortIndicatorSection(), 3);
-            QStringList totals;
-            for (int r = 0; r < 3; ++r)
-                totals << w->sgListModel->data(w->sgListModel->index(r, 3)).toString();
             const QStringList ascending{"20.00", "40.00", "60.00"};
             QStringList descending = ascending;
             std::reverse(descending.begin(), descending.end());
-            QCOMPARE(totals, header->sortIndicatorOrder() == Qt::AscendingOrder ? ascending : descending);
+            QCOMPARE(column(3), header->sortIndicatorOrder() == Qt::AscendingOrder ? ascending : descending);
             QCOMPARE(w->sgListModel->data(w->sgListModel->index(0, 0)).toString(), QStringLiteral("1"));
         }
+
+        // 序号: ascending lists the oldest first, descending the newest first.
+        const QStringList newestFirst{"40.00", "20.00", "60.00"};
+        const QStringList oldestFirst{"60.00", "20.00", "40.00"};
+        clickHeader(0);
+        QCOMPARE(header->sortIndicatorSection(), 0);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        QCOMPARE(column(3), oldestFirst);
+        clickHeader(0);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(column(3), newestFirst);
+        // Also within a period, read from the date index.
+        w->cbListFilter->setCurrentIndex(int(ReceiptListFilter::Today));
+        QCOMPARE(column(3), newestFirst);
+        clickHeader(0);
+        QCOMPARE(column(3), oldestFirst);
+    }
+
+    // After a save the list is back in its own order with the saved receipt on
+    // top and selected; a command on the selected receipt only ever acts on one
+    // the user picked.
+    void savedReceiptIsOnTopAndSelected()
+    {
+        TempStore store;
+        FixedNow now(Now);
+        loginAs(GlobalHelper::PowerAdmin);
+        for (double price : {30.0, 10.0, 20.0})
+            QCOMPARE(
+                ReceiptStore::SaveNewReceipt(makeReceipt(GlobalHelper::GetNextReceiptNO(), Now, "x", price))
+                    .result,
+                ReceiptStore::SaveResult::Saved);
+        auto w = openMain();
+        QHeaderView* header = w->sgList->horizontalHeader();
+        QCOMPARE(header->sortIndicatorSection(), 0);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        QVERIFY(!w->sgList->currentIndex().isValid()); // nothing picked yet
+
+        // Picked in one order, still picked in another.
+        selectListRow(*w, 1); // total 20.00
+        const QString picked = w->sgListModel->receiptNO(1);
+        header->setSortIndicator(3, Qt::AscendingOrder);
+        QCOMPARE(w->sgListModel->receiptNO(w->sgList->currentIndex().row()), picked);
+        header->setSortIndicator(3, Qt::DescendingOrder);
+        QCOMPARE(w->sgListModel->receiptNO(w->sgList->currentIndex().row()), picked);
+
+        // A new receipt saved while the list is sorted by 总金额.
+        const QString saved = w->edtReceiptNO->text();
+        typeLine(*w, 0, QStringLiteral("新"), QStringLiteral("1"), QStringLiteral("1"));
+        w->btnAdd->click();
+        QCOMPARE(header->sortIndicatorSection(), 0);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(w->sgListModel->receiptNO(0), saved);
+        QCOMPARE(w->sgList->currentIndex().row(), 0);
+
+        // A change saved while sorted: the changed receipt is on top and selected.
+        header->setSortIndicator(3, Qt::DescendingOrder);
+        QCOMPARE(w->sgListModel->receiptNO(w->sgList->currentIndex().row()), saved);
+        selectListRow(*w, 2);
+        const QString changed = w->sgListModel->receiptNO(2);
+        w->mnEditReceipt->trigger();
+        w->sgAdd->setCellText(0, TLineGrid::ColQuantity, QString());
+        typeCell(*w, 0, TLineGrid::ColQuantity, QStringLiteral("3"));
+        leaveCell(*w);
+        header->setSortIndicator(3, Qt::AscendingOrder);
+        w->btnEdit->click();
+        QCOMPARE(header->sortIndicatorSection(), 0);
+        QCOMPARE(w->sgListModel->receiptNO(0), changed);
+        QCOMPARE(w->sgList->currentIndex().row(), 0);
+
+        // The deleted receipt leaves no other one picked in its place.
+        w->mnDeleteReceipt->trigger();
+        QVERIFY(!ReceiptStore::ReceiptNOExists(changed));
+        QVERIFY(!w->sgList->currentIndex().isValid());
+        w->mnDeleteReceipt->trigger();
+        QCOMPARE(storedReceipts(store), 3);
+        // Nor does a change of the period.
+        selectListRow(*w, 0);
+        w->cbListFilter->setCurrentIndex(int(ReceiptListFilter::ThisMonth));
+        QCOMPARE(w->sgListModel->receiptNO(w->sgList->currentIndex().row()), saved);
     }
 
     void receiptNumberWindowRefreshesTheBox()

@@ -68,15 +68,15 @@ private slots:
                                               << "old"
                                               << "";
         QTest::newRow("minus alone in quantity") << "-"
-                                                 << "5" << Qty << "5.00" << none << "5.00"
-                                                 << "old" << GlobalHelper::NotANumberMessage("-");
+                                                 << "5" << Qty << "5.00" << none << ""
+                                                 << "0.00" << GlobalHelper::NotANumberMessage("-");
         QTest::newRow("exponent") << "1e400"
-                                  << "5" << Qty << "5.00" << none << "5.00"
-                                  << "old" << GlobalHelper::NotANumberMessage("1e400");
-        QTest::newRow("60 digits") << "1" << QString(60, '9') << Price << "5.00" << none << "5.00"
-                                   << "old" << GlobalHelper::NotANumberMessage(QString(60, '9'));
-        QTest::newRow("Chinese digit") << QStringLiteral("五") << "5" << Qty << "5.00" << none << "5.00"
-                                       << "old" << GlobalHelper::NotANumberMessage(QStringLiteral("五"));
+                                  << "5" << Qty << "5.00" << none << ""
+                                  << "0.00" << GlobalHelper::NotANumberMessage("1e400");
+        QTest::newRow("60 digits") << "1" << QString(60, '9') << Price << "5.00" << none << ""
+                                   << "0.00" << GlobalHelper::NotANumberMessage(QString(60, '9'));
+        QTest::newRow("Chinese digit") << QStringLiteral("五") << "5" << Qty << "5.00" << none << ""
+                                       << "0.00" << GlobalHelper::NotANumberMessage(QStringLiteral("五"));
     }
     void calc()
     {
@@ -104,20 +104,25 @@ private slots:
         QCOMPARE(Fake().texts(UiSeam::BoxKind::Error), error.isEmpty() ? QStringList() : QStringList{error});
     }
 
-    // The capitals end below 10^12: such an amount or total is refused whole.
+    // The capitals end below 10^12: such an amount or total is refused, and the
+    // line loses its amount rather than keep one of other numbers.
     void amountsOfOneTrillionRefused_data()
     {
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<QString>("otherAmount");
+        QTest::addColumn<QString>("total");
         QTest::newRow("line amount") << "1000000"
-                                     << "";
+                                     << ""
+                                     << "0.00";
         QTest::newRow("total") << "999999"
+                               << "999999999999.00"
                                << "999999999999.00";
     }
     void amountsOfOneTrillionRefused()
     {
         QFETCH(QString, quantity);
         QFETCH(QString, otherAmount);
+        QFETCH(QString, total);
         QTableWidget grid(50, 7);
         grid.setItem(0, Qty, new QTableWidgetItem(quantity));
         grid.setItem(0, Price, new QTableWidgetItem(QStringLiteral("1000000")));
@@ -125,8 +130,8 @@ private slots:
         grid.setItem(5, Amount, new QTableWidgetItem(otherAmount));
         QLineEdit totalBox(QStringLiteral("old"));
         QVERIFY(!GlobalHelper::CalcReceiptTotal(&grid, 0, Qty, &totalBox));
-        QCOMPARE(grid.item(0, Amount)->text(), QStringLiteral("1.00"));
-        QCOMPARE(totalBox.text(), QStringLiteral("old"));
+        QCOMPARE(grid.item(0, Amount)->text(), QString());
+        QCOMPARE(totalBox.text(), total);
         QCOMPARE(Fake().texts(UiSeam::BoxKind::Error).size(), 1);
     }
 };

@@ -118,10 +118,10 @@ private slots:
                                      << "1";
         QTest::newRow("long zero padding") << "000000000000042"
                                            << "000000000000043";
-        QTest::newRow("largest that advances") << "2147483645"
-                                               << "2147483646";
-        QTest::newRow("at the limit") << "2147483646"
-                                      << "";
+        QTest::newRow("below the limit") << "2147483645"
+                                         << "2147483646";
+        QTest::newRow("the limit advances once") << "2147483646"
+                                                 << "2147483647";
         QTest::newRow("beyond the limit") << "2147483647"
                                           << "";
         QTest::newRow("far beyond") << "99999999999999999999"
@@ -244,7 +244,7 @@ private slots:
         QTest::addColumn<QString>("beginNum");
         QTest::newRow("empty") << "";
         QTest::newRow("blank") << "   ";
-        QTest::newRow("at the limit") << "2147483646";
+        QTest::newRow("beyond the limit") << "2147483647";
         QTest::newRow("beyond the integers") << "99999999999";
     }
     void windowRefusesARunningNumberThatCannotAdvance()
@@ -263,6 +263,17 @@ private slots:
         // Nothing of the rule was written.
         QCOMPARE(IniHelper::Read(ConfigKeys::ReceiptNOPreCustom), QStringLiteral("A"));
         QCOMPARE(IniHelper::Read(ConfigKeys::ReceiptNOBeginNum), QStringLiteral("0000007"));
+    }
+
+    void windowTakesTheLargestRunningNumber()
+    {
+        TempStore store;
+        TfrmReceiptNO w;
+        w.show();
+        w.edtBeginNum->setText(QStringLiteral("2147483646"));
+        w.btnSave->click();
+        QCOMPARE(w.lblMsg->text(), TfrmReceiptNO::SavedMessage);
+        QCOMPARE(IniHelper::Read(ConfigKeys::ReceiptNOBeginNum), QStringLiteral("2147483646"));
     }
 
     void runningNumberBoxTakesOnlyDigits()

@@ -10,6 +10,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
+
 using TestSupport::Fake;
 using TestSupport::FixedNow;
 using TestSupport::TempStore;
@@ -248,6 +250,13 @@ private slots:
         }
         QCOMPARE(columnTexts(model, 1), expected);
         QCOMPARE(model.allReceiptNOs(), expected);
+
+        // Oldest first, in pages too.
+        model.sort(0, Qt::AscendingOrder);
+        QCOMPARE(model.rowCount(), ReceiptListModel::FirstPageSize);
+        model.fetchAll();
+        std::reverse(expected.begin(), expected.end());
+        QCOMPARE(columnTexts(model, 1), expected);
     }
 
     void viewScrollingFetchesMore()
@@ -301,6 +310,8 @@ private slots:
         QTest::newRow("payer ascending, many ties") << 4 << int(Qt::AscendingOrder);
         QTest::newRow("number descending") << 1 << int(Qt::DescendingOrder);
         QTest::newRow("date ascending") << 2 << int(Qt::AscendingOrder);
+        QTest::newRow("序号 ascending: oldest first") << 0 << int(Qt::AscendingOrder);
+        QTest::newRow("序号 descending: newest first") << 0 << int(Qt::DescendingOrder);
     }
     void sortsInTheStore()
     {
@@ -316,7 +327,8 @@ private slots:
         model.fetchAll();
         QCOMPARE(model.rowCount(), n);
 
-        const QString field = QStringList{"", "ReceiptNO", "ReceiptDate", "TotalMoney", "PayUnit"}.at(column);
+        const QString field =
+            QStringList{"ID", "ReceiptNO", "ReceiptDate", "TotalMoney", "PayUnit"}.at(column);
         const QString dir = order == Qt::AscendingOrder ? "asc" : "desc";
         QStringList expected;
         for (int r = 0; r < n; ++r) {
@@ -330,7 +342,7 @@ private slots:
         }
         QCOMPARE(columnTexts(model, 1), expected);
 
-        model.sort(0, Qt::AscendingOrder); // back to newest first
+        model.sort(0, Qt::DescendingOrder); // back to newest first
         QCOMPARE(model.receiptNO(0), QStringLiteral("L00700"));
     }
 

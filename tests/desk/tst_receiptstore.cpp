@@ -193,8 +193,8 @@ private slots:
         QTest::addColumn<QStringList>("stored");
         QTest::newRow("empty") << "" << QStringList{};
         QTest::newRow("letters") << "abc" << QStringList{};
-        QTest::newRow("at the limit") << "2147483646" << QStringList{};
-        QTest::newRow("runs out while skipping taken numbers") << "2147483645" << QStringList{"A2147483645"};
+        QTest::newRow("beyond the limit") << "2147483647" << QStringList{};
+        QTest::newRow("runs out while skipping taken numbers") << "2147483646" << QStringList{"A2147483646"};
     }
     void brokenRunningNumberStoresNothing()
     {
@@ -210,6 +210,22 @@ private slots:
         QCOMPARE(count(store, "select count(*) from tb_ReceiptMain"), stored.size());
         QCOMPARE(count(store, "select count(*) from tb_ReceiptDetail"), 0);
         QCOMPARE(GlobalHelper::GetReceiptNOBeginNum(), beginNum);
+    }
+
+    // 2147483646 is the last running number: it is used once, then the rule is spent.
+    void largestRunningNumberIsUsedOnce()
+    {
+        TempStore store;
+        setRule(QStringLiteral("A"), QStringLiteral("2147483646"));
+        const SaveOutcome first =
+            SaveNewReceipt(receipt(QStringLiteral("A2147483646"), {line("x", "1", "5")}));
+        QCOMPARE(first.result, SaveResult::Saved);
+        QCOMPARE(first.receiptNO, QStringLiteral("A2147483646"));
+        QCOMPARE(GlobalHelper::GetReceiptNOBeginNum(), QStringLiteral("2147483647"));
+        const SaveOutcome second =
+            SaveNewReceipt(receipt(GlobalHelper::GetNextReceiptNO(), {line("x", "1", "5")}));
+        QCOMPARE(second.result, SaveResult::NumberRuleBroken);
+        QCOMPARE(count(store, "select count(*) from tb_ReceiptMain"), 1);
     }
 
     void invalidNumberStoresNothing_data()
@@ -254,6 +270,65 @@ private slots:
         QCOMPARE(count(store, "select count(*) from tb_ReceiptMain"), 0);
         QCOMPARE(count(store, "select count(*) from tb_ReceiptDetail"), 0);
         QCOMPARE(GlobalHelper::GetReceiptNOBeginNum(), QStringLiteral("0000001"));
+    }
+
+    // A line's amount is its quantity times its price, to the cent; a line
+    // read back carries its quantity rounded to the cent.
+    void amountMustBeQuantityTimesPrice_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("amount left from a refused price") << "1000"
+                                                          << "1000000000"
+                                                          << "100000000000.00" << false;
+        QTest::newRow("exact") << "3"
+                               << "12.5"
+                               << "37.50" << true;
+        QTest::newRow("rounded to the cent") << "0.333"
+                                             << "3"
+                                             << "1.00" << true;
+        QTest::newRow("a cent off") << "0.333"
+                                    << "3"
+                                    << "0.99" << false;
+        QTest::newRow("quantity read back rounded") << "0.13"
+                                                    << "8.00"
+                                                    << "1.00" << true;
+        QTest::newRow("amount of another quantity") << "2"
+                                                    << "5"
+                                                    << "15.00" << false;
+        QTest::newRow("negative") << "-2"
+                                  << "2.5"
+                                  << "-5.00" << true;
+        QTest::newRow("wrong sign") << "2"
+                                    << "2.5"
+                                    << "-5.00" << false;
+    }
+    void amountMustBeQuantityTimesPrice()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(QString, price);
+        QFETCH(QString, amount);
+        QFETCH(bool, stored);
+        TempStore store;
+        setRule(QString(), QStringLiteral("0000001"));
+        Receipt r = receipt(QStringLiteral("0000001"),
+                            {line("a", "1", "5"), ReceiptLine{"b", "个", quantity, price, amount, {}}});
+        const SaveOutcome out = SaveNewReceipt(r);
+        QCOMPARE(out.result, stored ? SaveResult::Saved : SaveResult::AmountMismatch);
+        QCOMPARE(count(store, "select count(*) from tb_ReceiptDetail"), stored ? 2 : 0);
+        QCOMPARE(count(store, "select count(*) from tb_ReceiptMain"), stored ? 1 : 0);
+        if (stored)
+            return;
+        QCOMPARE(out.badLine, 1);
+
+        // The same check guards a change.
+        QCOMPARE(SaveNewReceipt(receipt(QStringLiteral("0000001"), {line("a", "1", "5")})).result,
+                 SaveResult::Saved);
+        const SaveOutcome change = ReplaceReceipt(QStringLiteral("0000001"), r);
+        QCOMPARE(change.result, SaveResult::AmountMismatch);
+        QCOMPARE(count(store, "select count(*) from tb_ReceiptDetail"), 1);
     }
 
     void failureInTheMiddleLeavesNoHalfReceipt()

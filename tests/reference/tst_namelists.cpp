@@ -2,8 +2,12 @@
 #include "TestRegistry.h"
 #include "TestSupport.h"
 
+#include "core/ADOHelper.h"
+#include "core/GlobalHelper.h"
 #include "core/WindowRegistry.h"
 #include "reference/NameLists.h"
+#include "reference/ProductList.h"
+#include "reference/UserList.h"
 #include "reference/ufrmAccountant.h"
 #include "reference/ufrmPayType.h"
 #include "reference/ufrmPayee.h"
@@ -14,8 +18,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using TestSupport::Fake;
 using TestSupport::TempStore;
@@ -370,6 +377,63 @@ private slots:
         QCOMPARE(w.lblMsg->text(), QStringLiteral("提示: 名称已存在: 现金"));
         w.tmrAutoHideMsgTimer();
         QCOMPARE(w.lblMsg->text(), QStringLiteral("提示:"));
+    }
+
+    // Two programs on one store adding the same name at the same moment: this
+    // thread is the first, holding its add open until the second (another
+    // thread with its own connection, as the data layer keeps one per thread)
+    // has started its own. The name is stored once.
+    void concurrentAddsStoreANameOnce_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("name list") << QStringLiteral("tb_Accountant");
+        QTest::newRow("paying party") << QStringLiteral("tb_PayUnit");
+        QTest::newRow("product") << QStringLiteral("tb_Product");
+        QTest::newRow("user") << QStringLiteral("tb_User");
+    }
+    void concurrentAddsStoreANameOnce()
+    {
+        QFETCH(QString, table);
+        const QString name = QStringLiteral("同名");
+        const bool user = table == QLatin1String("tb_User");
+        const QString column = user ? QStringLiteral("UserName") : QStringLiteral("Name");
+
+        QVERIFY(store->exec(QStringLiteral("begin immediate")));
+        QVERIFY(
+            user ? store->exec(QStringLiteral("insert into tb_User(UserName, RealName, PWD, Power, Status) "
+                                              "values(?, '先到', '', '普通用户', '有效')"),
+                               {name})
+                 : store->exec(QStringLiteral("insert into ") + table + QStringLiteral("(Name) values(?)"),
+                               {name}));
+
+        std::atomic<bool> added{false};
+        std::thread second([&] {
+            if (table == QLatin1String("tb_PayUnit"))
+                added =
+                    GlobalHelper::AddPayUnit(name, QString(), QString()) == GlobalHelper::AddResult::Added;
+            else if (table == QLatin1String("tb_Product"))
+                added = GlobalHelper::AddProduct(QString(), name, QString(), QStringLiteral("1"),
+                                                 QString()) == GlobalHelper::AddResult::Added;
+            else if (user)
+                added =
+                    GlobalHelper::AddUser(name, QStringLiteral("后到"), QString(), GlobalHelper::PowerUser,
+                                          GlobalHelper::StatusValid) == GlobalHelper::AddUserResult::Added;
+            else
+                added = GlobalHelper::AddName(table, name) == GlobalHelper::AddResult::Added;
+            ADOHelper::CloseConnections();
+        });
+        QThread::msleep(300); // the second add is under way
+        QVERIFY(store->exec(QStringLiteral("commit")));
+        second.join();
+
+        QVERIFY(!added);
+        QCOMPARE(store
+                     ->scalar(QStringLiteral("select count(*) from ") + table + QStringLiteral(" where ") +
+                                  column + QStringLiteral(" = ?"),
+                              {name})
+                     .toInt(),
+                 1);
+        QVERIFY(Fake().messages.isEmpty());
     }
 };
 

@@ -20,6 +20,11 @@
 using TestSupport::Fake;
 using TestSupport::TempStore;
 
+namespace {
+const QString PriceTooLargeMessage =
+    QStringLiteral("提示: 单价超出范围：必须小于 1000000000000（一万亿）元！");
+}
+
 class TestProductWindow : public QObject
 {
     Q_OBJECT
@@ -146,6 +151,37 @@ private slots:
         QCOMPARE(products(), 0);
     }
 
+    // Prices of 10^12 or more are refused on adding and on changing, as on a receipt line.
+    void priceOfOneTrillionRefused_data()
+    {
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("30 digits") << QStringLiteral("123456789012345678901234567890") << false;
+        QTest::newRow("10^12") << QStringLiteral("1000000000000") << false;
+        QTest::newRow("minus 10^12") << QStringLiteral("-1000000000000") << false;
+        QTest::newRow("just below") << QStringLiteral("999999999999.99") << true;
+    }
+    void priceOfOneTrillionRefused()
+    {
+        QFETCH(QString, price);
+        QFETCH(bool, taken);
+        addProduct(QStringLiteral("X"), QStringLiteral("旧品"), QStringLiteral("个"), 1, QString());
+        TfrmProduct w;
+        w.show();
+        fill(w, QString(), QStringLiteral("新品"), price);
+        w.btnAdd->click();
+        QCOMPARE(w.lblMsg->text(), taken ? QStringLiteral("提示: 增加成功！") : PriceTooLargeMessage);
+        QCOMPARE(products(), taken ? 2 : 1);
+
+        RefTest::clickRow(w.sgList, taken ? 1 : 0, 3);
+        RefTest::typeInto(w.edtPrice, price);
+        w.btnUpdate->click();
+        QCOMPARE(w.lblMsg->text(), taken ? QStringLiteral("提示: 修改成功！") : PriceTooLargeMessage);
+        QCOMPARE(store->scalar(QStringLiteral("select max(Price) from tb_Product")).toDouble(),
+                 taken ? 999999999999.99 : 1.0);
+        QVERIFY(Fake().errorReports().isEmpty());
+    }
+
     void nameMustBeNewCodeMayRepeat()
     {
         addProduct(QStringLiteral("A1"), QStringLiteral("Paper A4"), QStringLiteral("箱"), 20, QString());
@@ -196,6 +232,14 @@ private slots:
         QTest::keyClick(w.edtPrice, Qt::Key_V, Qt::ControlModifier);
         QTest::keyClick(w.edtPrice, Qt::Key_Insert, Qt::ShiftModifier);
         QCOMPARE(w.edtPrice->text(), QStringLiteral("1"));
+        // The middle button pastes the X selection: it does not reach the box at all
+        // (here, where there is no selection, it would still move the caret).
+        w.edtPrice->setText(QStringLiteral("123"));
+        w.edtPrice->setCursorPosition(3);
+        QTest::mouseClick(w.edtPrice, Qt::MiddleButton, {}, QPoint(2, w.edtPrice->height() / 2));
+        QCOMPARE(w.edtPrice->text(), QStringLiteral("123"));
+        QCOMPARE(w.edtPrice->cursorPosition(), 3);
+        w.edtPrice->setText(QStringLiteral("1"));
         // Enter in the price box still adds.
         RefTest::typeInto(w.edtName, QStringLiteral("胶水"));
         QTest::keyClick(w.edtPrice, Qt::Key_Return);
@@ -243,6 +287,8 @@ private slots:
         QTest::newRow("comma") << QStringLiteral("1,5") << false << 0.0;
         QTest::newRow("inf") << QStringLiteral("inf") << false << 0.0;
         QTest::newRow("empty") << QString() << false << 0.0;
+        QTest::newRow("10^12") << QStringLiteral("1000000000000") << false << 0.0;
+        QTest::newRow("below 10^12") << QStringLiteral("999999999999.99") << true << 999999999999.99;
     }
     void priceTexts()
     {

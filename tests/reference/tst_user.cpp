@@ -19,6 +19,10 @@
 using TestSupport::Fake;
 using TestSupport::TempStore;
 
+namespace {
+const QString ClearPasswordQuestion = QStringLiteral("该用户已设密码，两次密码为空将清除密码，是否继续？");
+}
+
 class TestUserWindow : public QObject
 {
     Q_OBJECT
@@ -305,11 +309,38 @@ private slots:
         QVERIFY(PasswordHash::Verify(stored(QStringLiteral("PWD"), QStringLiteral("zhang")),
                                      QStringLiteral("old")));
 
+        // Both boxes empty would clear a stored password: asked first, 否 writes nothing.
         w.edtPWD->clear();
         w.edtConfPWD->clear();
+        RefTest::typeInto(w.edtRealName, QStringLiteral("张三丰"));
+        Fake().yesNoAnswers.enqueue(false);
+        w.btnUpdate->click();
+        QCOMPARE(Fake().questions, QStringList{ClearPasswordQuestion});
+        QCOMPARE(Fake().messages.size(), 0);
+        QVERIFY(PasswordHash::Verify(stored(QStringLiteral("PWD"), QStringLiteral("zhang")),
+                                     QStringLiteral("old")));
+        QCOMPARE(stored(QStringLiteral("RealName"), QStringLiteral("zhang")), QStringLiteral("张三"));
+        QVERIFY(w.btnUpdate->isEnabled()); // the account is still being changed
+
+        Fake().yesNoAnswers.enqueue(true);
         w.btnUpdate->click();
         QCOMPARE(w.lblMsg->text(), QStringLiteral("提示: 修改成功！"));
         QCOMPARE(stored(QStringLiteral("PWD"), QStringLiteral("zhang")), QString());
+        QCOMPARE(stored(QStringLiteral("RealName"), QStringLiteral("zhang")), QStringLiteral("张三丰"));
+
+        // Without a stored password, or with a new one, nothing is asked.
+        Fake().reset();
+        clickUser(w, QStringLiteral("zhang"));
+        RefTest::typeInto(w.edtRealName, QStringLiteral("张三"));
+        w.btnUpdate->click();
+        QCOMPARE(w.lblMsg->text(), QStringLiteral("提示: 修改成功！"));
+        clickUser(w, QStringLiteral("zhang"));
+        RefTest::typeInto(w.edtPWD, QStringLiteral("new"));
+        RefTest::typeInto(w.edtConfPWD, QStringLiteral("new"));
+        w.btnUpdate->click();
+        QVERIFY(PasswordHash::Verify(stored(QStringLiteral("PWD"), QStringLiteral("zhang")),
+                                     QStringLiteral("new")));
+        QVERIFY(Fake().questions.isEmpty());
     }
 
     void unknownStoredLevelIsKeptOnChange()
