@@ -14,6 +14,8 @@
 #include "reference/ufrmProductUnit.h"
 #include "reference/ufrmRemark.h"
 #include "reference/ufrmUser.h"
+#include "statistics/ufrmStatReceipt.h"
+#include "statistics/ufrmStatSale.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,6 +51,8 @@ int main(int argc, char* argv[])
         new TfrmPayUnit(frmMain.get());
         new TfrmUser(frmMain.get());
         new TfrmReceiptNO(frmMain.get());
+        new TfrmStatReceipt(frmMain.get());
+        new TfrmStatSale(frmMain.get());
         frmMain->show();
         status = app.exec();
     }
