@@ -157,8 +157,8 @@ public:
 
     bool commit(QString* error)
     {
-        QFile::setPermissions(m_temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                          QFileDevice::ReadOther);
+        QFile::setPermissions(m_temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ReadGroup | QFileDevice::ReadOther);
         if (std::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_path).constData()) != 0) {
             *error = QStringLiteral("无法替换文件：%1\r%2")
                          .arg(QDir::toNativeSeparators(m_path), QString::fromLocal8Bit(std::strerror(errno)));
@@ -225,7 +225,7 @@ lxw_format* cellFormat(lxw_workbook* book, const Column& column)
     if (column.type == CellType::Money)
         format_set_num_format(f, "0.00");
     const Qt::Alignment h = column.alignment & Qt::AlignHorizontal_Mask;
-    format_set_align(f, h & Qt::AlignHCenter  ? LXW_ALIGN_CENTER
+    format_set_align(f, h & Qt::AlignHCenter ? LXW_ALIGN_CENTER
                         : h & Qt::AlignRight ? LXW_ALIGN_RIGHT
                                              : LXW_ALIGN_LEFT);
     format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
@@ -285,9 +285,10 @@ Result writeXlsx(const QString& file, const Grid& grid, StatProgress* progress, 
                                                 formats.at(c));
                 }
                 if (rc != LXW_NO_ERROR) {
-                    writeError = rc == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE
-                                     ? QStringLiteral("结果超过了Excel工作表的最大行数（%1行）").arg(LXW_ROW_MAX)
-                                     : QString::fromUtf8(lxw_strerror(rc));
+                    writeError =
+                        rc == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE
+                            ? QStringLiteral("结果超过了Excel工作表的最大行数（%1行）").arg(LXW_ROW_MAX)
+                            : QString::fromUtf8(lxw_strerror(rc));
                     return false;
                 }
                 widths[c] = std::max(widths.at(c), displayWidth(text));
@@ -431,7 +432,11 @@ Result writeDocx(const QString& file, const Grid& grid, StatProgress* progress, 
         if (!text.isEmpty()) {
             chunk += bold ? "<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">"
                           : "<w:r><w:t xml:space=\"preserve\">";
-            chunk += xmlEscape(text).toUtf8();
+            // Tabs and line breaks are elements of their own in a run.
+            QString escaped = xmlEscape(text);
+            escaped.replace(QLatin1Char('\t'), QStringLiteral("</w:t><w:tab/><w:t xml:space=\"preserve\">"));
+            escaped.replace(QLatin1Char('\n'), QStringLiteral("</w:t><w:br/><w:t xml:space=\"preserve\">"));
+            chunk += escaped.toUtf8();
             chunk += "</w:t></w:r>";
         }
         chunk += "</w:p></w:tc>";
@@ -442,10 +447,11 @@ Result writeDocx(const QString& file, const Grid& grid, StatProgress* progress, 
              "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:body>";
     chunk += "<w:p><w:pPr><w:pStyle w:val=\"Title\"/></w:pPr><w:r><w:t xml:space=\"preserve\">" +
              xmlEscape(grid.title).toUtf8() + "</w:t></w:r></w:p>";
-    chunk += "<w:tbl><w:tblPr><w:tblStyle w:val=\"TableGrid\"/><w:tblW w:w=\"" + QByteArray::number(tableWidth) +
-             "\" w:type=\"dxa\"/><w:jc w:val=\"center\"/><w:tblLayout w:type=\"fixed\"/>"
-             "<w:tblLook w:val=\"04A0\" w:firstRow=\"1\" w:lastRow=\"0\" w:firstColumn=\"0\" w:lastColumn=\"0\" "
-             "w:noHBand=\"1\" w:noVBand=\"1\"/></w:tblPr><w:tblGrid>";
+    chunk +=
+        "<w:tbl><w:tblPr><w:tblStyle w:val=\"TableGrid\"/><w:tblW w:w=\"" + QByteArray::number(tableWidth) +
+        "\" w:type=\"dxa\"/><w:jc w:val=\"center\"/><w:tblLayout w:type=\"fixed\"/>"
+        "<w:tblLook w:val=\"04A0\" w:firstRow=\"1\" w:lastRow=\"0\" w:firstColumn=\"0\" w:lastColumn=\"0\" "
+        "w:noHBand=\"1\" w:noVBand=\"1\"/></w:tblPr><w:tblGrid>";
     for (int w : twips)
         chunk += "<w:gridCol w:w=\"" + QByteArray::number(w) + "\"/>";
     chunk += "</w:tblGrid>";
@@ -503,9 +509,10 @@ Result writeDocx(const QString& file, const Grid& grid, StatProgress* progress, 
         }
         return true;
     };
-    bool added = addBuffer("[Content_Types].xml", ContentTypes) && addBuffer("_rels/.rels", PackageRels) &&
-                 addBuffer("docProps/core.xml", corePart(grid.title)) && addBuffer("docProps/app.xml", AppPart) &&
-                 addBuffer("word/_rels/document.xml.rels", DocumentRels) && addBuffer("word/styles.xml", Styles);
+    bool added =
+        addBuffer("[Content_Types].xml", ContentTypes) && addBuffer("_rels/.rels", PackageRels) &&
+        addBuffer("docProps/core.xml", corePart(grid.title)) && addBuffer("docProps/app.xml", AppPart) &&
+        addBuffer("word/_rels/document.xml.rels", DocumentRels) && addBuffer("word/styles.xml", Styles);
     if (added) {
         zip_source_t* source = zip_source_file(archive, QFile::encodeName(body.fileName()).constData(), 0, 0);
         added = source && zip_file_add(archive, "word/document.xml", source, ZIP_FL_OVERWRITE) >= 0;

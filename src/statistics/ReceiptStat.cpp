@@ -139,8 +139,8 @@ bool ReadFirstScreen(QSqlDatabase db, const StatFilter& filter, ReceiptStatScree
     return ReadPage(db, screen->filter, nullptr, FirstPageSize, &screen->rows, error);
 }
 
-bool ForEachRow(QSqlDatabase db, const StatFilter& filter, const std::function<bool(const QStringList&)>& sink,
-                QSqlError* error)
+bool ForEachRow(QSqlDatabase db, const StatFilter& filter,
+                const std::function<bool(const QStringList&)>& sink, QSqlError* error)
 {
     QVariantList args;
     QString sql = SelectRows + StatSql::WhereClause(filter, QString(), &args) + OrderRows;
@@ -206,8 +206,9 @@ bool ReadLines(QSqlDatabase db, const QString& receiptNO, QVector<QStringList>* 
         return false;
     int k = 0;
     while (q.next()) {
-        rows->append({QString::number(++k), q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                      quantityText(q.value(3)), GlobalHelper::FormatMoney(q.value(4).toDouble()),
+        rows->append({QString::number(++k), q.value(0).toString(), q.value(1).toString(),
+                      q.value(2).toString(), quantityText(q.value(3)),
+                      GlobalHelper::FormatMoney(q.value(4).toDouble()),
                       GlobalHelper::FormatMoney(q.value(5).toDouble()), q.value(6).toString()});
     }
     if (q.lastError().isValid()) {
@@ -345,8 +346,9 @@ bool ReceiptStatModel::reloadBlock(int block) const
         args << m_ids.at(r);
     }
     QSqlQuery q;
-    if (!ADOHelper::GetQuery(q, ReceiptStat::SelectRows + QStringLiteral(" where ID in (") +
-                                    marks.join(QLatin1Char(',')) + QStringLiteral(") \n"),
+    if (!ADOHelper::GetQuery(q,
+                             ReceiptStat::SelectRows + QStringLiteral(" where ID in (") +
+                                 marks.join(QLatin1Char(',')) + QStringLiteral(") \n"),
                              args))
         return false;
     QHash<qint64, ReceiptStatRow> byId;

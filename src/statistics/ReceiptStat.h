@@ -54,8 +54,8 @@ bool ReadPage(QSqlDatabase db, const StatFilter& filter, const ReceiptStatRow* a
               QVector<ReceiptStatRow>* rows, QSqlError* error);
 // Every matching row in the order of the grid, one at a time: the row's cells
 // as displayed, row number first. The sink returns false to stop early.
-bool ForEachRow(QSqlDatabase db, const StatFilter& filter, const std::function<bool(const QStringList&)>& sink,
-                QSqlError* error);
+bool ForEachRow(QSqlDatabase db, const StatFilter& filter,
+                const std::function<bool(const QStringList&)>& sink, QSqlError* error);
 
 // The lines of one receipt, as the line grid shows them (row number first).
 QString LinesSql();

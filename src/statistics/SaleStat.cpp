@@ -52,7 +52,8 @@ bool Read(QSqlDatabase db, const StatFilter& filter, QVector<Line>* lines, QSqlE
     if (!StatSql::Open(q, db, sql, args, error))
         return false;
     while (q.next())
-        lines->append({q.value(0).toString(), q.value(1).toString(), q.value(2).toDouble(), q.value(3).toDouble()});
+        lines->append(
+            {q.value(0).toString(), q.value(1).toString(), q.value(2).toDouble(), q.value(3).toDouble()});
     if (q.lastError().isValid()) {
         *error = q.lastError();
         return false;

@@ -95,9 +95,10 @@ ChartData SaleAmounts(const QVector<SaleStat::Line>& lines)
 QColor PointColour(int index)
 {
     static const QColor palette[] = {
-        QColor(0x2b, 0x6c, 0xb0), QColor(0xe0, 0x7a, 0x1f), QColor(0x2f, 0x9e, 0x44), QColor(0xc9, 0x2a, 0x2a),
-        QColor(0x7b, 0x4f, 0xc2), QColor(0x1b, 0x99, 0x9f), QColor(0xd9, 0x48, 0x8f), QColor(0x8c, 0x6d, 0x1f),
-        QColor(0x4c, 0x5c, 0x96), QColor(0x5f, 0x8f, 0x2f), QColor(0xb3, 0x5c, 0x1e), QColor(0x6a, 0x75, 0x82)};
+        QColor(0x2b, 0x6c, 0xb0), QColor(0xe0, 0x7a, 0x1f), QColor(0x2f, 0x9e, 0x44),
+        QColor(0xc9, 0x2a, 0x2a), QColor(0x7b, 0x4f, 0xc2), QColor(0x1b, 0x99, 0x9f),
+        QColor(0xd9, 0x48, 0x8f), QColor(0x8c, 0x6d, 0x1f), QColor(0x4c, 0x5c, 0x96),
+        QColor(0x5f, 0x8f, 0x2f), QColor(0xb3, 0x5c, 0x1e), QColor(0x6a, 0x75, 0x82)};
     constexpr int count = sizeof(palette) / sizeof(palette[0]);
     return palette[((index % count) + count) % count];
 }
@@ -210,9 +211,8 @@ void Draw(QChart* chart, ShowStyle style, const ChartData& data)
             // A slice cannot show a share of nothing or less.
             if (data.values.at(i) <= 0)
                 continue;
-            QPieSlice* slice =
-                series->append(data.labels.at(i) + QStringLiteral(" ") + valueText(data.values.at(i)),
-                               data.values.at(i));
+            QPieSlice* slice = series->append(
+                data.labels.at(i) + QStringLiteral(" ") + valueText(data.values.at(i)), data.values.at(i));
             slice->setColor(PointColour(i));
             slice->setBorderColor(Qt::white);
             slice->setLabelVisible(true);

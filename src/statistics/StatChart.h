@@ -34,8 +34,8 @@ struct ChartData
 namespace StatChart {
 
 inline const QString SeriesName = QStringLiteral("TotalMoney");
-inline constexpr int MaxDailyDays = 62;  // longer ranges are plotted per month
-inline constexpr int TopProducts = 20; // the rest share one bar
+inline constexpr int MaxDailyDays = 62; // longer ranges are plotted per month
+inline constexpr int TopProducts = 20;  // the rest share one bar
 inline const QString OthersLabel = QStringLiteral("其他");
 
 QStringList ShowStyleNames();

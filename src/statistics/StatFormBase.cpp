@@ -61,7 +61,8 @@ QDateEdit* makeDateEdit(QWidget* parent, const QString& name)
 
 } // namespace
 
-TStatFormBase::TStatFormBase(const QString& caption, QWidget* parent) : TSecondaryForm(parent), m_caption(caption)
+TStatFormBase::TStatFormBase(const QString& caption, QWidget* parent)
+    : TSecondaryForm(parent), m_caption(caption)
 {
     setWindowTitle(caption);
     setFont(GridLook::UiFont(14));
@@ -120,8 +121,8 @@ void TStatFormBase::BuildFilterPanel()
     edtReceiptNO = new QLineEdit(grpFilter);
     edtReceiptNO->setObjectName(QStringLiteral("edtReceiptNO"));
 
-    const auto makeList = [this](QCheckBox*& box, const QString& caption, QComboBox*& list, QToolButton*& image,
-                                 const QString& name) {
+    const auto makeList = [this](QCheckBox*& box, const QString& caption, QComboBox*& list,
+                                 QToolButton*& image, const QString& name) {
         box = new QCheckBox(caption, grpFilter);
         box->setToolTip(QStringLiteral("与所选名称完全相同的收据"));
         list = new QComboBox(grpFilter);
@@ -130,8 +131,10 @@ void TStatFormBase::BuildFilterPanel()
         list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         image = makeRefreshImage(grpFilter, QStringLiteral("imgRefresh") + name);
     };
-    makeList(chkPayUnit, QStringLiteral("交款单位:"), cbPayUnit, imgRefreshPayUnit, QStringLiteral("PayUnit"));
-    makeList(chkPayType, QStringLiteral("付款方式:"), cbPayType, imgRefreshPayType, QStringLiteral("PayType"));
+    makeList(chkPayUnit, QStringLiteral("交款单位:"), cbPayUnit, imgRefreshPayUnit,
+             QStringLiteral("PayUnit"));
+    makeList(chkPayType, QStringLiteral("付款方式:"), cbPayType, imgRefreshPayType,
+             QStringLiteral("PayType"));
     makeList(chkAccountant, QStringLiteral("会       计:"), cbAccountant, imgRefreshAccountant,
              QStringLiteral("Accountant"));
     makeList(chkPayee, QStringLiteral("收  款  人:"), cbPayee, imgRefreshPayee, QStringLiteral("Payee"));
@@ -265,7 +268,7 @@ ShowStyle TStatFormBase::CurrentStyle() const
 {
     const int index = cbShowStyle->currentIndex();
     return index > 0 && index <= static_cast<int>(ShowStyle::Point) ? static_cast<ShowStyle>(index)
-                                                                     : ShowStyle::Numbers;
+                                                                    : ShowStyle::Numbers;
 }
 
 StatFilter TStatFormBase::CurrentFilter() const
@@ -427,8 +430,9 @@ void TStatFormBase::ExportGrid(GridExport::Kind kind)
 {
     if (m_runner->busy())
         return;
-    const QString proposal = QDir(exportFolder()).filePath(
-        GridExport::ProposedBaseName(m_caption, Clock::Today()) + QLatin1Char('.') + GridExport::Extension(kind));
+    const QString proposal = QDir(exportFolder())
+                                 .filePath(GridExport::ProposedBaseName(m_caption, Clock::Today()) +
+                                           QLatin1Char('.') + GridExport::Extension(kind));
     const QString title = kind == GridExport::Kind::Excel  ? btnExportExcel->text()
                           : kind == GridExport::Kind::Word ? btnExportDoc->text()
                                                            : btnExportHtml->text();

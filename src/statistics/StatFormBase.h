@@ -57,6 +57,8 @@ public:
     QLabel* lblHint = nullptr; // how the run selects and groups
     QChartView* chartView = nullptr;
     QChart* dbcht1 = nullptr;
+    // The place in which the result grid and the chart take turns.
+    QStackedWidget* resultStack = nullptr;
 
     void btnStatClick();
     void cbShowStyleChange();
@@ -106,8 +108,6 @@ protected:
     void ShowMsg(const QString& text);
     void ExportGrid(GridExport::Kind kind);
 
-    // The place in which the grid and the chart take turns.
-    QStackedWidget* resultStack = nullptr;
     // Call once the derived window has put its grid on resultStack.
     void FinishResultStack();
 

@@ -24,8 +24,9 @@ inline bool Open(QSqlQuery& query, QSqlDatabase db, const QString& sql, const QV
         for (int i = 0; i < args.size(); ++i) {
             const QVariant& v = args.at(i);
             // Texts are never NULL in this store.
-            query.bindValue(
-                i, v.typeId() == QMetaType::QString && v.toString().isNull() ? QVariant(QStringLiteral("")) : v);
+            query.bindValue(i, v.typeId() == QMetaType::QString && v.toString().isNull()
+                                   ? QVariant(QStringLiteral(""))
+                                   : v);
         }
         if (query.exec())
             return true;

@@ -38,8 +38,9 @@ TfrmStatSale::TfrmStatSale(QWidget* parent) : TStatFormBase(Caption, parent)
     splMain->setChildrenCollapsible(false);
     outer->addWidget(splMain);
 
-    lblHint->setText(QStringLiteral("按产品名称和单位汇总：数量、金额为合计，单价 = 金额 ÷ 数量；"
-                                    "按金额从大到小排列，末行为合计。图表显示金额最大的20种产品，其余合为“其他”。"));
+    lblHint->setText(
+        QStringLiteral("按产品名称和单位汇总：数量、金额为合计，单价 = 金额 ÷ 数量；"
+                       "按金额从大到小排列，末行为合计。图表显示金额最大的20种产品，其余合为“其他”。"));
     InitGrids();
     WindowRegistry::Register(Caption, this);
 }
@@ -65,9 +66,9 @@ void TfrmStatSale::RunStatistics(const StatFilter& filter)
     QVector<SaleStat::Line> lines;
     QSqlError error;
     bool ok = false;
-    const StatRunner::Outcome outcome = m_runner->run(this, QStringLiteral("正在统计，请稍候…"), [&](StatJob& job) {
-        ok = SaleStat::Read(job.connection(), filter, &lines, &error);
-    });
+    const StatRunner::Outcome outcome =
+        m_runner->run(this, QStringLiteral("正在统计，请稍候…"),
+                      [&](StatJob& job) { ok = SaleStat::Read(job.connection(), filter, &lines, &error); });
     if (outcome == StatRunner::Outcome::Cancelled) {
         ShowMsg(QStringLiteral("提示: 统计已取消"));
         return;
@@ -85,8 +86,10 @@ void TfrmStatSale::RunStatistics(const StatFilter& filter)
     sg1Model->setRows(SaleStat::GridRows(m_lines));
     SetResult(StatChart::SaleAmounts(m_lines));
     const QVector<QStringList>& rows = sg1Model->rows();
-    ShowMsg(rows.isEmpty() ? QStringLiteral("没有售出的产品")
-                           : QStringLiteral("共 %1 种产品，合计金额 %2").arg(m_lines.size()).arg(rows.constLast().at(5)));
+    ShowMsg(
+        rows.isEmpty()
+            ? QStringLiteral("没有售出的产品")
+            : QStringLiteral("共 %1 种产品，合计金额 %2").arg(m_lines.size()).arg(rows.constLast().at(5)));
 }
 
 bool TfrmStatSale::LoadChartData(ChartData* data)
