@@ -48,7 +48,8 @@ QStringList Captions()
 
 QList<int> ColumnWidths()
 {
-    return {50, 140, 120, 150, 100, 100, 100, 100, 100, 100, 120};
+    // 开单日期 is wider than 120 so that a date with its time shows whole.
+    return {50, 140, 150, 150, 100, 100, 100, 100, 100, 100, 120};
 }
 
 Qt::Alignment Alignment(int column)

@@ -115,8 +115,9 @@ QBarCategoryAxis* categoryAxis(const ChartData& data)
     auto* axis = new QBarCategoryAxis;
     axis->append(data.labels);
     axis->setLabelsFont(GridLook::UiFont(12));
-    axis->setLabelsAngle(data.labels.size() > 12 ? -60 : 0);
+    axis->setLabelsAngle(data.labels.size() > 12 ? -90 : 0);
     axis->setGridLineVisible(false);
+    axis->setTruncateLabels(false);
     return axis;
 }
 
@@ -143,7 +144,6 @@ void colourPoints(QXYSeries* series, int count)
 {
     for (int i = 0; i < count; ++i) {
         series->setPointConfiguration(i, QXYSeries::PointConfiguration::Color, PointColour(i));
-        series->setPointConfiguration(i, QXYSeries::PointConfiguration::Size, 9.0);
     }
 }
 
@@ -193,7 +193,7 @@ void Draw(QChart* chart, ShowStyle style, const ChartData& data)
         series->setLabelsVisible(true);
         series->setLabelsFormat(QStringLiteral("@value"));
         series->setLabelsPrecision(14);
-        series->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
+        series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
         series->setLabelsAngle(n > 12 ? -90 : 0);
         chart->addSeries(series);
         QBarCategoryAxis* x = categoryAxis(data);
@@ -207,21 +207,38 @@ void Draw(QChart* chart, ShowStyle style, const ChartData& data)
     case ShowStyle::Pie: {
         auto* series = new QPieSeries;
         series->setName(SeriesName);
+        double sum = 0;
+        int slices = 0;
+        for (double v : data.values) {
+            if (v > 0) {
+                sum += v;
+                ++slices;
+            }
+        }
         for (int i = 0; i < n; ++i) {
             // A slice cannot show a share of nothing or less.
-            if (data.values.at(i) <= 0)
+            const double value = data.values.at(i);
+            if (value <= 0)
                 continue;
-            QPieSlice* slice = series->append(
-                data.labels.at(i) + QStringLiteral(" ") + valueText(data.values.at(i)), data.values.at(i));
+            QPieSlice* slice =
+                series->append(data.labels.at(i) + QStringLiteral(" ") + valueText(value), value);
             slice->setColor(PointColour(i));
             slice->setBorderColor(Qt::white);
-            slice->setLabelVisible(true);
             slice->setLabelFont(GridLook::UiFont(11));
+            // Thin slices keep their value for the pointer, so that labels never pile up.
+            const bool wide = value >= sum * 0.025;
+            slice->setLabelVisible(wide);
+            QObject::connect(slice, &QPieSlice::hovered, slice, [slice, wide](bool on) {
+                slice->setLabelVisible(wide || on);
+                slice->setExploded(on);
+            });
         }
-        series->setPieSize(0.62);
+        series->setPieSize(0.68);
         chart->addSeries(series);
-        chart->legend()->setVisible(true);
+        // A legend of every slice while it fits beside the pie.
+        chart->legend()->setVisible(slices <= 24);
         chart->legend()->setAlignment(Qt::AlignRight);
+        chart->legend()->setFont(GridLook::UiFont(slices > 16 ? 11 : 12));
         return;
     }
     case ShowStyle::Line:
@@ -236,10 +253,9 @@ void Draw(QChart* chart, ShowStyle style, const ChartData& data)
             series->setPen(QPen(QColor(0x6a, 0x75, 0x82), 2));
         } else {
             auto* scatter = static_cast<QScatterSeries*>(series);
-            scatter->setMarkerSize(14);
+            scatter->setMarkerSize(12);
             scatter->setBorderColor(Qt::white);
         }
-        colourPoints(series, n);
         labelPoints(series);
         chart->addSeries(series);
         QBarCategoryAxis* x = categoryAxis(data);
@@ -248,6 +264,8 @@ void Draw(QChart* chart, ShowStyle style, const ChartData& data)
         chart->addAxis(y, Qt::AlignLeft);
         series->attachAxis(x);
         series->attachAxis(y);
+        // Colours once the points have their place on the axes.
+        colourPoints(series, n);
         return;
     }
     case ShowStyle::Area: {

@@ -67,24 +67,29 @@ TStatFormBase::TStatFormBase(const QString& caption, QWidget* parent)
     setWindowTitle(caption);
     setFont(GridLook::UiFont(14));
     resize(1220, 740);
-    setStyleSheet(styleSheet() + QStringLiteral("QLabel#lblMsg { color: #b42318; }"
-                                                "QLabel#lblHint { color: #627d98; }"
+    setStyleSheet(styleSheet() + QStringLiteral("QLabel#lblHint { color: #627d98; }"
                                                 "QPushButton#btnStat { font-weight: bold; }"));
     m_runner = new StatRunner(this);
     BuildFilterPanel();
 
-    dbcht1 = new QChart;
-    dbcht1->setAnimationOptions(QChart::NoAnimation);
-    dbcht1->setTitle(QString());
-    dbcht1->setTheme(QChart::ChartThemeLight);
-    dbcht1->setBackgroundRoundness(0);
-    dbcht1->setMargins(QMargins(6, 6, 6, 6));
-    dbcht1->setFont(GridLook::UiFont(12));
-    dbcht1->legend()->setVisible(false);
+    dbcht1 = NewChart();
     chartView = new QChartView(dbcht1);
     chartView->setObjectName(QStringLiteral("dbcht1"));
     chartView->setRenderHint(QPainter::Antialiasing);
     resultStack = new QStackedWidget;
+}
+
+QChart* TStatFormBase::NewChart()
+{
+    auto* chart = new QChart;
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setTitle(QString());
+    chart->setTheme(QChart::ChartThemeLight);
+    chart->setBackgroundRoundness(0);
+    chart->setMargins(QMargins(6, 6, 6, 6));
+    chart->setFont(GridLook::UiFont(12));
+    chart->legend()->setVisible(false);
+    return chart;
 }
 
 void TStatFormBase::FinishResultStack()
@@ -293,8 +298,9 @@ StatFilter TStatFormBase::CurrentFilter() const
     return f;
 }
 
-void TStatFormBase::ShowMsg(const QString& text)
+void TStatFormBase::ShowMsg(const QString& text, bool refusal)
 {
+    lblMsg->setStyleSheet(refusal ? QStringLiteral("color: #b42318;") : QStringLiteral("color: #1d4d4d;"));
     lblMsg->setText(text);
 }
 
@@ -304,7 +310,7 @@ void TStatFormBase::btnStatClick()
         return;
     const StatFilter filter = CurrentFilter();
     if (filter.hasDateRange() && *filter.from > *filter.to) {
-        ShowMsg(QStringLiteral("提示: 起始日期不能晚于截止日期！"));
+        ShowMsg(QStringLiteral("提示: 起始日期不能晚于截止日期！"), true);
         deBegein->setFocus();
         return;
     }
@@ -332,6 +338,7 @@ void TStatFormBase::ShowResult()
     const ShowStyle style = CurrentStyle();
     if (style == ShowStyle::Numbers) {
         resultStack->setCurrentWidget(ResultGrid());
+        ChartShown(false);
         return;
     }
     if (!m_chartLoaded) {
@@ -341,8 +348,16 @@ void TStatFormBase::ShowResult()
             m_chartLoaded = true;
         }
     }
-    StatChart::Draw(dbcht1, style, m_chartLoaded ? m_chartData : ChartData());
+    // Each drawing starts on a fresh chart: items of the previous style's
+    // series could otherwise linger in the scene.
+    QChart* chart = NewChart();
+    StatChart::Draw(chart, style, m_chartLoaded ? m_chartData : ChartData());
+    QChart* old = chartView->chart();
+    chartView->setChart(chart);
+    dbcht1 = chart;
+    delete old;
     resultStack->setCurrentWidget(chartView);
+    ChartShown(true);
 }
 
 void TStatFormBase::cbShowStyleChange()

@@ -97,6 +97,8 @@ protected:
     virtual bool LoadChartData(ChartData* data) = 0;
     // The grid that a chart style replaces.
     virtual QWidget* ResultGrid() const = 0;
+    // The chart has taken the grid's place (or given it back).
+    virtual void ChartShown(bool /*shown*/) {}
 
     void FormShow() override;
     // Show style, dates, filter boxes and the four lists, as stored.
@@ -105,7 +107,8 @@ protected:
     void SetResult(std::optional<ChartData> chart);
     // Shows the grid or the chart of the last result in the current style.
     void ShowResult();
-    void ShowMsg(const QString& text);
+    // The outcome of a run on the message line; a refusal stands out.
+    void ShowMsg(const QString& text, bool refusal = false);
     void ExportGrid(GridExport::Kind kind);
 
     // Call once the derived window has put its grid on resultStack.
@@ -115,6 +118,7 @@ protected:
     QString m_caption;
 
 private:
+    static QChart* NewChart();
     void BuildFilterPanel();
     void ApplyCheck(QCheckBox* box, const ConfigKeys::BoolKey& key, QWidget* input, QWidget* more = nullptr,
                     QWidget* more2 = nullptr);

@@ -80,6 +80,12 @@ QWidget* TfrmStatReceipt::ResultGrid() const
     return sgMain;
 }
 
+void TfrmStatReceipt::ChartShown(bool shown)
+{
+    // The lines belong to a row picked in the grid; the chart takes their room.
+    gbDetail->setVisible(!shown);
+}
+
 void TfrmStatReceipt::InitGrids()
 {
     GridLook::SetColumnWidths(sgMain, ReceiptStat::ColumnWidths());

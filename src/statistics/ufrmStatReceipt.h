@@ -40,4 +40,5 @@ protected:
     qint64 ExportRowCount() const override;
     bool LoadChartData(ChartData* data) override;
     QWidget* ResultGrid() const override;
+    void ChartShown(bool shown) override;
 };
