@@ -1,16 +1,16 @@
 #include "statistics/GridExport.h"
 
-#include "desk/Money.h"
-
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -76,12 +76,19 @@ namespace {
 
 // Characters no XML document may hold (the three formats are XML or read
 // as such) become blanks; everything else stays as displayed.
+bool isClean(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x20 || u == '\t' || u == '\n') && u != 0xFFFE && u != 0xFFFF;
+}
+
 QString cleanText(const QString& text)
 {
+    if (std::all_of(text.begin(), text.end(), isClean))
+        return text;
     QString out = text;
     for (QChar& c : out) {
-        const char16_t u = c.unicode();
-        if ((u < 0x20 && u != '\t' && u != '\n') || u == 0xFFFE || u == 0xFFFF)
+        if (!isClean(c))
             c = QLatin1Char(' ');
     }
     return out;
@@ -200,9 +207,28 @@ Result streamRows(const Grid& grid, StatProgress* progress, const RowSink& write
     return Result::Written;
 }
 
+// A cell of a number column holds a number when its text is one as this
+// program writes numbers: an optional minus, digits, an optional point.
 bool numberOf(const QString& text, double* value)
 {
-    return !text.isEmpty() && GlobalHelper::ParseNumber(text, value);
+    if (text.isEmpty() || text.size() > 24)
+        return false;
+    int digits = 0;
+    int points = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u >= '0' && u <= '9')
+            ++digits;
+        else if (u == '.')
+            ++points;
+        else if (!(u == '-' && i == 0))
+            return false;
+    }
+    if (digits == 0 || points > 1)
+        return false;
+    bool ok = false;
+    *value = text.toDouble(&ok);
+    return ok;
 }
 
 // ---- .xlsx -------------------------------------------------------------------
@@ -219,9 +245,16 @@ double displayWidth(const QString& text)
     return width;
 }
 
-lxw_format* cellFormat(lxw_workbook* book, const Column& column)
+// One format per look: libxlsxwriter looks a format up on every cell unless
+// the format object is the one first registered with those properties.
+lxw_format* cellFormat(lxw_workbook* book, const Column& column, QHash<int, lxw_format*>* made)
 {
+    const Qt::Alignment horizontal = column.alignment & Qt::AlignHorizontal_Mask;
+    const int key = int(horizontal) * 4 + (column.type == CellType::Money ? 1 : 0);
+    if (lxw_format* known = made->value(key))
+        return known;
     lxw_format* f = workbook_add_format(book);
+    made->insert(key, f);
     if (column.type == CellType::Money)
         format_set_num_format(f, "0.00");
     const Qt::Alignment h = column.alignment & Qt::AlignHorizontal_Mask;
@@ -254,10 +287,11 @@ Result writeXlsx(const QString& file, const Grid& grid, StatProgress* progress, 
 
     const int columns = static_cast<int>(grid.columns.size());
     QVector<lxw_format*> formats;
+    QHash<int, lxw_format*> made;
     QVector<double> widths;
     for (int c = 0; c < columns; ++c) {
         const Column& column = grid.columns.at(c);
-        formats << cellFormat(book, column);
+        formats << cellFormat(book, column, &made);
         widths << displayWidth(column.caption);
         const QByteArray caption = cleanText(column.caption).toUtf8();
         worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), caption.constData(), header);

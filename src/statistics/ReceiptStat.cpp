@@ -167,6 +167,34 @@ bool ForEachRow(QSqlDatabase db, const StatFilter& filter,
     return true;
 }
 
+GridExport::Grid ResultGrid(const std::optional<StatFilter>& filter)
+{
+    GridExport::Grid grid;
+    grid.title = QStringLiteral("收据统计");
+    const QStringList captions = Captions();
+    const QList<int> widths = ColumnWidths();
+    for (int c = 0; c < captions.size(); ++c) {
+        GridExport::CellType type = GridExport::CellType::Text;
+        if (c == 0)
+            type = GridExport::CellType::Number;
+        else if (c == 9)
+            type = GridExport::CellType::Money;
+        grid.columns.append({captions.at(c), widths.at(c), type, Alignment(c)});
+    }
+    if (!filter) {
+        grid.rows = [](const GridExport::RowSink&, QString*) { return true; };
+        return grid;
+    }
+    grid.rows = [f = *filter](const GridExport::RowSink& sink, QString* error) {
+        QSqlError sqlError;
+        if (ForEachRow(ADOHelper::Connection(), f, sink, &sqlError))
+            return true;
+        *error = sqlError.text();
+        return false;
+    };
+    return grid;
+}
+
 QString LinesSql()
 {
     return QStringLiteral(" select ReceiptNO, Product, ProUnit, Num, Price, SubTotal, Remark \n"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "statistics/GridExport.h"
 #include "statistics/StatFilter.h"
 
 #include <QAbstractTableModel>
@@ -56,6 +57,11 @@ bool ReadPage(QSqlDatabase db, const StatFilter& filter, const ReceiptStatRow* a
 // as displayed, row number first. The sink returns false to stop early.
 bool ForEachRow(QSqlDatabase db, const StatFilter& filter,
                 const std::function<bool(const QStringList&)>& sink, QSqlError* error);
+
+// The result grid as the exporter reads it: the rows are read again from the
+// store in the grid's order, within the run's key bound, on the connection of
+// the thread that writes the file. Without a filter (no run yet) the header alone.
+GridExport::Grid ResultGrid(const std::optional<StatFilter>& filter);
 
 // The lines of one receipt, as the line grid shows them (row number first).
 QString LinesSql();

@@ -61,6 +61,30 @@ bool Read(QSqlDatabase db, const StatFilter& filter, QVector<Line>* lines, QSqlE
     return true;
 }
 
+GridExport::Grid ResultGrid(const QVector<QStringList>& rows)
+{
+    GridExport::Grid grid;
+    grid.title = QStringLiteral("销量统计");
+    const QStringList captions = Captions();
+    const QList<int> widths = ColumnWidths();
+    for (int c = 0; c < captions.size(); ++c) {
+        GridExport::CellType type = GridExport::CellType::Text;
+        if (c == 0 || c == 3)
+            type = GridExport::CellType::Number;
+        else if (c >= 4)
+            type = GridExport::CellType::Money;
+        grid.columns.append({captions.at(c), widths.at(c), type, Alignment(c)});
+    }
+    grid.rows = [rows](const GridExport::RowSink& sink, QString*) {
+        for (const QStringList& row : rows) {
+            if (!sink(row))
+                break;
+        }
+        return true;
+    };
+    return grid;
+}
+
 QString FormatQuantity(double value)
 {
     QString text = GlobalHelper::FormatMoney(value);

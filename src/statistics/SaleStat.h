@@ -1,5 +1,6 @@
 #pragma once
 
+#include "statistics/GridExport.h"
 #include "statistics/StatFilter.h"
 
 #include <QSqlDatabase>
@@ -33,6 +34,9 @@ bool Read(QSqlDatabase db, const StatFilter& filter, QVector<Line>* lines, QSqlE
 // "—" when the quantity sums to zero), amount; then the row "合计" with the
 // summed quantity and amount. Nothing, not even 合计, for an empty result.
 QVector<QStringList> GridRows(const QVector<Line>& lines);
+
+// The grid's rows as the exporter reads them (a copy travels to the writer's thread).
+GridExport::Grid ResultGrid(const QVector<QStringList>& rows);
 
 // The text of the row that closes the grid.
 inline const QString TotalCaption = QStringLiteral("合计");

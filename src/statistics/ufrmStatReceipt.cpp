@@ -187,31 +187,7 @@ qint64 TfrmStatReceipt::ExportRowCount() const
 
 GridExport::Grid TfrmStatReceipt::ExportSource()
 {
-    GridExport::Grid grid;
-    grid.title = Caption;
-    const QStringList captions = ReceiptStat::Captions();
-    const QList<int> widths = ReceiptStat::ColumnWidths();
-    for (int c = 0; c < captions.size(); ++c) {
-        GridExport::CellType type = GridExport::CellType::Text;
-        if (c == 0)
-            type = GridExport::CellType::Number;
-        else if (c == 9)
-            type = GridExport::CellType::Money;
-        grid.columns.append({captions.at(c), widths.at(c), type, ReceiptStat::Alignment(c)});
-    }
-    if (!sgMainModel->hasResult()) {
-        grid.rows = [](const GridExport::RowSink&, QString*) { return true; };
-        return grid;
-    }
-    // The rows are read again from the store, in the grid's order and within
-    // the run's key bound, on the thread that writes the file.
-    const StatFilter filter = sgMainModel->filter();
-    grid.rows = [filter](const GridExport::RowSink& sink, QString* error) {
-        QSqlError sqlError;
-        if (ReceiptStat::ForEachRow(ADOHelper::Connection(), filter, sink, &sqlError))
-            return true;
-        *error = sqlError.text();
-        return false;
-    };
-    return grid;
+    if (!sgMainModel->hasResult())
+        return ReceiptStat::ResultGrid(std::nullopt);
+    return ReceiptStat::ResultGrid(sgMainModel->filter());
 }

@@ -107,26 +107,5 @@ qint64 TfrmStatSale::ExportRowCount() const
 
 GridExport::Grid TfrmStatSale::ExportSource()
 {
-    GridExport::Grid grid;
-    grid.title = Caption;
-    const QStringList captions = SaleStat::Captions();
-    const QList<int> widths = SaleStat::ColumnWidths();
-    for (int c = 0; c < captions.size(); ++c) {
-        GridExport::CellType type = GridExport::CellType::Text;
-        if (c == 0 || c == 3)
-            type = GridExport::CellType::Number;
-        else if (c >= 4)
-            type = GridExport::CellType::Money;
-        grid.columns.append({captions.at(c), widths.at(c), type, SaleStat::Alignment(c)});
-    }
-    // The grid's rows are few (one per product); a copy travels to the writer's thread.
-    const QVector<QStringList> rows = sg1Model->rows();
-    grid.rows = [rows](const GridExport::RowSink& sink, QString*) {
-        for (const QStringList& row : rows) {
-            if (!sink(row))
-                break;
-        }
-        return true;
-    };
-    return grid;
+    return SaleStat::ResultGrid(sg1Model->rows());
 }
