@@ -235,10 +235,11 @@ void Draw(QChart* chart, ShowStyle style, const ChartData& data)
         }
         series->setPieSize(0.68);
         chart->addSeries(series);
-        // A legend of every slice while it fits beside the pie.
-        chart->legend()->setVisible(slices <= 24);
+        // A legend of every slice while it fits beside the pie; beyond that the
+        // labels of the wide slices and the pointer tell them apart.
+        chart->legend()->setVisible(slices <= 18);
         chart->legend()->setAlignment(Qt::AlignRight);
-        chart->legend()->setFont(GridLook::UiFont(slices > 16 ? 11 : 12));
+        chart->legend()->setFont(GridLook::UiFont(slices > 12 ? 11 : 12));
         return;
     }
     case ShowStyle::Line:

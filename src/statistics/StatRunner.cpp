@@ -119,6 +119,9 @@ StatRunner::Outcome StatRunner::run(QWidget* window, const QString& label,
                 QMutexLocker lock(&job->m_mutex);
                 job->m_handle = nullptr;
             }
+            // No connection stays open between two pieces of work, so that a
+            // restore of the store never finds one left on this thread.
+            ADOHelper::CloseConnections();
             shared->finished.store(true);
             QMetaObject::invokeMethod(
                 this,

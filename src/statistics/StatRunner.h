@@ -28,8 +28,9 @@ private:
     void* m_handle = nullptr; // sqlite3* of the connection while the work runs
 };
 
-// Runs the statistics work of a window on a thread of its own, which keeps
-// its own store connection, while the window stays responsive. A progress
+// Runs the statistics work of a window on a thread of its own, with a store
+// connection of its own for the time of each piece of work, while the window
+// stays responsive. A progress
 // dialog with a cancel button appears over the window when the work takes
 // longer than a moment. One piece of work at a time.
 class StatRunner : public QObject

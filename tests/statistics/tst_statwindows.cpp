@@ -243,9 +243,10 @@ private slots:
         QCOMPARE(w.sgDetailModel->cell(1, 2), QStringLiteral("水泥"));
         QCOMPARE(w.sgDetailModel->cell(1, 6), QStringLiteral("10.00"));
 
+        // Enter in the number box runs the statistics.
         w.chkReceiptNO->click();
         w.edtReceiptNO->setText(QStringLiteral("r'"));
-        w.btnStat->click();
+        QTest::keyClick(w.edtReceiptNO, Qt::Key_Return);
         QCOMPARE(w.sgMainModel->rowCount(), 1);
         QVERIFY(w.sgDetailModel->rows().isEmpty());
 
