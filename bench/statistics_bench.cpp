@@ -40,8 +40,8 @@ void bindAll(Bare& bare, sqlite3_stmt* s, const QVariantList& args)
     }
 }
 
-// The day of the newest synthetic receipt (they were stored first, keys 1..N).
-QDate newestDay(qint64 receipts)
+// The day of the synthetic receipt with the key (they were stored first, keys 1..N).
+QDate dayOfReceipt(qint64 receipts)
 {
     QSqlQuery q(ADOHelper::Connection());
     q.prepare(QStringLiteral("select ReceiptDate from tb_ReceiptMain where ID = ?"));
@@ -87,7 +87,7 @@ long peakRssDuring(const std::function<void()>& work)
 
 void statistics(Context& c)
 {
-    const QDate newest = newestDay(c.receipts);
+    const QDate newest = dayOfReceipt(c.receipts);
     if (!newest.isValid()) {
         std::fprintf(stderr, "statistics: no receipts\n");
         return;
@@ -147,11 +147,14 @@ void statistics(Context& c)
     }
 
     QTemporaryDir out;
-    // About 100,000 receipts: whole days back from the newest.
-    const qint64 perDay = std::max<qint64>(
-        1, c.receipts / std::max<qint64>(1, newest.toJulianDay() - QDate(2014, 1, 1).toJulianDay() + 1));
+    // At least `rows` receipts: whole days back from the newest, down to the
+    // day of the receipt that many places before it.
     const auto filterOf = [&](qint64 rows) {
-        return bounded(lastDays(newest, static_cast<int>(std::max<qint64>(1, rows / perDay))));
+        const QDate first = dayOfReceipt(std::max<qint64>(1, c.receipts - rows + 1));
+        StatFilter f;
+        f.from = first;
+        f.to = newest;
+        return bounded(f);
     };
     const auto countOf = [&](const StatFilter& f) {
         QVariantList args;
@@ -162,7 +165,7 @@ void statistics(Context& c)
         return q.exec() && q.next() ? q.value(0).toLongLong() : 0;
     };
 
-    // .xlsx of about 100,000 rows.
+    // .xlsx of 100,000 rows and a few more.
     {
         const StatFilter f = filterOf(100000);
         const qint64 rows = countOf(f);
@@ -243,7 +246,7 @@ void statistics(Context& c)
              ours, floor});
     }
 
-    // .docx and .html of about 10,000 rows; their floor is reading the rows bare.
+    // .docx and .html of 10,000 rows and a few more; their floor is reading the rows bare.
     {
         const StatFilter f = filterOf(10000);
         const qint64 rows = countOf(f);
