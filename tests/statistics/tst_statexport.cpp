@@ -10,8 +10,6 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
-#include <unistd.h>
-
 using GridExport::CellType;
 using GridExport::Kind;
 
@@ -306,22 +304,27 @@ private slots:
         QCOMPARE(filesIn(folder.path()), QStringList{QFileInfo(file).fileName()});
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
+        f.close();
+
+        // A whole new grid replaces the file.
+        QCOMPARE(GridExport::Write(kind, file, makeGrid({{"9", "新的", "1", "1.00", "1.00", ""}}), &progress,
+                                   &error),
+                 GridExport::Result::Written);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll() != before);
+        QCOMPARE(filesIn(folder.path()), QStringList{QFileInfo(file).fileName()});
     }
 
+    // A folder nobody may create files in (even the superuser cannot in /proc).
     void unwritableFolder()
     {
-        if (::geteuid() == 0)
-            QSKIP("the superuser writes into any folder");
-        QTemporaryDir folder;
-        QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         StatProgress progress;
         QString error;
-        QCOMPARE(GridExport::Write(Kind::Html, folder.filePath(QStringLiteral("out.html")),
-                                   makeGrid(SampleRows), &progress, &error),
+        QCOMPARE(GridExport::Write(Kind::Html, QStringLiteral("/proc/kpb-export.html"), makeGrid(SampleRows),
+                                   &progress, &error),
                  GridExport::Result::Failed);
-        QVERIFY(!error.isEmpty());
-        QFile::setPermissions(folder.path(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY2(error.contains(QStringLiteral("无法在文件夹中写入文件")), qPrintable(error));
+        QVERIFY(!QFile::exists(QStringLiteral("/proc/kpb-export.html")));
     }
 };
 
