@@ -49,10 +49,10 @@ int main(int argc, char* argv[])
         new TfrmPayee(frmMain.get());
         new TfrmRemark(frmMain.get());
         new TfrmPayUnit(frmMain.get());
-        new TfrmUser(frmMain.get());
-        new TfrmReceiptNO(frmMain.get());
         new TfrmStatReceipt(frmMain.get());
         new TfrmStatSale(frmMain.get());
+        new TfrmUser(frmMain.get());
+        new TfrmReceiptNO(frmMain.get());
         frmMain->show();
         status = app.exec();
     }
