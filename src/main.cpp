@@ -18,6 +18,8 @@
 #include "reference/ufrmProductUnit.h"
 #include "reference/ufrmRemark.h"
 #include "reference/ufrmUser.h"
+#include "statistics/ufrmStatReceipt.h"
+#include "statistics/ufrmStatSale.h"
 
 #include <QApplication>
 #include <QDir>
@@ -56,6 +58,8 @@ int main(int argc, char* argv[])
         new TfrmPayee(frmMain.get());
         new TfrmRemark(frmMain.get());
         new TfrmPayUnit(frmMain.get());
+        new TfrmStatReceipt(frmMain.get());
+        new TfrmStatSale(frmMain.get());
         new TfrmUser(frmMain.get());
         new TfrmReceiptNO(frmMain.get());
         new TfrmPrintSetting(frmMain.get());

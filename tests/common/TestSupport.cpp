@@ -24,6 +24,7 @@ void FakeUi::reset()
     yesNoAnswers.clear();
     questions.clear();
     fileAnswers.clear();
+    saveProposals.clear();
     folderAnswers.clear();
     openedFolders.clear();
     calculatorStarts = 0;
@@ -68,8 +69,9 @@ QString FakeUi::chooseOpenFile(QWidget*, const QString&, const QString&, const Q
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
-QString FakeUi::chooseSaveFile(QWidget*, const QString&, const QString&, const QString&)
+QString FakeUi::chooseSaveFile(QWidget*, const QString&, const QString& folder, const QString&)
 {
+    saveProposals << folder;
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 

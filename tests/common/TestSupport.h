@@ -28,6 +28,7 @@ public:
     QQueue<bool> yesNoAnswers; // empty queue: "No"
     QList<QString> questions;
     QQueue<QString> fileAnswers;   // open/save choosers; empty queue: cancel
+    QStringList saveProposals;     // the name each save chooser proposed, oldest first
     QQueue<QString> folderAnswers; // folder chooser; empty queue: cancel
     QStringList openedFolders;
     int calculatorStarts = 0;

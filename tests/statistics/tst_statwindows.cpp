@@ -1,0 +1,366 @@
+#include "StatTestUtil.h"
+#include "TestRegistry.h"
+#include "TestSupport.h"
+
+#include "core/ConfigKeys.h"
+#include "core/IniHelper.h"
+#include "statistics/StatRunner.h"
+#include "statistics/ufrmStatReceipt.h"
+#include "statistics/ufrmStatSale.h"
+
+#include <QAbstractSeries>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using TestSupport::Fake;
+using TestSupport::FixedNow;
+using TestSupport::TempStore;
+
+namespace {
+
+void clickRow(QTableView* view, int row, int column = 3)
+{
+    const QModelIndex index = view->model()->index(row, column);
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+}
+
+QList<QCheckBox*> filterBoxes(TStatFormBase* w)
+{
+    return {w->chkReceiptDate, w->chkReceiptNO, w->chkPayUnit, w->chkPayType, w->chkAccountant, w->chkPayee};
+}
+
+// Every filter off but the dates.
+void onlyDates(TStatFormBase* w, const QDate& from, const QDate& to)
+{
+    for (QCheckBox* box : filterBoxes(w)) {
+        if (box->isChecked() != (box == w->chkReceiptDate))
+            box->click();
+    }
+    w->deBegein->setDate(from);
+    w->deEnd->setDate(to);
+}
+
+} // namespace
+
+// Both windows driven as a user drives them: show, filters, run, pick a
+// receipt, show styles and export.
+class TestStatWindows : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempStore> store;
+    std::unique_ptr<FixedNow> now;
+
+    void seed()
+    {
+        using StatTest::Line;
+        QVERIFY(store->exec(QStringLiteral("delete from tb_PayType")));
+        for (const char* table : {"tb_PayUnit", "tb_PayType", "tb_Accountant", "tb_Payee"}) {
+            for (const char* name : {"甲公司", "乙公司"})
+                QVERIFY(store->exec(QStringLiteral("insert into %1 (Name) values (?)").arg(table),
+                                    {QString::fromUtf8(name)}));
+        }
+        QVERIFY(StatTest::addReceipt(*store, QStringLiteral("R-1"), QStringLiteral("2016-03-01 09:00:00"),
+                                     {"甲公司", "甲公司", "甲公司", "甲公司"}, 13,
+                                     {{"螺丝", "个", 1.00, 3, 3.00, ""}, {"水泥", "袋", 10, 1, 10, ""}}));
+        QVERIFY(StatTest::addReceipt(*store, QStringLiteral("R'2"), QStringLiteral("2016-03-05 10:00:00"),
+                                     {"乙公司", "甲公司", "甲公司", "甲公司"}, 3,
+                                     {{"螺丝", "个", 1.50, 2, 3.00, "补"}}));
+        QVERIFY(StatTest::addReceipt(*store, QStringLiteral("R-3"), QStringLiteral("2016-02-20 10:00:00"),
+                                     {"甲公司", "甲公司", "甲公司", "甲公司"}, 7,
+                                     {{"旧货", "个", 7, 1, 7, ""}}));
+    }
+
+private slots:
+    void init()
+    {
+        store = std::make_unique<TempStore>();
+        QVERIFY(store->isValid());
+        now = std::make_unique<FixedNow>(QDateTime(QDate(2016, 3, 8), QTime(10, 0)));
+        Fake().reset();
+        seed();
+    }
+    void cleanup()
+    {
+        now.reset();
+        store.reset();
+    }
+
+    void firstShowDefaults_data()
+    {
+        QTest::addColumn<bool>("sale");
+        QTest::newRow("收据统计") << false;
+        QTest::newRow("销量统计") << true;
+    }
+    void firstShowDefaults()
+    {
+        QFETCH(bool, sale);
+        std::unique_ptr<TStatFormBase> w;
+        if (sale)
+            w = std::make_unique<TfrmStatSale>();
+        else
+            w = std::make_unique<TfrmStatReceipt>();
+        w->show();
+        QCOMPARE(w->windowTitle(), sale ? QStringLiteral("销量统计") : QStringLiteral("收据统计"));
+        for (QCheckBox* box : filterBoxes(w.get()))
+            QVERIFY2(box->isChecked(), qPrintable(box->text()));
+        for (QWidget* input : {static_cast<QWidget*>(w->deBegein), static_cast<QWidget*>(w->deEnd),
+                               static_cast<QWidget*>(w->edtReceiptNO), static_cast<QWidget*>(w->cbPayUnit),
+                               static_cast<QWidget*>(w->cbPayType), static_cast<QWidget*>(w->cbAccountant),
+                               static_cast<QWidget*>(w->cbPayee)})
+            QVERIFY(input->isEnabled());
+        QCOMPARE(w->cbShowStyle->currentText(), QStringLiteral("数值显示"));
+        QCOMPARE(w->cbShowStyle->count(), 6);
+        QCOMPARE(w->deBegein->date(), QDate(2016, 3, 1));
+        QCOMPARE(w->deEnd->date(), QDate(2016, 3, 8));
+        QCOMPARE(w->cbPayUnit->currentText(), QStringLiteral("甲公司"));
+        QCOMPARE(w->cbPayee->count(), 2);
+        QVERIFY(w->btnExportExcel->isEnabled() && w->btnExportDoc->isEnabled() &&
+                w->btnExportHtml->isEnabled());
+        QVERIFY(w->btnStat->isDefault());
+        // Every show brings the dates back to the current month.
+        w->deBegein->setDate(QDate(2015, 1, 1));
+        w->hide();
+        w->show();
+        QCOMPARE(w->deBegein->date(), QDate(2016, 3, 1));
+    }
+
+    void filterBoxesAreShared_data()
+    {
+        QTest::addColumn<int>("box");
+        QTest::addColumn<bool>("fromSale");
+        const char* names[] = {"开单日期", "收据编号", "交款单位", "付款方式", "会计", "收款人"};
+        for (int i = 0; i < 6; ++i)
+            QTest::newRow(names[i]) << i << false;
+        QTest::newRow("交款单位, from 销量统计") << 2 << true;
+    }
+    void filterBoxesAreShared()
+    {
+        QFETCH(int, box);
+        QFETCH(bool, fromSale);
+        TfrmStatReceipt receipt;
+        TfrmStatSale sale;
+        TStatFormBase* first = fromSale ? static_cast<TStatFormBase*>(&sale) : &receipt;
+        TStatFormBase* second = fromSale ? static_cast<TStatFormBase*>(&receipt) : &sale;
+        second->show();
+        first->show();
+        filterBoxes(first).at(box)->click();
+        QVERIFY(!filterBoxes(first).at(box)->isChecked());
+        second->hide();
+        second->show();
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(filterBoxes(second).at(i)->isChecked(), i != box);
+        const QList<QWidget*> inputs{second->deBegein,  second->edtReceiptNO, second->cbPayUnit,
+                                     second->cbPayType, second->cbAccountant, second->cbPayee};
+        QVERIFY(!inputs.at(box)->isEnabled());
+        filterBoxes(first).at(box)->click();
+        second->hide();
+        second->show();
+        QVERIFY(filterBoxes(second).at(box)->isChecked());
+        QVERIFY(inputs.at(box)->isEnabled());
+    }
+
+    void showStylesSwitchGridAndChart()
+    {
+        TfrmStatReceipt receipt;
+        receipt.show();
+        onlyDates(&receipt, QDate(2016, 3, 1), QDate(2016, 3, 8));
+        receipt.btnStat->click();
+        QCOMPARE(receipt.sgMainModel->rowCount(), 2);
+
+        receipt.cbShowStyle->setCurrentIndex(2); // 饼型图表
+        QCOMPARE(IniHelper::Read(ConfigKeys::StatShowStyle), 2);
+        QVERIFY(!receipt.btnExportExcel->isEnabled() && !receipt.btnExportDoc->isEnabled() &&
+                !receipt.btnExportHtml->isEnabled());
+        QCOMPARE(receipt.resultStack->currentWidget(), receipt.chartView);
+        // The last result is drawn at once: totals per day of the range.
+        QCOMPARE(receipt.ShownChart().labels.size(), 8);
+        QCOMPARE(receipt.ShownChart().values.at(0), 13.0);
+        QCOMPARE(receipt.ShownChart().values.at(4), 3.0);
+        QCOMPARE(receipt.dbcht1->series().size(), 1);
+        QCOMPARE(receipt.dbcht1->series().at(0)->name(), QStringLiteral("TotalMoney"));
+
+        for (int style = 1; style <= 5; ++style) {
+            receipt.cbShowStyle->setCurrentIndex(style);
+            QCOMPARE(receipt.dbcht1->series().size(), 1);
+            QCOMPARE(receipt.dbcht1->series().at(0)->name(), QStringLiteral("TotalMoney"));
+        }
+        // The other window opens in the same style, its export buttons off.
+        TfrmStatSale sale;
+        sale.show();
+        QCOMPARE(sale.cbShowStyle->currentIndex(), 5);
+        QVERIFY(!sale.btnExportExcel->isEnabled());
+        QCOMPARE(sale.resultStack->currentWidget(), sale.chartView);
+
+        receipt.cbShowStyle->setCurrentIndex(0);
+        QVERIFY(receipt.btnExportExcel->isEnabled() && receipt.btnExportDoc->isEnabled() &&
+                receipt.btnExportHtml->isEnabled());
+        QCOMPARE(receipt.resultStack->currentWidget(), receipt.sgMain);
+    }
+
+    // The run through the window's controls; a click shows the picked receipt's lines.
+    void runAndPickReceipts()
+    {
+        TfrmStatReceipt w;
+        w.show();
+        // All six filters as shown: the first names of the lists.
+        w.btnStat->click();
+        QCOMPARE(w.sgMainModel->rowCount(), 1);
+        QCOMPARE(w.sgMainModel->receiptNO(0), QStringLiteral("R-1"));
+
+        w.cbPayUnit->setCurrentIndex(1);
+        w.btnStat->click();
+        QCOMPARE(w.sgMainModel->receiptNO(0), QStringLiteral("R'2"));
+
+        onlyDates(&w, QDate(2016, 2, 1), QDate(2016, 3, 8));
+        w.btnStat->click();
+        QCOMPARE(w.sgMainModel->rowCount(), 3);
+        QCOMPARE(w.lblMsg->text(), QStringLiteral("共 3 张收据"));
+        QVERIFY(w.sgDetailModel->rows().isEmpty());
+        clickRow(w.sgMain, 0);
+        QCOMPARE(w.sgDetailModel->rows().size(), 1);
+        QCOMPARE(w.sgDetailModel->cell(0, 1), QStringLiteral("R'2"));
+        QCOMPARE(w.sgDetailModel->cell(0, 7), QStringLiteral("补"));
+        clickRow(w.sgMain, 1);
+        QCOMPARE(w.sgDetailModel->rows().size(), 2);
+        QCOMPARE(w.sgDetailModel->cell(1, 2), QStringLiteral("水泥"));
+        QCOMPARE(w.sgDetailModel->cell(1, 6), QStringLiteral("10.00"));
+
+        // Enter in the number box runs the statistics.
+        w.chkReceiptNO->click();
+        w.edtReceiptNO->setText(QStringLiteral("r'"));
+        QTest::keyClick(w.edtReceiptNO, Qt::Key_Return);
+        QCOMPARE(w.sgMainModel->rowCount(), 1);
+        QVERIFY(w.sgDetailModel->rows().isEmpty());
+
+        // A from-date after the to-date runs nothing and says why.
+        w.deBegein->setDate(QDate(2016, 3, 9));
+        w.btnStat->click();
+        QCOMPARE(w.lblMsg->text(), QStringLiteral("提示: 起始日期不能晚于截止日期！"));
+        QCOMPARE(w.sgMainModel->rowCount(), 1);
+        QVERIFY(Fake().messages.isEmpty());
+    }
+
+    void salesRunAndChart()
+    {
+        TfrmStatSale w;
+        w.show();
+        onlyDates(&w, QDate(2016, 3, 1), QDate(2016, 3, 8));
+        w.btnStat->click();
+        const QVector<QStringList> expected{{"1", "水泥", "袋", "1", "10.00", "10.00"},
+                                            {"2", "螺丝", "个", "5", "1.20", "6.00"},
+                                            {"", "合计", "", "6", "", "16.00"}};
+        QCOMPARE(w.sg1Model->rows(), expected);
+        w.cbShowStyle->setCurrentIndex(1);
+        QCOMPARE(w.ShownChart().labels, (QStringList{"水泥", "螺丝"}));
+        QCOMPARE(w.dbcht1->series().size(), 1);
+    }
+
+    void exportThroughTheButtons_data()
+    {
+        QTest::addColumn<bool>("sale");
+        QTest::newRow("收据统计") << false;
+        QTest::newRow("销量统计") << true;
+    }
+    void exportThroughTheButtons()
+    {
+        QFETCH(bool, sale);
+        std::unique_ptr<TStatFormBase> w;
+        if (sale)
+            w = std::make_unique<TfrmStatSale>();
+        else
+            w = std::make_unique<TfrmStatReceipt>();
+        w->show();
+        const QString caption = w->windowTitle();
+        QTemporaryDir dir;
+
+        // Before any run: the header row alone.
+        Fake().fileAnswers.enqueue(dir.filePath(QStringLiteral("before")));
+        w->btnExportHtml->click();
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("before.html"))));
+        QVERIFY2(Fake().saveProposals.constLast().endsWith(
+                     QStringLiteral("/%1(统计时间2016年03月08日).html").arg(caption)),
+                 qPrintable(Fake().saveProposals.constLast()));
+        QCOMPARE(Fake().texts(UiSeam::BoxKind::Done), QStringList{QStringLiteral("导出成功！")});
+
+        onlyDates(w.get(), QDate(2016, 2, 1), QDate(2016, 3, 8));
+        w->btnStat->click();
+        const QString file = dir.filePath(QStringLiteral("结果.html"));
+        Fake().fileAnswers.enqueue(file);
+        w->btnExportHtml->click();
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString page = QString::fromUtf8(f.readAll());
+        QVERIFY(page.contains(sale ? QStringLiteral("<td>旧货</td>")
+                                   : QStringLiteral("<td class=\"c\">R&#39;2</td>")));
+        QCOMPARE(page.count(QStringLiteral("<tr>")), sale ? 1 + 4 : 1 + 3);
+
+        // Cancelled dialog: nothing written, nothing said.
+        Fake().messages.clear();
+        w->btnExportExcel->click();
+        QVERIFY(Fake().messages.isEmpty());
+
+        // A folder that does not exist: an error, not success.
+        Fake().fileAnswers.enqueue(dir.filePath(QStringLiteral("nowhere/out.docx")));
+        w->btnExportDoc->click();
+        QCOMPARE(Fake().texts(UiSeam::BoxKind::Error).size(), 1);
+        QVERIFY(Fake().texts(UiSeam::BoxKind::Error).at(0).contains(QStringLiteral("文件夹不存在")));
+        QVERIFY(Fake().texts(UiSeam::BoxKind::Done).isEmpty());
+    }
+
+    // The work runs off the window's thread: the window's events go on, the
+    // progress dialog's cancel stops even a statement that would never end.
+    void longWorkCanBeCancelled()
+    {
+        TfrmStatSale w;
+        w.show();
+        StatRunner* runner = w.Runner();
+        int shown = 0;
+        connect(runner, &StatRunner::progressShown, this, [&](QWidget* dialog) {
+            ++shown;
+            auto* progress = qobject_cast<QProgressDialog*>(dialog);
+            QVERIFY(progress);
+            const auto buttons = progress->findChildren<QPushButton*>();
+            QVERIFY(!buttons.isEmpty());
+            QTimer::singleShot(50, buttons.at(0), [b = buttons.at(0)] { b->click(); });
+        });
+        bool interrupted = false;
+        const StatRunner::Outcome outcome = runner->run(&w, QStringLiteral("正在统计"), [&](StatJob& job) {
+            QSqlQuery q(job.connection());
+            interrupted = !q.exec(QStringLiteral(
+                "with recursive c(x) as (select 1 union all select x + 1 from c) select count(*) from c"));
+        });
+        QCOMPARE(outcome, StatRunner::Outcome::Cancelled);
+        QCOMPARE(shown, 1);
+        QVERIFY(interrupted);
+        QVERIFY(!runner->busy());
+        // The store is still usable afterwards on the same thread.
+        bool ok = false;
+        runner->run(&w, QString(), [&](StatJob& job) {
+            QSqlQuery q(job.connection());
+            ok = q.exec(QStringLiteral("select count(*) from tb_ReceiptMain")) && q.next() &&
+                 q.value(0).toInt() == 3;
+        });
+        QVERIFY(ok);
+    }
+};
+
+KPB_REGISTER_TEST(TestStatWindows);
+#include "tst_statwindows.moc"
