@@ -6,6 +6,7 @@
 #include "core/ufrmLogin.h"
 #include "desk/ufrmMain.h"
 #include "desk/ufrmReceiptNO.h"
+#include "printing/PrintCommand.h"
 #include "reference/ufrmAccountant.h"
 #include "reference/ufrmPayType.h"
 #include "reference/ufrmPayUnit.h"
@@ -22,6 +23,10 @@
 
 int main(int argc, char* argv[])
 {
+    // "kaipiaobao print …" prints a stored receipt to PDF without a window.
+    if (PrintCommand::Requested(argc, argv))
+        return PrintCommand::Run(argc, argv);
+
     QApplication app(argc, argv);
     AppStartup::InitApplication(app);
 
