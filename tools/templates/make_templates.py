@@ -234,7 +234,7 @@ def strip_objects(page, s, top, bottom):
     """The part caption and the right-edge note, upright, right of the table."""
     x, w = s.strip
     vertical = dict(font="@新宋体", rotation=270, halign="haLeft", valign="vaCenter", wrap=True)
-    caption_h = 30.0
+    caption_h = 24.0
     objs = [memo(page, x, top, w, caption_h, "", name="mmLian", size=s.fonts.body, style=1, **vertical),
             memo(page, x, top + caption_h + 2, w, bottom - top - caption_h - 2,
                  field("frxDsSetting", "RightRemark"), name="mmRightRemark", size=s.fonts.small, **vertical)]
@@ -430,8 +430,8 @@ def main():
                  address_row=False, qr=14)
     half = Size(paper=(241, 139.7), margins=(12.5, 6, 12.5, 5.7),
                 fonts=Fonts(title=26, body=15, table=14, small=12, number=18),
-                plan=form_plan, strip=(206, 10), title_h=34, row_h=7, caption_h=8, footer_h=28,
-                address_row=True, qr=18)
+                plan=form_plan, strip=(206, 10), title_h=42, row_h=7, caption_h=8, footer_h=28,
+                address_row="own", qr=18)
     a4_plan = Plan(name_w=50, unit_w=11, qty_w=14, price_w=21, digit_w=5, remark_w=35)
     a4 = Size(paper=(210, 297), margins=(12, 15, 12, 12),
               fonts=Fonts(title=28, body=16, table=15, small=13, number=20),

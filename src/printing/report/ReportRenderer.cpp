@@ -1,12 +1,12 @@
 #include "printing/report/ReportRenderer.h"
 
 #include <QFontDatabase>
-#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QRegularExpression>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -30,21 +30,6 @@ bool isWide(char32_t u)
            (u >= 0x3040 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) ||
            (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) || (u >= 0xFFE0 && u <= 0xFFE6) ||
            (u >= 0x20000 && u <= 0x3FFFD);
-}
-
-QFont makeFont(const ObjectStyle& s)
-{
-    QFont font;
-    font.setFamilies({s.font.family, SerifCjk});
-    font.setPixelSize(std::max(1, int(std::lround(s.emMm * Units))));
-    font.setBold(s.fontStyle & FontSpec::Bold);
-    font.setItalic(s.fontStyle & FontSpec::Italic);
-    font.setUnderline(s.fontStyle & FontSpec::Underline);
-    font.setStrikeOut(s.fontStyle & FontSpec::StrikeOut);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferAntialias));
-    font.setKerning(true);
-    return font;
 }
 
 QPen framePen(const ObjectStyle& s, double width)
@@ -84,47 +69,216 @@ void drawFrame(QPainter& p, const ObjectStyle& s, const QRectF& r)
     p.restore();
 }
 
-struct LaidLine
+// ---- text ------------------------------------------------------------------
+//
+// Text is laid out here rather than by the shaper: each character takes the
+// glyph its font's character map gives it, with the font's design advance.
+// So lines break alike on every device, and a PDF's text layer can name
+// every glyph (shaped alternates of digits would lose theirs).
+
+// The fonts of one style at one size: the mapped family first, then families
+// that cover what it lacks.
+struct FontSet
 {
-    QTextLayout* layout;
-    int index;
+    QList<QRawFont> fonts;
 };
 
-// Horizontal text in a frame of w × h millimetres whose origin is the painter's.
-void drawFlowText(QPainter& p, const ObjectStyle& s, double w, double h, const QString& text)
+const FontSet& fontSet(const QString& family, double pixelSize, bool bold)
 {
-    const QFont font = makeFont(s);
+    // Kept for the life of the program: raw fonts must not outlive the font database.
+    static auto* cache = new QHash<QString, FontSet>();
+    const QString key = QStringLiteral("%1|%2|%3").arg(family).arg(pixelSize, 0, 'f', 2).arg(bold ? 1 : 0);
+    auto found = cache->constFind(key);
+    if (found != cache->constEnd())
+        return *found;
+    FontSet set;
+    QStringList families{family, SerifCjk, SansCjk, QStringLiteral("DejaVu Sans")};
+    families.removeDuplicates();
+    for (const QString& name : std::as_const(families)) {
+        QFont font;
+        font.setFamilies({name});
+        font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
+        font.setBold(bold);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        QRawFont raw = QRawFont::fromFont(font);
+        if (!raw.isValid())
+            continue;
+        raw.setPixelSize(pixelSize);
+        set.fonts << raw;
+    }
+    return *cache->insert(key, set);
+}
+
+struct Glyph
+{
+    quint32 index = 0;
+    double advance = 0;
+    char32_t ucs = 0;
+    int font = 0;
+    bool wide = false;
+    bool space = false;
+};
+
+QList<Glyph> shapeText(QStringView text, const FontSet& set)
+{
+    QList<Glyph> glyphs;
+    glyphs.reserve(text.size());
+    if (set.fonts.isEmpty())
+        return glyphs;
+    for (qsizetype i = 0; i < text.size();) {
+        const bool pair =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const int units = pair ? 2 : 1;
+        Glyph g;
+        g.ucs = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+        if (g.ucs == u'\t')
+            g.ucs = u' ';
+        g.space = g.ucs == u' ' || g.ucs == 0x3000;
+        g.wide = isWide(g.ucs);
+        const QChar* chars = text.data() + i;
+        QChar spaceChar(u' ');
+        if (g.ucs == u' ')
+            chars = &spaceChar;
+        for (int f = 0; f < set.fonts.size(); ++f) {
+            quint32 index = 0;
+            int count = 1;
+            if (set.fonts.at(f).glyphIndexesForChars(chars, g.ucs == u' ' ? 1 : units, &index, &count) &&
+                index) {
+                g.index = index;
+                g.font = f;
+                break;
+            }
+        }
+        if (g.index || g.space) {
+            const QList<QPointF> advance = set.fonts.at(g.font).advancesForGlyphIndexes(
+                QList<quint32>{g.index}, QRawFont::UseDesignMetrics);
+            g.advance = advance.isEmpty() ? 0 : advance.first().x();
+            glyphs << g;
+        }
+        i += units;
+    }
+    return glyphs;
+}
+
+bool noBreakBefore(char32_t c)
+{
+    static const QString closing = QStringLiteral("，。、：；！？）】》」』’”·…—,.:;!?)]}%");
+    return c <= 0xFFFF && closing.contains(QChar(char16_t(c)));
+}
+
+bool noBreakAfter(char32_t c)
+{
+    static const QString opening = QStringLiteral("（【《「『‘“([{￥¥$");
+    return c <= 0xFFFF && opening.contains(QChar(char16_t(c)));
+}
+
+struct TextLine
+{
+    qsizetype from = 0, to = 0; // glyphs [from, to), trailing blanks excluded
+    double width = 0;
+    bool lastOfParagraph = false;
+};
+
+// Greedy breaking: at blanks, around East Asian characters (not before
+// closing or after opening punctuation), anywhere when a word is too long.
+QList<TextLine> breakLines(const QList<Glyph>& g, double maxWidth, bool wrap)
+{
+    QList<TextLine> lines;
+    const qsizetype n = g.size();
+    auto addLine = [&](qsizetype from, qsizetype to, bool last) {
+        qsizetype end = to;
+        while (end > from && g.at(end - 1).space)
+            --end;
+        double width = 0;
+        for (qsizetype k = from; k < end; ++k)
+            width += g.at(k).advance;
+        lines.append({from, end, width, last});
+    };
+    qsizetype start = 0;
+    double width = 0;
+    qsizetype lastBreak = -1;
+    for (qsizetype i = start; i < n; ++i) {
+        if (i > start) {
+            const Glyph& before = g.at(i - 1);
+            const Glyph& at = g.at(i);
+            if ((before.space || at.wide || before.wide) && !at.space && !noBreakBefore(at.ucs) &&
+                !noBreakAfter(before.ucs))
+                lastBreak = i;
+        }
+        if (wrap && i > start && !g.at(i).space && width + g.at(i).advance > maxWidth + 1e-6) {
+            const qsizetype cut = lastBreak > start ? lastBreak : i;
+            addLine(start, cut, false);
+            start = cut;
+            while (start < n && g.at(start).space)
+                ++start;
+            width = 0;
+            for (qsizetype k = start; k < i; ++k)
+                width += g.at(k).advance;
+            lastBreak = -1;
+            if (i < start)
+                i = start - 1;
+            else
+                width += g.at(i).advance;
+            continue;
+        }
+        width += g.at(i).advance;
+    }
+    addLine(start, n, true);
+    return lines;
+}
+
+struct LaidText
+{
+    QList<QList<Glyph>> paragraphs;
+    QList<std::pair<int, TextLine>> lines; // paragraph, line
+};
+
+LaidText layText(const QString& text, const FontSet& set, double maxWidth, bool wrap)
+{
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
+    LaidText laid;
+    for (const QString& paragraph : text.split(breaks)) {
+        laid.paragraphs.append(shapeText(paragraph, set));
+        const int index = int(laid.paragraphs.size()) - 1;
+        for (const TextLine& line : breakLines(laid.paragraphs.last(), maxWidth, wrap))
+            laid.lines.append({index, line});
+    }
+    return laid;
+}
+
+void drawRun(QPainter& p, const FontSet& set, int font, const QList<quint32>& indexes,
+             const QList<QPointF>& positions, const QPointF& at, const ObjectStyle& s)
+{
+    QGlyphRun run;
+    run.setRawFont(set.fonts.at(font));
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
+    run.setUnderline(s.fontStyle & FontSpec::Underline);
+    run.setStrikeOut(s.fontStyle & FontSpec::StrikeOut);
+    if (s.fontStyle & FontSpec::Italic) {
+        p.save();
+        p.translate(at);
+        p.shear(-0.2, 0);
+        p.drawGlyphRun(QPointF(0, 0), run);
+        p.restore();
+    } else {
+        p.drawGlyphRun(at, run);
+    }
+}
+
+// Lays out and draws text in a frame of w × h (the painter's units: Units
+// per millimetre) whose origin is the painter's.
+void drawLaidText(QPainter& p, const ObjectStyle& s, double w, double h, const QString& text)
+{
+    const double em = s.emMm * Units;
+    const FontSet& set = fontSet(s.font.family, em, s.fontStyle & FontSpec::Bold);
     const double innerLeft = s.gapXMm * Units;
     const double innerWidth = std::max(0.0, (w - 2 * s.gapXMm) * Units);
-    const double em = s.emMm * Units;
     const double cell = s.font.cellFactor * em;
     const double step = cell + s.lineSpacingMm * Units;
+    const LaidText laid = layText(text, set, innerWidth, s.wordWrap);
 
-    QTextOption option;
-    option.setUseDesignMetrics(true);
-    option.setWrapMode(s.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    option.setAlignment(s.justify ? Qt::AlignJustify : s.hAlign);
-
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
-    const QStringList paragraphs = text.split(breaks);
-    std::vector<std::unique_ptr<QTextLayout>> layouts;
-    QList<LaidLine> lines;
-    for (const QString& paragraph : paragraphs) {
-        auto layout = std::make_unique<QTextLayout>(paragraph, font);
-        layout->setTextOption(option);
-        layout->setCacheEnabled(true);
-        layout->beginLayout();
-        for (;;) {
-            QTextLine line = layout->createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(innerWidth);
-            lines.append({layout.get(), line.lineNumber()});
-        }
-        layout->endLayout();
-        layouts.push_back(std::move(layout));
-    }
-    const qsizetype n = lines.size();
+    const qsizetype n = laid.lines.size();
     const double textHeight = n * cell + std::max<qsizetype>(0, n - 1) * s.lineSpacingMm * Units;
     const double innerTop = s.gapYMm * Units;
     const double innerHeight = (h - 2 * s.gapYMm) * Units;
@@ -134,14 +288,48 @@ void drawFlowText(QPainter& p, const ObjectStyle& s, double w, double h, const Q
     else if (s.vAlign & Qt::AlignBottom)
         top = innerTop + innerHeight - textHeight;
 
-    for (qsizetype i = 0; i < n; ++i) {
-        QTextLine line = lines[i].layout->lineAt(lines[i].index);
-        const double baseline = top + i * step + s.font.ascentFactor * em;
-        line.setPosition(QPointF(0, baseline - line.ascent()));
-    }
     p.setPen(s.textColor);
-    for (const auto& layout : layouts)
-        layout->draw(&p, QPointF(innerLeft, 0));
+    for (qsizetype i = 0; i < n; ++i) {
+        const QList<Glyph>& g = laid.paragraphs.at(laid.lines.at(i).first);
+        const TextLine& line = laid.lines.at(i).second;
+        const double lineTop = top + i * step;
+        const double baseline = lineTop + s.font.ascentFactor * em;
+        double x = innerLeft;
+        double extra = 0;
+        if (s.justify && !line.lastOfParagraph && line.to - line.from > 1) {
+            extra = (innerWidth - line.width) / double(line.to - line.from - 1);
+        } else if (s.hAlign & Qt::AlignHCenter) {
+            x += (innerWidth - line.width) / 2;
+        } else if (s.hAlign & Qt::AlignRight) {
+            x += innerWidth - line.width;
+        }
+        qsizetype k = line.from;
+        while (k < line.to) {
+            if (s.font.vertical && g.at(k).wide) {
+                // Turned back upright in its own cell.
+                p.save();
+                p.translate(x + g.at(k).advance / 2, lineTop + cell / 2);
+                p.rotate(-90);
+                drawRun(p, set, g.at(k).font, {g.at(k).index}, {QPointF(0, 0)},
+                        QPointF(-g.at(k).advance / 2, -cell / 2 + s.font.ascentFactor * em), s);
+                p.restore();
+                x += g.at(k).advance + extra;
+                ++k;
+                continue;
+            }
+            const int font = g.at(k).font;
+            QList<quint32> indexes;
+            QList<QPointF> positions;
+            const double runStart = x;
+            while (k < line.to && g.at(k).font == font && !(s.font.vertical && g.at(k).wide)) {
+                indexes << g.at(k).index;
+                positions << QPointF(x - runStart, 0);
+                x += g.at(k).advance + extra;
+                ++k;
+            }
+            drawRun(p, set, font, indexes, positions, QPointF(runStart, baseline), s);
+        }
+    }
 
     if (s.underlines) {
         QPen pen(s.textColor);
@@ -150,84 +338,6 @@ void drawFlowText(QPainter& p, const ObjectStyle& s, double w, double h, const Q
         const double bottom = h * Units;
         for (double y = top + cell + s.lineSpacingMm * Units / 2; y <= bottom + 0.01; y += step)
             p.drawLine(QPointF(0, y), QPointF(w * Units, y));
-    }
-}
-
-// An "@" font: East Asian characters turned back upright, one cell each.
-void drawVerticalText(QPainter& p, const ObjectStyle& s, double w, double h, const QString& text)
-{
-    const QFont font = makeFont(s);
-    const QFontMetricsF metrics(font);
-    const double em = s.emMm * Units;
-    const double cell = s.font.cellFactor * em;
-    const double step = cell + s.lineSpacingMm * Units;
-    const double innerLeft = s.gapXMm * Units;
-    const double innerWidth = std::max(0.0, (w - 2 * s.gapXMm) * Units);
-
-    struct Glyph
-    {
-        QString text;
-        double advance;
-        bool wide;
-    };
-    QList<QList<Glyph>> lines;
-    QList<double> widths;
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
-    for (const QString& paragraph : text.split(breaks)) {
-        QList<Glyph> line;
-        double width = 0;
-        for (qsizetype i = 0; i < paragraph.size();) {
-            const char32_t u = paragraph.at(i).isHighSurrogate() && i + 1 < paragraph.size()
-                                   ? QChar::surrogateToUcs4(paragraph.at(i), paragraph.at(i + 1))
-                                   : paragraph.at(i).unicode();
-            const qsizetype len = u > 0xFFFF ? 2 : 1;
-            Glyph g{paragraph.mid(i, len), 0, isWide(u)};
-            g.advance = g.wide ? em : metrics.horizontalAdvance(g.text);
-            i += len;
-            if (s.wordWrap && !line.isEmpty() && width + g.advance > innerWidth + 0.5) {
-                lines.append(line);
-                widths.append(width);
-                line.clear();
-                width = 0;
-            }
-            line.append(g);
-            width += g.advance;
-        }
-        lines.append(line);
-        widths.append(width);
-    }
-    const qsizetype n = lines.size();
-    const double textHeight = n * cell + std::max<qsizetype>(0, n - 1) * s.lineSpacingMm * Units;
-    const double innerTop = s.gapYMm * Units;
-    const double innerHeight = (h - 2 * s.gapYMm) * Units;
-    double top = innerTop;
-    if (s.vAlign & Qt::AlignVCenter)
-        top = innerTop + (innerHeight - textHeight) / 2;
-    else if (s.vAlign & Qt::AlignBottom)
-        top = innerTop + innerHeight - textHeight;
-
-    p.setFont(font);
-    p.setPen(s.textColor);
-    for (qsizetype i = 0; i < n; ++i) {
-        double x = innerLeft;
-        if (s.hAlign & Qt::AlignHCenter)
-            x += (innerWidth - widths[i]) / 2;
-        else if (s.hAlign & Qt::AlignRight)
-            x += innerWidth - widths[i];
-        const double lineTop = top + i * step;
-        for (const Glyph& g : lines[i]) {
-            if (g.wide) {
-                p.save();
-                p.translate(x + g.advance / 2, lineTop + cell / 2);
-                p.rotate(-90);
-                const double gw = metrics.horizontalAdvance(g.text);
-                p.drawText(QPointF(-gw / 2, -cell / 2 + s.font.ascentFactor * em), g.text);
-                p.restore();
-            } else {
-                p.drawText(QPointF(x, lineTop + s.font.ascentFactor * em), g.text);
-            }
-            x += g.advance;
-        }
     }
 }
 
@@ -260,10 +370,7 @@ void drawText(QPainter& p, const ObjectStyle& s, const QRectF& r, const QString&
         if (s.clipped)
             p.setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
         p.scale(1 / Units, 1 / Units);
-        if (s.font.vertical)
-            drawVerticalText(p, s, w, h, text);
-        else
-            drawFlowText(p, s, w, h, text);
+        drawLaidText(p, s, w, h, text);
         p.restore();
     }
     drawFrame(p, s, r);
