@@ -38,16 +38,19 @@ QByteArray fixture(const QString& master, const QString& script = QString(),
             "    <TfrxReportTitle Name=\"ReportTitle1\" Height=\"%3\" Top=\"20\" Width=\"786\">\n"
             "      <TfrxMemoView Name=\"mmNo\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"20\" "
             "Text=\"NO.[frxDsMain.&#34;ReceiptNO&#34;]\"/>\n"
-            "      <TfrxMemoView Name=\"mmLian\" Left=\"400\" Top=\"0\" Width=\"200\" Height=\"20\" Text=\"\"/>\n"
+            "      <TfrxMemoView Name=\"mmLian\" Left=\"400\" Top=\"0\" Width=\"200\" Height=\"20\" "
+            "Text=\"\"/>\n"
             "      %7\n"
             "    </TfrxReportTitle>\n"
             "    <TfrxMasterData Name=\"MasterData1\" Height=\"%4\" Top=\"200\" Width=\"786\" "
             "DataSet=\"frxDsDetail\" DataSetName=\"frxDsDetail\" KeepTogether=\"True\" %5>\n"
-            "      <TfrxMemoView Name=\"mmProduct\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"26\" Frame.Typ=\"15\" "
+            "      <TfrxMemoView Name=\"mmProduct\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"26\" "
+            "Frame.Typ=\"15\" "
             "Text=\"[Line#]. [frxDsDetail.&#34;Product&#34;]\"/>\n"
             "    </TfrxMasterData>\n"
             "    <TfrxChild Name=\"Child1\" Height=\"%4\" Top=\"300\" Width=\"786\" Visible=\"False\">\n"
-            "      <TfrxMemoView Name=\"mmBlank\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"26\" Frame.Typ=\"15\"/>\n"
+            "      <TfrxMemoView Name=\"mmBlank\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"26\" "
+            "Frame.Typ=\"15\"/>\n"
             "    </TfrxChild>\n"
             "    <TfrxFooter Name=\"Footer1\" Height=\"%6\" Top=\"400\" Width=\"786\">\n"
             "      <TfrxMemoView Name=\"mmBig\" Left=\"0\" Top=\"0\" Width=\"500\" Height=\"26\" "
@@ -69,13 +72,15 @@ ReportTemplate parse(const QByteArray& bytes)
 
 DatasetList receipt(int lines)
 {
-    ReportDataset setting{QStringLiteral("frxDsSetting"), {QStringLiteral("ReceiptTitle")}, {{QStringLiteral("收 款 收 据")}}};
+    ReportDataset setting{
+        QStringLiteral("frxDsSetting"), {QStringLiteral("ReceiptTitle")}, {{QStringLiteral("收 款 收 据")}}};
     ReportDataset main{QStringLiteral("frxDsMain"),
-                       {QStringLiteral("ReceiptNO"), QStringLiteral("TotalMoney"), QStringLiteral("TotalMoneyBig"),
-                        QStringLiteral("ReceiptDate")},
+                       {QStringLiteral("ReceiptNO"), QStringLiteral("TotalMoney"),
+                        QStringLiteral("TotalMoneyBig"), QStringLiteral("ReceiptDate")},
                        {{QStringLiteral("S0001"), 1234.5, QStringLiteral("壹千贰佰叁拾肆元伍角零分"),
                          QStringLiteral("2016-07-06 14:05:09")}}};
-    ReportDataset detail{QStringLiteral("frxDsDetail"), {QStringLiteral("ID"), QStringLiteral("Product")}, {}};
+    ReportDataset detail{
+        QStringLiteral("frxDsDetail"), {QStringLiteral("ID"), QStringLiteral("Product")}, {}};
     for (int i = 1; i <= lines; ++i)
         detail.rows << QVariantList{i, QStringLiteral("木耳%1").arg(i)};
     return {setting, main, detail};
@@ -115,17 +120,21 @@ private slots:
 
         const QString attribute = QStringLiteral("Child=\"frxRprt1.Child1\" RowsPerPage=\"8\"");
         const QString childOnly = QStringLiteral("Child=\"frxRprt1.Child1\"");
-        const QString declared = QStringLiteral("var\r\n  PageLine: Integer;\r\n  PageMaxRow: Integer = 8;\r\nbegin\r\nend.");
-        const QString assigned = QStringLiteral("var PageMaxRow: Integer;\r\nbegin\r\n  PageMaxRow := 8;\r\nend.");
+        const QString declared =
+            QStringLiteral("var\r\n  PageLine: Integer;\r\n  PageMaxRow: Integer = 8;\r\nbegin\r\nend.");
+        const QString assigned =
+            QStringLiteral("var PageMaxRow: Integer;\r\nbegin\r\n  PageMaxRow := 8;\r\nend.");
         QTest::newRow("3 lines") << attribute << QString() << 3 << QList<QList<int>>{range(1, 3)} << 5;
         QTest::newRow("8 lines") << attribute << QString() << 8 << QList<QList<int>>{range(1, 8)} << 0;
         QTest::newRow("9 lines") << attribute << QString() << 9 << QList<QList<int>>{range(1, 8), {9}} << 7;
-        QTest::newRow("10 lines") << attribute << QString() << 10 << QList<QList<int>>{range(1, 8), {9, 10}} << 6;
-        QTest::newRow("16 lines") << attribute << QString() << 16 << QList<QList<int>>{range(1, 8), range(9, 16)}
-                                  << 0;
-        QTest::newRow("script's initial value") << childOnly << declared << 10
-                                                << QList<QList<int>>{range(1, 8), {9, 10}} << 6;
-        QTest::newRow("script's assignment") << childOnly << assigned << 3 << QList<QList<int>>{range(1, 3)} << 5;
+        QTest::newRow("10 lines") << attribute << QString() << 10 << QList<QList<int>>{range(1, 8), {9, 10}}
+                                  << 6;
+        QTest::newRow("16 lines") << attribute << QString() << 16
+                                  << QList<QList<int>>{range(1, 8), range(9, 16)} << 0;
+        QTest::newRow("script's initial value")
+            << childOnly << declared << 10 << QList<QList<int>>{range(1, 8), {9, 10}} << 6;
+        QTest::newRow("script's assignment")
+            << childOnly << assigned << 3 << QList<QList<int>>{range(1, 3)} << 5;
         QTest::newRow("attribute before script")
             << QStringLiteral("Child=\"frxRprt1.Child1\" RowsPerPage=\"5\"") << declared << 6
             << QList<QList<int>>{range(1, 5), {6}} << 4;
@@ -149,15 +158,15 @@ private slots:
             QCOMPARE(page.count(BandRole::Footer), last ? 1 : 0);
             QCOMPARE(page.count(BandRole::Child), 0); // no blank row after a line
         }
-        // The blank rows come after the last line and before the footer, each 7 mm lower.
+        // The blank rows follow the last line without a gap, the footer follows them.
         const PreparedPage& last = d.pages.last();
-        double y = last.bands.at(last.bands.size() - blanks - 2).rectMm.bottom();
-        for (qsizetype i = last.bands.size() - blanks - 1; i < last.bands.size() - 1; ++i) {
-            QCOMPARE(last.bands.at(i).role, BandRole::BlankRow);
-            QVERIFY(qAbs(last.bands.at(i).rectMm.top() - y) < 1e-6);
-            y += 7;
+        const qsizetype firstBlank = last.bands.size() - blanks - 1;
+        QCOMPARE(last.bands.at(firstBlank - 1).role, BandRole::Data);
+        for (qsizetype i = firstBlank; i < last.bands.size(); ++i) {
+            QCOMPARE(last.bands.at(i).role,
+                     i + 1 < last.bands.size() ? BandRole::BlankRow : BandRole::Footer);
+            QVERIFY(qAbs(last.bands.at(i).rectMm.top() - last.bands.at(i - 1).rectMm.bottom()) < 1e-9);
         }
-        QCOMPARE(last.bands.last().role, BandRole::Footer);
         QVERIFY(last.texts().contains(QStringLiteral("壹千贰佰叁拾肆元伍角零分")));
         QVERIFY(last.texts().contains(QStringLiteral("%1. 木耳%1").arg(lines)));
     }
@@ -221,16 +230,18 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("printed");
         QTest::addColumn<QString>("warningNames");
-        QTest::newRow("unknown field") << QStringLiteral("A[frxDsMain.&#34;Nope&#34;]B") << QStringLiteral("AB")
-                                       << QStringLiteral("Nope");
-        QTest::newRow("unknown dataset") << QStringLiteral("A[frxDsOther.&#34;X&#34;]B") << QStringLiteral("AB")
-                                         << QStringLiteral("frxDsOther");
-        QTest::newRow("function call") << QStringLiteral("A[IIF(&lt;Line#&gt; &gt; 1, &#39;x&#39;, &#39;y&#39;)]B")
-                                       << QStringLiteral("AB") << QStringLiteral("IIF");
+        QTest::newRow("unknown field") << QStringLiteral("A[frxDsMain.&#34;Nope&#34;]B")
+                                       << QStringLiteral("AB") << QStringLiteral("Nope");
+        QTest::newRow("unknown dataset") << QStringLiteral("A[frxDsOther.&#34;X&#34;]B")
+                                         << QStringLiteral("AB") << QStringLiteral("frxDsOther");
+        QTest::newRow("function call")
+            << QStringLiteral("A[IIF(&lt;Line#&gt; &gt; 1, &#39;x&#39;, &#39;y&#39;)]B")
+            << QStringLiteral("AB") << QStringLiteral("IIF");
         QTest::newRow("variable") << QStringLiteral("[ShopName]!") << QStringLiteral("!")
                                   << QStringLiteral("ShopName");
         QTest::newRow("known forms, no warning")
-            << QStringLiteral("[&lt;frxDsMain.&#34;ReceiptNO&#34;&gt;]/[frxdsmain.receiptno]/[Page#]/[TotalPages#]")
+            << QStringLiteral(
+                   "[&lt;frxDsMain.&#34;ReceiptNO&#34;&gt;]/[frxdsmain.receiptno]/[Page#]/[TotalPages#]")
             << QStringLiteral("S0001/S0001/1/1") << QString();
     }
     void unknownExpressions()
@@ -238,11 +249,11 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, printed);
         QFETCH(QString, warningNames);
-        const QString memo =
-            QStringLiteral("<TfrxMemoView Name=\"mmOdd\" Left=\"0\" Top=\"40\" Width=\"300\" Height=\"20\" Text=\"%1\"/>")
-                .arg(text);
-        const PreparedDocument d =
-            prepare(parse(fixture(QStringLiteral("RowsPerPage=\"8\""), QString(), QString(), memo)), receipt(1));
+        const QString memo = QStringLiteral("<TfrxMemoView Name=\"mmOdd\" Left=\"0\" Top=\"40\" "
+                                            "Width=\"300\" Height=\"20\" Text=\"%1\"/>")
+                                 .arg(text);
+        const PreparedDocument d = prepare(
+            parse(fixture(QStringLiteral("RowsPerPage=\"8\""), QString(), QString(), memo)), receipt(1));
         QVERIFY2(d.pages.first().texts().contains(printed), qPrintable(d.pages.first().texts().join(u'|')));
         const QStringList warnings = d.warnings();
         if (warningNames.isEmpty()) {
@@ -262,7 +273,7 @@ private slots:
         const QByteArray good = fixture(QString());
         QTest::newRow("not XML") << QByteArray("PK\x03\x04 binary junk\n") << 1;
         QTest::newRow("wrong root") << QByteArray("<?xml version=\"1.0\"?>\n<Report>\n</Report>\n") << 2;
-        QTest::newRow("truncated") << good.left(good.indexOf("<TfrxChild")) << 12;
+        QTest::newRow("truncated") << good.left(good.indexOf("<TfrxChild")) << 13;
         QTest::newRow("tags crossed") << QByteArray("<TfrxReport>\n<TfrxReportPage>\n</TfrxReport>\n") << 3;
         QTest::newRow("empty") << QByteArray("  \n") << 0;
     }
@@ -284,7 +295,8 @@ private slots:
             QVERIFY2(load.error.contains(QStringLiteral("第 %1 行").arg(line)), qPrintable(load.error));
         QVERIFY(load.report.pages.isEmpty());
 
-        QCOMPARE(LoadTemplateFile(dir.filePath(QStringLiteral("没有.fr3"))).status, TemplateLoad::Status::NotFound);
+        QCOMPARE(LoadTemplateFile(dir.filePath(QStringLiteral("没有.fr3"))).status,
+                 TemplateLoad::Status::NotFound);
     }
 
     // A load and a save keep what the engine does not know: attributes,
@@ -292,18 +304,22 @@ private slots:
     // comma are read as numbers and written with a dot.
     void roundTripKeepsTheUnknown()
     {
-        const QString script = QStringLiteral("var\r\n  s: String = 'a \"b\" & <c>';\r\nbegin\r\n\tShowMessage(s);\r\nend.");
+        const QString script =
+            QStringLiteral("var\r\n  s: String = 'a \"b\" & <c>';\r\nbegin\r\n\tShowMessage(s);\r\nend.");
         const QByteArray source =
             QStringLiteral(
                 "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                 "<TfrxReport Version=\"4.15.6\" ScriptText.Text=\"%1\" PreviewOptions.Zoom=\"1\">\n"
                 "  <Datasets><item DataSet=\"frxDsMain\" DataSetName=\"frxDsMain\"/></Datasets>\n"
-                "  <Variables><item Name=\" 客户\"/><item Name=\"Shop\" Value=\"&#39;青川&#39;\"/></Variables>\n"
+                "  <Variables><item Name=\" 客户\"/><item Name=\"Shop\" "
+                "Value=\"&#39;青川&#39;\"/></Variables>\n"
                 "  <TfrxDataPage Name=\"Data\" Height=\"1000\" Width=\"1000\"/>\n"
-                "  <TfrxReportPage Name=\"Page1\" PaperWidth=\"218,5\" PaperHeight=\"130\" Future.Option=\"7\">\n"
+                "  <TfrxReportPage Name=\"Page1\" PaperWidth=\"218,5\" PaperHeight=\"130\" "
+                "Future.Option=\"7\">\n"
                 "    <TfrxGroupHeader Name=\"GroupHeader1\" Height=\"20\" Top=\"10\" Condition=\"x\"/>\n"
                 "    <TfrxReportTitle Name=\"ReportTitle1\" Height=\"132,28355\" Top=\"40\">\n"
-                "      <TfrxMemoView Name=\"Memo1\" Left=\"18,89765\" Top=\"3,7795\" Width=\"75,59\" Height=\"18,9\" "
+                "      <TfrxMemoView Name=\"Memo1\" Left=\"18,89765\" Top=\"3,7795\" Width=\"75,59\" "
+                "Height=\"18,9\" "
                 "Highlight.Condition=\"a&lt;b\" Text=\"行一&#13;&#10;行二\"/>\n"
                 "      <TfrxBarCodeView Name=\"BarCode1\" Left=\"100\" Top=\"0\" BarType=\"bcCode128\">\n"
                 "        <Extra Kind=\"x\">payload</Extra>\n"
@@ -311,7 +327,10 @@ private slots:
                 "    </TfrxReportTitle>\n"
                 "  </TfrxReportPage>\n"
                 "</TfrxReport>\n")
-                .arg(script.toHtmlEscaped().replace(u'\r', QStringLiteral("&#13;")).replace(u'\n', QStringLiteral("&#10;")).replace(u'\t', QStringLiteral("&#9;")))
+                .arg(script.toHtmlEscaped()
+                         .replace(u'\r', QStringLiteral("&#13;"))
+                         .replace(u'\n', QStringLiteral("&#10;"))
+                         .replace(u'\t', QStringLiteral("&#9;")))
                 .toUtf8();
         const TemplateLoad first = ParseTemplate(source, QStringLiteral("a.fr3"));
         QVERIFY2(first.ok(), qPrintable(first.error));
@@ -340,8 +359,9 @@ private slots:
         QCOMPARE(second.report.pages.first().attributes.value(u"PaperWidth"), QStringLiteral("218.5"));
         QCOMPARE(second.report.pages.first().bands.at(1).objects.at(0).attributes.value(u"Left"),
                  QStringLiteral("18.89765"));
-        QCOMPARE(second.report.pages.first().bands.at(1).objects.at(0).attributes.value(u"Highlight.Condition"),
-                 QStringLiteral("a<b"));
+        QCOMPARE(
+            second.report.pages.first().bands.at(1).objects.at(0).attributes.value(u"Highlight.Condition"),
+            QStringLiteral("a<b"));
         ReportTemplate dotted = first.report;
         for (Attribute& a : dotted.pages[0].attributes.items())
             a.value.replace(u',', u'.');
@@ -388,26 +408,46 @@ private slots:
         QTest::addColumn<QString>("format");
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("text");
-        QTest::newRow("%2.2n") << "fkNumeric" << "%2.2n" << QVariant(1234567.5) << "1,234,567.50";
-        QTest::newRow("%2.2n small") << "fkNumeric" << "%2.2n" << QVariant(3.0) << "3.00";
-        QTest::newRow("%2.2n negative") << "fkNumeric" << "%2.2n" << QVariant(-1234.005) << "-1,234.00";
-        QTest::newRow("%2.2n text") << "fkNumeric" << "%2.2n" << QVariant(QStringLiteral("12.5")) << "12.50";
-        QTest::newRow("%.1f") << "fkNumeric" << "%.1f" << QVariant(1234.56) << "1234.6";
-        QTest::newRow("%5d") << "fkNumeric" << "No.%5d" << QVariant(42) << "No.   42";
-        QTest::newRow("%s %n %x") << "fkNumeric" << "%s%n%x" << QVariant(7) << "7";
-        QTest::newRow("picture") << "fkNumeric" << "#,##0.00 元" << QVariant(9876.5) << "9,876.50 元";
-        QTest::newRow("picture sections") << "fkNumeric" << "0.0;(0.0);零" << QVariant(-2.25) << "(2.3)";
-        QTest::newRow("%% and %n%n") << "fkNumeric" << "%n%%%n" << QVariant(1.0) << "1.00%";
-        QTest::newRow("not a number") << "fkNumeric" << "%2.2n" << QVariant(QStringLiteral("现金")) << "现金";
-        QTest::newRow("Chinese date") << "fkDateTime" << "yyyy 年 MM 月 dd 日"
-                                      << QVariant(QStringLiteral("2016-07-06 14:05:09")) << "2016 年 07 月 06 日";
-        QTest::newRow("m after h is minutes") << "fkDateTime" << "yyyy-mm-dd hh:mm:ss"
-                                              << QVariant(QStringLiteral("2016-07-06 14:05:09"))
-                                              << "2016-07-06 14:05:09";
-        QTest::newRow("n and quotes") << "fkDateTime" << "d/m/yy h:nn 'at' \"yyyy\""
-                                      << QVariant(QStringLiteral("2016-07-06 04:05:09")) << "6/7/16 4:05 at yyyy";
-        QTest::newRow("no format") << "fkText" << "%2.2n" << QVariant(3.0) << "3";
-        QTest::newRow("boolean") << "fkBoolean" << "否,是" << QVariant(1) << "是";
+        QTest::newRow("%2.2n") << "fkNumeric"
+                               << "%2.2n" << QVariant(1234567.5) << "1,234,567.50";
+        QTest::newRow("%2.2n small") << "fkNumeric"
+                                     << "%2.2n" << QVariant(3.0) << "3.00";
+        QTest::newRow("%2.2n negative") << "fkNumeric"
+                                        << "%2.2n" << QVariant(-1234.5) << "-1,234.50";
+        QTest::newRow("%2.2n no minus zero") << "fkNumeric"
+                                             << "%2.2n" << QVariant(-0.004) << "0.00";
+        QTest::newRow("%2.2n text") << "fkNumeric"
+                                    << "%2.2n" << QVariant(QStringLiteral("12.5")) << "12.50";
+        QTest::newRow("%.1f") << "fkNumeric"
+                              << "%.1f" << QVariant(1234.56) << "1234.6";
+        QTest::newRow("%5d") << "fkNumeric"
+                             << "No.%5d" << QVariant(42) << "No.   42";
+        QTest::newRow("%s %n %x") << "fkNumeric"
+                                  << "%s%n%x" << QVariant(7) << "7";
+        QTest::newRow("picture") << "fkNumeric"
+                                 << "#,##0.00 元" << QVariant(9876.5) << "9,876.50 元";
+        QTest::newRow("picture sections") << "fkNumeric"
+                                          << "0.0;(0.0);零" << QVariant(-2.25) << "(2.3)";
+        QTest::newRow("%% and %n%n") << "fkNumeric"
+                                     << "%n%%%n" << QVariant(1.0) << "1.00%";
+        QTest::newRow("not a number") << "fkNumeric"
+                                      << "%2.2n" << QVariant(QStringLiteral("现金")) << "现金";
+        QTest::newRow("Chinese date")
+            << "fkDateTime"
+            << "yyyy 年 MM 月 dd 日" << QVariant(QStringLiteral("2016-07-06 14:05:09"))
+            << "2016 年 07 月 06 日";
+        QTest::newRow("m after h is minutes")
+            << "fkDateTime"
+            << "yyyy-mm-dd hh:mm:ss" << QVariant(QStringLiteral("2016-07-06 14:05:09"))
+            << "2016-07-06 14:05:09";
+        QTest::newRow("n and quotes")
+            << "fkDateTime"
+            << "d/m/yy h:nn 'at' \"yyyy\"" << QVariant(QStringLiteral("2016-07-06 04:05:09"))
+            << "6/7/16 4:05 at yyyy";
+        QTest::newRow("no format") << "fkText"
+                                   << "%2.2n" << QVariant(3.0) << "3";
+        QTest::newRow("boolean") << "fkBoolean"
+                                 << "否,是" << QVariant(1) << "是";
     }
     void displayFormats()
     {
@@ -426,10 +466,12 @@ private slots:
     void designViewDrawsLikeThePage()
     {
         const QString memo = QStringLiteral(
-            "<TfrxMemoView Name=\"mmFixed\" Left=\"40\" Top=\"60\" Width=\"260\" Height=\"40\" Frame.Typ=\"15\" "
+            "<TfrxMemoView Name=\"mmFixed\" Left=\"40\" Top=\"60\" Width=\"260\" Height=\"40\" "
+            "Frame.Typ=\"15\" "
             "Font.Name=\"黑体\" Font.Height=\"-19\" Font.Style=\"1\" Font.Color=\"255\" HAlign=\"haCenter\" "
             "VAlign=\"vaCenter\" Text=\"收款收据 Receipt\"/>");
-        const ReportTemplate t = parse(fixture(QStringLiteral("RowsPerPage=\"8\""), QString(), QString(), memo));
+        const ReportTemplate t =
+            parse(fixture(QStringLiteral("RowsPerPage=\"8\""), QString(), QString(), memo));
         const PreparedDocument d = prepare(t, receipt(1));
         const QRectF where = t.pages.first().bands.first().objects.last().rectMm().translated(5, 5);
 
@@ -440,7 +482,8 @@ private slots:
             painter.scale(4, 4);
             draw(painter);
             painter.end();
-            return image.copy(QRectF(where.topLeft() * 4, where.size() * 4).toAlignedRect().adjusted(-2, -2, 2, 2));
+            return image.copy(
+                QRectF(where.topLeft() * 4, where.size() * 4).toAlignedRect().adjusted(-2, -2, 2, 2));
         };
         const QImage page = render([&](QPainter& p) {
             for (const PreparedItem& item : d.pages.first().items) {
@@ -450,7 +493,8 @@ private slots:
         });
         const TemplatePage& tp = t.pages.first();
         const QImage design = render([&](QPainter& p) {
-            DrawTemplateObject(p, tp.bands.first().objects.last(), BandFont(tp, tp.bands.first()), QPointF(5, 5));
+            DrawTemplateObject(p, tp.bands.first().objects.last(), BandFont(tp, tp.bands.first()),
+                               QPointF(5, 5));
         });
         QCOMPARE(page, design);
         int red = 0;

@@ -110,6 +110,36 @@ bool Attributes::boolean(QStringView name, bool fallback) const
 }
 
 // ---------------------------------------------------------------------------
+// Equality: the same elements with the same attributes in the same order.
+
+bool XmlNode::operator==(const XmlNode& o) const
+{
+    return name == o.name && attributes == o.attributes && children == o.children && text == o.text;
+}
+
+bool TemplateObject::operator==(const TemplateObject& o) const
+{
+    return className == o.className && attributes == o.attributes && children == o.children;
+}
+
+bool TemplateBand::operator==(const TemplateBand& o) const
+{
+    return className == o.className && attributes == o.attributes && objects == o.objects;
+}
+
+bool TemplatePage::operator==(const TemplatePage& o) const
+{
+    return className == o.className && attributes == o.attributes && bands == o.bands &&
+           otherChildren == o.otherChildren;
+}
+
+bool ReportTemplate::operator==(const ReportTemplate& o) const
+{
+    return attributes == o.attributes && nodesBeforePages == o.nodesBeforePages && pages == o.pages &&
+           nodesAfterPages == o.nodesAfterPages;
+}
+
+// ---------------------------------------------------------------------------
 // Colours and fonts
 
 namespace {

@@ -77,7 +77,7 @@ struct XmlNode
     Attributes attributes;
     QList<XmlNode> children;
     QString text;
-    bool operator==(const XmlNode&) const = default;
+    bool operator==(const XmlNode& other) const;
 };
 
 // A Delphi colour number: BGR, or a negative system colour, or a name
@@ -123,7 +123,7 @@ struct TemplateObject
     QString className; // "TfrxMemoView" …
     Attributes attributes;
     QList<XmlNode> children; // nested elements, kept as read
-    bool operator==(const TemplateObject&) const = default;
+    bool operator==(const TemplateObject& other) const;
 
     ObjectKind kind() const;
     QString name() const { return attributes.value(u"Name"); }
@@ -159,7 +159,7 @@ struct TemplateBand
     QString className; // "TfrxMasterData" …
     Attributes attributes;
     QList<TemplateObject> objects;
-    bool operator==(const TemplateBand&) const = default;
+    bool operator==(const TemplateBand& other) const;
 
     BandKind kind() const;
     QString name() const { return attributes.value(u"Name"); }
@@ -191,7 +191,7 @@ struct TemplatePage
     Attributes attributes;
     QList<TemplateBand> bands;
     QList<XmlNode> otherChildren; // anything on the page that is not a band
-    bool operator==(const TemplatePage&) const = default;
+    bool operator==(const TemplatePage& other) const;
 
     QString name() const { return attributes.value(u"Name"); }
     QSizeF paperSizeMm() const;
@@ -221,7 +221,7 @@ struct ReportTemplate
     QList<XmlNode> nodesBeforePages; // datasets list, variables, data page …
     QList<TemplatePage> pages;       // report pages, in order
     QList<XmlNode> nodesAfterPages;  // dialog pages and the like
-    bool operator==(const ReportTemplate&) const = default;
+    bool operator==(const ReportTemplate& other) const;
 
     QString script() const { return attributes.value(u"ScriptText.Text"); }
     // Finds an object by name (letter case ignored) on any page, in any band.
