@@ -16,12 +16,12 @@
 #include "desk/ReceiptNumbering.h"
 #include "desk/ReceiptStore.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -199,7 +199,10 @@ Receipt fiftyLines(const QString& number)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The printing rows lay out and draw text: fonts need a GUI application, no screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     Options o;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QRawFont>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -46,16 +47,21 @@ void drawFrame(QPainter& p, const ObjectStyle& s, const QRectF& r)
 {
     if (!s.frameSides || s.frameWidthMm <= 0)
         return;
-    p.save();
+    // One pen and one call for all sides: every change of state costs in a PDF.
+    p.setPen(framePen(s, s.frameWidthMm));
+    p.setBrush(Qt::NoBrush);
+    if (s.frameSides == 15 && !s.frameDouble) {
+        p.drawRect(r);
+        return;
+    }
+    QVarLengthArray<QLineF, 8> lines;
     auto side = [&](QPointF a, QPointF b, QPointF inward) {
         if (s.frameDouble) {
-            const double w = s.frameWidthMm;
-            p.setPen(framePen(s, w));
-            p.drawLine(a - inward * w, b - inward * w);
-            p.drawLine(a + inward * w, b + inward * w);
+            const QPointF d = inward * s.frameWidthMm;
+            lines.append(QLineF(a - d, b - d));
+            lines.append(QLineF(a + d, b + d));
         } else {
-            p.setPen(framePen(s, s.frameWidthMm));
-            p.drawLine(a, b);
+            lines.append(QLineF(a, b));
         }
     };
     if (s.frameSides & 1)
@@ -66,7 +72,7 @@ void drawFrame(QPainter& p, const ObjectStyle& s, const QRectF& r)
         side(r.topLeft(), r.topRight(), QPointF(0, 1));
     if (s.frameSides & 8)
         side(r.bottomLeft(), r.bottomRight(), QPointF(0, -1));
-    p.restore();
+    p.drawLines(lines.constData(), int(lines.size()));
 }
 
 // ---- text ------------------------------------------------------------------
@@ -150,9 +156,10 @@ QList<Glyph> shapeText(QStringView text, const FontSet& set)
             }
         }
         if (g.index || g.space) {
-            const QList<QPointF> advance = set.fonts.at(g.font).advancesForGlyphIndexes(
-                QList<quint32>{g.index}, QRawFont::UseDesignMetrics);
-            g.advance = advance.isEmpty() ? 0 : advance.first().x();
+            QPointF advance;
+            if (set.fonts.at(g.font).advancesForGlyphIndexes(&g.index, &advance, 1,
+                                                             QRawFont::UseDesignMetrics))
+                g.advance = advance.x();
             glyphs << g;
         }
         i += units;
@@ -288,6 +295,13 @@ void drawLaidText(QPainter& p, const ObjectStyle& s, double w, double h, const Q
     else if (s.vAlign & Qt::AlignBottom)
         top = innerTop + innerHeight - textHeight;
 
+    // Text that stays inside its frame needs no clipping (which costs every PDF page).
+    bool overflows = textHeight > innerHeight + 1 || top < 0;
+    for (const auto& [paragraph, line] : laid.lines)
+        overflows = overflows || line.width > innerWidth + 1;
+    if (s.clipped && overflows)
+        p.setClipRect(QRectF(0, 0, w * Units, h * Units), Qt::IntersectClip);
+
     p.setPen(s.textColor);
     for (qsizetype i = 0; i < n; ++i) {
         const QList<Glyph>& g = laid.paragraphs.at(laid.lines.at(i).first);
@@ -367,8 +381,6 @@ void drawText(QPainter& p, const ObjectStyle& s, const QRectF& r, const QString&
             p.translate(r.topLeft());
             break;
         }
-        if (s.clipped)
-            p.setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
         p.scale(1 / Units, 1 / Units);
         drawLaidText(p, s, w, h, text);
         p.restore();
