@@ -299,10 +299,17 @@ void drawLaidText(QPainter& p, const ObjectStyle& s, double w, double h, const Q
     bool overflows = textHeight > innerHeight + 1 || top < 0;
     for (const auto& [paragraph, line] : laid.lines)
         overflows = overflows || line.width > innerWidth + 1;
-    if (s.clipped && overflows)
+    const bool clip = s.clipped && overflows;
+    if (clip) {
+        p.save();
         p.setClipRect(QRectF(0, 0, w * Units, h * Units), Qt::IntersectClip);
+    }
 
-    p.setPen(s.textColor);
+    // Only the colour matters to text; keeping the rest of the pen saves the
+    // PDF a change of line state between a text and its frame.
+    QPen pen = p.pen();
+    pen.setColor(s.textColor);
+    p.setPen(pen);
     for (qsizetype i = 0; i < n; ++i) {
         const QList<Glyph>& g = laid.paragraphs.at(laid.lines.at(i).first);
         const TextLine& line = laid.lines.at(i).second;
@@ -320,15 +327,24 @@ void drawLaidText(QPainter& p, const ObjectStyle& s, double w, double h, const Q
         qsizetype k = line.from;
         while (k < line.to) {
             if (s.font.vertical && g.at(k).wide) {
-                // Turned back upright in its own cell.
-                p.save();
-                p.translate(x + g.at(k).advance / 2, lineTop + cell / 2);
-                p.rotate(-90);
-                drawRun(p, set, g.at(k).font, {g.at(k).index}, {QPointF(0, 0)},
-                        QPointF(-g.at(k).advance / 2, -cell / 2 + s.font.ascentFactor * em), s);
-                p.restore();
-                x += g.at(k).advance + extra;
-                ++k;
+                // East Asian characters stand upright, each turned back in its
+                // own cell: in a frame turned a quarter back, the cells of
+                // one run follow each other downwards.
+                const int font = g.at(k).font;
+                QList<quint32> indexes;
+                QList<QPointF> positions;
+                while (k < line.to && g.at(k).wide && g.at(k).font == font) {
+                    const double centre = x + g.at(k).advance / 2;
+                    indexes << g.at(k).index;
+                    positions << QPointF(-(lineTop + cell / 2) - g.at(k).advance / 2,
+                                         centre - cell / 2 + s.font.ascentFactor * em);
+                    x += g.at(k).advance + extra;
+                    ++k;
+                }
+                const QTransform inLine = p.worldTransform();
+                p.setWorldTransform(QTransform().rotate(-90) * inLine);
+                drawRun(p, set, font, indexes, positions, QPointF(0, 0), s);
+                p.setWorldTransform(inLine);
                 continue;
             }
             const int font = g.at(k).font;
@@ -353,6 +369,8 @@ void drawLaidText(QPainter& p, const ObjectStyle& s, double w, double h, const Q
         for (double y = top + cell + s.lineSpacingMm * Units / 2; y <= bottom + 0.01; y += step)
             p.drawLine(QPointF(0, y), QPointF(w * Units, y));
     }
+    if (clip)
+        p.restore();
 }
 
 void drawText(QPainter& p, const ObjectStyle& s, const QRectF& r, const QString& text)
@@ -360,30 +378,34 @@ void drawText(QPainter& p, const ObjectStyle& s, const QRectF& r, const QString&
     if (s.fill.isValid())
         p.fillRect(r, s.fill);
     if (!text.isEmpty() || s.underlines) {
-        p.save();
+        // The transform is set and put back by hand: a saved and restored
+        // state costs every PDF page an extra state change per object.
+        const QTransform outer = p.worldTransform();
+        QTransform local;
         double w = r.width(), h = r.height();
         switch (s.rotation) {
         case 90:
-            p.translate(r.bottomLeft());
-            p.rotate(-90);
+            local.translate(r.left(), r.bottom());
+            local.rotate(-90);
             std::swap(w, h);
             break;
         case 180:
-            p.translate(r.bottomRight());
-            p.rotate(180);
+            local.translate(r.right(), r.bottom());
+            local.rotate(180);
             break;
         case 270:
-            p.translate(r.topRight());
-            p.rotate(90);
+            local.translate(r.right(), r.top());
+            local.rotate(90);
             std::swap(w, h);
             break;
         default:
-            p.translate(r.topLeft());
+            local.translate(r.left(), r.top());
             break;
         }
-        p.scale(1 / Units, 1 / Units);
+        local.scale(1 / Units, 1 / Units);
+        p.setWorldTransform(local * outer);
         drawLaidText(p, s, w, h, text);
-        p.restore();
+        p.setWorldTransform(outer);
     }
     drawFrame(p, s, r);
 }
