@@ -9,6 +9,7 @@
 #include "maintenance/DatabaseRestore.h"
 #include "maintenance/MaintenanceWindows.h"
 #include "maintenance/SkinManager.h"
+#include "printing/PrintCommand.h"
 #include "printing/ufrmPrintSetting.h"
 #include "reference/ufrmAccountant.h"
 #include "reference/ufrmPayType.h"
@@ -28,6 +29,10 @@
 
 int main(int argc, char* argv[])
 {
+    // "kaipiaobao print …" prints a stored receipt to PDF without a window.
+    if (PrintCommand::Requested(argc, argv))
+        return PrintCommand::Run(argc, argv);
+
     QApplication app(argc, argv);
     AppStartup::InitApplication(app);
 

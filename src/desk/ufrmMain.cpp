@@ -3,11 +3,13 @@
 #include "core/ADOHelper.h"
 #include "core/Clock.h"
 #include "core/ConfigKeys.h"
+#include "core/DataLocation.h"
 #include "core/GlobalHelper.h"
 #include "core/GridLook.h"
 #include "core/Icons.h"
 #include "core/IniHelper.h"
 #include "core/PlainText.h"
+#include "core/SearchFileHelper.h"
 #include "core/UiSeam.h"
 #include "core/WindowRegistry.h"
 #include "desk/LineGrid.h"
@@ -20,6 +22,7 @@
 #include "maintenance/DatabaseBackup.h"
 #include "maintenance/SkinManager.h"
 #include "maintenance/ufrmDatabaseBackup.h"
+#include "printing/ReceiptPrintJob.h"
 #include "reference/NameLists.h"
 
 #include <QAction>
@@ -417,6 +420,13 @@ void TfrmMain::BuildList()
     cbTemplate = new QComboBox(gbList);
     cbTemplate->setObjectName(QStringLiteral("cbTemplate"));
     cbTemplate->setFixedWidth(311);
+    cbTemplate->addItems(StandardTemplates);
+    imgRefreshTemplate = makeRefreshImage(gbList);
+    btnPreviewReceipt =
+        new QPushButton(Icons::Make(Icons::Kind::Preview), QStringLiteral("打印收据"), gbList);
+    btnPreviewReceipt->setToolTip(QStringLiteral("预览选中的收据"));
+    btnPrintReceipt = new QPushButton(Icons::Make(Icons::Kind::Print), QStringLiteral("打印收据"), gbList);
+    btnPrintReceipt->setToolTip(QStringLiteral("打印选中的收据"));
     cbListFilter = new QComboBox(gbList);
     cbListFilter->setObjectName(QStringLiteral("cbListFilter"));
     cbListFilter->addItems({QStringLiteral("全部单据"), QStringLiteral("当天单据"),
@@ -424,10 +434,13 @@ void TfrmMain::BuildList()
     cbListFilter->setFixedWidth(210);
     bar->addWidget(makeLabel(QStringLiteral("收据模板:"), gbList));
     bar->addWidget(cbTemplate);
-    bar->addSpacing(40);
+    bar->addWidget(imgRefreshTemplate);
+    bar->addSpacing(34);
     bar->addWidget(makeLabel(QStringLiteral("显示范围:"), gbList));
     bar->addWidget(cbListFilter);
     bar->addStretch(1);
+    bar->addWidget(btnPreviewReceipt);
+    bar->addWidget(btnPrintReceipt);
     listLayout->addLayout(bar);
 
     sgList = new QTableView(gbList);
@@ -446,6 +459,10 @@ void TfrmMain::BuildList()
     listLayout->addWidget(sgList, 1);
 
     pmList = new QMenu(this);
+    mnPrintReceipt = pmList->addAction(Icons::Make(Icons::Kind::Print), QStringLiteral("打印选中收据(&P)"));
+    mnPreviewReceipt =
+        pmList->addAction(Icons::Make(Icons::Kind::Preview), QStringLiteral("预览选中收据(&V)"));
+    pmList->addSeparator();
     mnEditReceipt = pmList->addAction(Icons::Make(Icons::Kind::Edit), QStringLiteral("修改选中收据(&E)"));
     mnDeleteReceipt = pmList->addAction(Icons::Make(Icons::Kind::Delete), QStringLiteral("删除选中收据(&D)"));
     pmList->addSeparator();
@@ -494,6 +511,12 @@ void TfrmMain::ConnectSignals()
             [this](const QPoint& at) { pmList->popup(sgList->viewport()->mapToGlobal(at)); });
     connect(pnlAddTop, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmList->popup(pnlAddTop->mapToGlobal(at)); });
+    connect(btnPrintReceipt, &QPushButton::clicked, this, [this] { PrintReceipt(false); });
+    connect(btnPreviewReceipt, &QPushButton::clicked, this, [this] { PrintReceipt(true); });
+    connect(mnPrintReceipt, &QAction::triggered, this, [this] { PrintReceipt(false); });
+    connect(mnPreviewReceipt, &QAction::triggered, this, [this] { PrintReceipt(true); });
+    connect(imgRefreshTemplate, &QToolButton::clicked, this, &TfrmMain::imgRefreshTemplateClick);
+    connect(cbTemplate, &QComboBox::activated, this, &TfrmMain::cbTemplateChange);
     connect(mnEditReceipt, &QAction::triggered, this, &TfrmMain::sgListDblClick);
     connect(mnDeleteReceipt, &QAction::triggered, this, &TfrmMain::mnDeleteReceiptClick);
     connect(mnDeleteAllReceipt, &QAction::triggered, this, &TfrmMain::mnDeleteAllReceiptClick);
@@ -572,6 +595,10 @@ void TfrmMain::FormShow()
 
     InitGrids();
     LoadReceiptList();
+    BindTemplateComboBox();
+    const int templateIndex = IniHelper::Read(ConfigKeys::ReceiptTemplateIndex);
+    if (templateIndex >= 0 && templateIndex < cbTemplate->count())
+        cbTemplate->setCurrentIndex(templateIndex);
     GlobalHelper::BackupFolder = IniHelper::Read(ConfigKeys::DatabaseBackupPath);
 
     // The other windows are created after this one: look for them now.
@@ -790,6 +817,32 @@ void TfrmMain::imgRefreshAccountantClick()
 void TfrmMain::imgRefreshRemarkMainClick()
 {
     GlobalHelper::BindNameCombo(QStringLiteral("tb_Remark"), cbRemarkMain);
+}
+
+// ---------------------------------------------------------------------------
+// Printing
+
+void TfrmMain::BindTemplateComboBox()
+{
+    SearchFileHelper::SearchFileToComboBox(DataLocation::TemplateFolder(), cbTemplate, true,
+                                           QStringLiteral(".fr3"));
+    if (cbTemplate->count() > 0)
+        cbTemplate->setCurrentIndex(0);
+}
+
+void TfrmMain::imgRefreshTemplateClick()
+{
+    BindTemplateComboBox();
+}
+
+void TfrmMain::cbTemplateChange()
+{
+    IniHelper::Write(ConfigKeys::ReceiptTemplateIndex, cbTemplate->currentIndex());
+}
+
+void TfrmMain::PrintReceipt(bool Preview)
+{
+    ReceiptPrintJob::Run(this, SelectedReceiptNO(), cbTemplate->currentText(), Preview);
 }
 
 void TfrmMain::ShowReceiptNO(const QString& number)

@@ -80,10 +80,15 @@ public:
     // Receipt list.
     QGroupBox* gbList = nullptr;
     QComboBox* cbTemplate = nullptr;
+    QToolButton* imgRefreshTemplate = nullptr;
+    QPushButton* btnPreviewReceipt = nullptr; // image 5
+    QPushButton* btnPrintReceipt = nullptr;   // image 2
     QComboBox* cbListFilter = nullptr;
     QTableView* sgList = nullptr;
     ReceiptListModel* sgListModel = nullptr;
     QMenu* pmList = nullptr;
+    QAction* mnPrintReceipt = nullptr;
+    QAction* mnPreviewReceipt = nullptr;
     QAction* mnEditReceipt = nullptr;
     QAction* mnDeleteReceipt = nullptr;
     QAction* mnDeleteAllReceipt = nullptr;
@@ -102,8 +107,19 @@ public:
     static inline const QString NumberRuleBrokenMessage =
         QStringLiteral("收据单号的起始数无法递增，收据未保存。\r\r请在【基础资料 → 收据单号】中重新设置。");
 
+    // The template box's items before the folder has been read.
+    static inline const QStringList StandardTemplates = {
+        QStringLiteral("三等分（固定行数）"), QStringLiteral("三等分（自适应行数）"),
+        QStringLiteral("二等分（固定行数）"), QStringLiteral("二等分（自适应行数）"),
+        QStringLiteral("A4纸张（固定行数）"), QStringLiteral("A4纸张（自适应行数）"),
+        QStringLiteral("三等分无明细")};
+
     // Operations of the window.
     void InitGrids();
+    // Lists the templates of Data/Template and selects the first.
+    void BindTemplateComboBox();
+    // Prints or previews the receipt of the list's current row with the chosen template.
+    void PrintReceipt(bool Preview);
     void ClearReceiptInput();
     bool LoadReceiptList();
     bool CheckReceiptInput();
@@ -141,6 +157,8 @@ public:
     void imgRefreshPayeeClick();
     void imgRefreshAccountantClick();
     void imgRefreshRemarkMainClick();
+    void imgRefreshTemplateClick();
+    void cbTemplateChange(); // the user picked a template
     void mniSystemClick();
     void mniBaseDataClick();
     void mniStatClick();

@@ -1,0 +1,52 @@
+#pragma once
+
+// Runs a template over its datasets and appends the pages it makes to a
+// prepared document. Page breaks depend on band heights only, never on the
+// output device.
+//
+// Bands: the report title once at the start, page header and footer on
+// every page, each master band once per row of its dataset (or RowCount
+// times without one) with its data header above the first row and its data
+// footer after the last, child bands after their parent, the summary at the
+// end. A master band whose rows per page are fixed (its RowsPerPage
+// attribute, else the script's PageMaxRow) starts a new page before row
+// N + 1, 2N + 1 …, prints its child band only as blank rows that fill the
+// last page up to N, and no child after a data row. Other bands (groups,
+// columns, detail levels, overlays) are skipped with a warning.
+
+#include "printing/report/PreparedDocument.h"
+#include "printing/report/ReportData.h"
+#include "printing/report/ReportModel.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+namespace report {
+
+struct PrepareOptions
+{
+    // Every report page turned to portrait (true) or landscape (false),
+    // whatever the template says; unset keeps the template's.
+    std::optional<bool> portrait;
+    // Texts for memos, by object name (letter case ignored), printed as
+    // they are: the part caption.
+    QHash<QString, QString> memoTexts;
+    // Pictures for picture views, by object name: the logo, the QR code.
+    QHash<QString, QImage> pictures;
+    // The moment [Date] and [Time] show; now when invalid.
+    QDateTime now;
+
+    void setMemoText(const QString& object, const QString& text) { memoTexts.insert(object.toLower(), text); }
+    void setPicture(const QString& object, const QImage& image) { pictures.insert(object.toLower(), image); }
+};
+
+// One preparation: its pages follow those already in `document`, starting
+// on a new page, and count their own page numbers ([Page#], [TotalPages#]).
+void PrepareReport(const ReportTemplate& report, const DatasetList& datasets, const PrepareOptions& options,
+                   PreparedDocument& document);
+
+} // namespace report

@@ -1,0 +1,880 @@
+#include "printing/report/ReportRenderer.h"
+
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cmath>
+
+namespace report {
+
+namespace {
+
+// Text is laid out in hundredths of a millimetre: fonts get integer pixel
+// sizes there (pixel sizes do not follow the device's resolution), and with
+// hinting off the same text breaks into the same lines on every device.
+constexpr double Units = 100.0;
+
+const QString SerifCjk = QStringLiteral("Noto Serif CJK SC");
+const QString SansCjk = QStringLiteral("Noto Sans CJK SC");
+const QString MonoCjk = QStringLiteral("Noto Sans Mono CJK SC");
+
+bool isWide(char32_t u)
+{
+    return (u >= 0x1100 && u <= 0x115F) || (u >= 0x2460 && u <= 0x24FF) || (u >= 0x2E80 && u <= 0x303E) ||
+           (u >= 0x3040 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) ||
+           (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) || (u >= 0xFFE0 && u <= 0xFFE6) ||
+           (u >= 0x20000 && u <= 0x3FFFD);
+}
+
+QPen framePen(const ObjectStyle& s, double width)
+{
+    QPen pen(s.frameColor.isValid() ? s.frameColor : QColor(Qt::black));
+    pen.setWidthF(std::max(0.01, width));
+    pen.setStyle(s.frameStyle);
+    pen.setCapStyle(Qt::SquareCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    return pen;
+}
+
+void drawFrame(QPainter& p, const ObjectStyle& s, const QRectF& r)
+{
+    if (!s.frameSides || s.frameWidthMm <= 0)
+        return;
+    // One pen and one call for all sides: every change of state costs in a PDF.
+    p.setPen(framePen(s, s.frameWidthMm));
+    p.setBrush(Qt::NoBrush);
+    if (s.frameSides == 15 && !s.frameDouble) {
+        p.drawRect(r);
+        return;
+    }
+    QVarLengthArray<QLineF, 8> lines;
+    auto side = [&](QPointF a, QPointF b, QPointF inward) {
+        if (s.frameDouble) {
+            const QPointF d = inward * s.frameWidthMm;
+            lines.append(QLineF(a - d, b - d));
+            lines.append(QLineF(a + d, b + d));
+        } else {
+            lines.append(QLineF(a, b));
+        }
+    };
+    if (s.frameSides & 1)
+        side(r.topLeft(), r.bottomLeft(), QPointF(1, 0));
+    if (s.frameSides & 2)
+        side(r.topRight(), r.bottomRight(), QPointF(-1, 0));
+    if (s.frameSides & 4)
+        side(r.topLeft(), r.topRight(), QPointF(0, 1));
+    if (s.frameSides & 8)
+        side(r.bottomLeft(), r.bottomRight(), QPointF(0, -1));
+    p.drawLines(lines.constData(), int(lines.size()));
+}
+
+// ---- text ------------------------------------------------------------------
+//
+// Text is laid out here rather than by the shaper: each character takes the
+// glyph its font's character map gives it, with the font's design advance.
+// So lines break alike on every device, and a PDF's text layer can name
+// every glyph (shaped alternates of digits would lose theirs).
+
+// The fonts of one style at one size: the mapped family first, then families
+// that cover what it lacks.
+struct FontSet
+{
+    QList<QRawFont> fonts;
+};
+
+const FontSet& fontSet(const QString& family, double pixelSize, bool bold)
+{
+    // Kept for the life of the program: raw fonts must not outlive the font database.
+    static auto* cache = new QHash<QString, FontSet>();
+    const QString key = QStringLiteral("%1|%2|%3").arg(family).arg(pixelSize, 0, 'f', 2).arg(bold ? 1 : 0);
+    auto found = cache->constFind(key);
+    if (found != cache->constEnd())
+        return *found;
+    FontSet set;
+    QStringList families{family, SerifCjk, SansCjk, QStringLiteral("DejaVu Sans")};
+    families.removeDuplicates();
+    for (const QString& name : std::as_const(families)) {
+        QFont font;
+        font.setFamilies({name});
+        font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
+        font.setBold(bold);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        QRawFont raw = QRawFont::fromFont(font);
+        if (!raw.isValid())
+            continue;
+        raw.setPixelSize(pixelSize);
+        set.fonts << raw;
+    }
+    return *cache->insert(key, set);
+}
+
+struct Glyph
+{
+    quint32 index = 0;
+    double advance = 0;
+    char32_t ucs = 0;
+    int font = 0;
+    bool wide = false;
+    bool space = false;
+};
+
+QList<Glyph> shapeText(QStringView text, const FontSet& set)
+{
+    QList<Glyph> glyphs;
+    glyphs.reserve(text.size());
+    if (set.fonts.isEmpty())
+        return glyphs;
+    for (qsizetype i = 0; i < text.size();) {
+        const bool pair =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const int units = pair ? 2 : 1;
+        Glyph g;
+        g.ucs = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+        if (g.ucs == u'\t')
+            g.ucs = u' ';
+        g.space = g.ucs == u' ' || g.ucs == 0x3000;
+        g.wide = isWide(g.ucs);
+        const QChar* chars = text.data() + i;
+        QChar spaceChar(u' ');
+        if (g.ucs == u' ')
+            chars = &spaceChar;
+        for (int f = 0; f < set.fonts.size(); ++f) {
+            quint32 index = 0;
+            int count = 1;
+            if (set.fonts.at(f).glyphIndexesForChars(chars, g.ucs == u' ' ? 1 : units, &index, &count) &&
+                index) {
+                g.index = index;
+                g.font = f;
+                break;
+            }
+        }
+        if (g.index || g.space) {
+            QPointF advance;
+            if (set.fonts.at(g.font).advancesForGlyphIndexes(&g.index, &advance, 1,
+                                                             QRawFont::UseDesignMetrics))
+                g.advance = advance.x();
+            glyphs << g;
+        }
+        i += units;
+    }
+    return glyphs;
+}
+
+bool noBreakBefore(char32_t c)
+{
+    static const QString closing = QStringLiteral("，。、：；！？）】》」』’”·…—,.:;!?)]}%");
+    return c <= 0xFFFF && closing.contains(QChar(char16_t(c)));
+}
+
+bool noBreakAfter(char32_t c)
+{
+    static const QString opening = QStringLiteral("（【《「『‘“([{￥¥$");
+    return c <= 0xFFFF && opening.contains(QChar(char16_t(c)));
+}
+
+struct TextLine
+{
+    qsizetype from = 0, to = 0; // glyphs [from, to), trailing blanks excluded
+    double width = 0;
+    bool lastOfParagraph = false;
+};
+
+// Greedy breaking: at blanks, around East Asian characters (not before
+// closing or after opening punctuation), anywhere when a word is too long.
+QList<TextLine> breakLines(const QList<Glyph>& g, double maxWidth, bool wrap)
+{
+    QList<TextLine> lines;
+    const qsizetype n = g.size();
+    auto addLine = [&](qsizetype from, qsizetype to, bool last) {
+        qsizetype end = to;
+        while (end > from && g.at(end - 1).space)
+            --end;
+        double width = 0;
+        for (qsizetype k = from; k < end; ++k)
+            width += g.at(k).advance;
+        lines.append({from, end, width, last});
+    };
+    qsizetype start = 0;
+    double width = 0;
+    qsizetype lastBreak = -1;
+    for (qsizetype i = start; i < n; ++i) {
+        if (i > start) {
+            const Glyph& before = g.at(i - 1);
+            const Glyph& at = g.at(i);
+            if ((before.space || at.wide || before.wide) && !at.space && !noBreakBefore(at.ucs) &&
+                !noBreakAfter(before.ucs))
+                lastBreak = i;
+        }
+        if (wrap && i > start && !g.at(i).space && width + g.at(i).advance > maxWidth + 1e-6) {
+            const qsizetype cut = lastBreak > start ? lastBreak : i;
+            addLine(start, cut, false);
+            start = cut;
+            while (start < n && g.at(start).space)
+                ++start;
+            width = 0;
+            for (qsizetype k = start; k < i; ++k)
+                width += g.at(k).advance;
+            lastBreak = -1;
+            if (i < start)
+                i = start - 1;
+            else
+                width += g.at(i).advance;
+            continue;
+        }
+        width += g.at(i).advance;
+    }
+    addLine(start, n, true);
+    return lines;
+}
+
+struct LaidText
+{
+    QList<QList<Glyph>> paragraphs;
+    QList<std::pair<int, TextLine>> lines; // paragraph, line
+};
+
+LaidText layText(const QString& text, const FontSet& set, double maxWidth, bool wrap)
+{
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
+    LaidText laid;
+    for (const QString& paragraph : text.split(breaks)) {
+        laid.paragraphs.append(shapeText(paragraph, set));
+        const int index = int(laid.paragraphs.size()) - 1;
+        for (const TextLine& line : breakLines(laid.paragraphs.last(), maxWidth, wrap))
+            laid.lines.append({index, line});
+    }
+    return laid;
+}
+
+void drawRun(QPainter& p, const FontSet& set, int font, const QList<quint32>& indexes,
+             const QList<QPointF>& positions, const QPointF& at, const ObjectStyle& s)
+{
+    QGlyphRun run;
+    run.setRawFont(set.fonts.at(font));
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
+    run.setUnderline(s.fontStyle & FontSpec::Underline);
+    run.setStrikeOut(s.fontStyle & FontSpec::StrikeOut);
+    if (s.fontStyle & FontSpec::Italic) {
+        p.save();
+        p.translate(at);
+        p.shear(-0.2, 0);
+        p.drawGlyphRun(QPointF(0, 0), run);
+        p.restore();
+    } else {
+        p.drawGlyphRun(at, run);
+    }
+}
+
+// Lays out and draws text in a frame of w × h (the painter's units: Units
+// per millimetre) whose origin is the painter's.
+void drawLaidText(QPainter& p, const ObjectStyle& s, double w, double h, const QString& text)
+{
+    const double em = s.emMm * Units;
+    const FontSet& set = fontSet(s.font.family, em, s.fontStyle & FontSpec::Bold);
+    const double innerLeft = s.gapXMm * Units;
+    const double innerWidth = std::max(0.0, (w - 2 * s.gapXMm) * Units);
+    const double cell = s.font.cellFactor * em;
+    const double step = cell + s.lineSpacingMm * Units;
+    const LaidText laid = layText(text, set, innerWidth, s.wordWrap);
+
+    const qsizetype n = laid.lines.size();
+    const double textHeight = n * cell + std::max<qsizetype>(0, n - 1) * s.lineSpacingMm * Units;
+    const double innerTop = s.gapYMm * Units;
+    const double innerHeight = (h - 2 * s.gapYMm) * Units;
+    double top = innerTop;
+    if (s.vAlign & Qt::AlignVCenter)
+        top = innerTop + (innerHeight - textHeight) / 2;
+    else if (s.vAlign & Qt::AlignBottom)
+        top = innerTop + innerHeight - textHeight;
+
+    // Text that stays inside its frame needs no clipping (which costs every PDF page).
+    bool overflows = textHeight > innerHeight + 1 || top < 0;
+    for (const auto& [paragraph, line] : laid.lines)
+        overflows = overflows || line.width > innerWidth + 1;
+    const bool clip = s.clipped && overflows;
+    if (clip) {
+        p.save();
+        p.setClipRect(QRectF(0, 0, w * Units, h * Units), Qt::IntersectClip);
+    }
+
+    // Only the colour matters to text; keeping the rest of the pen saves the
+    // PDF a change of line state between a text and its frame.
+    QPen pen = p.pen();
+    pen.setColor(s.textColor);
+    p.setPen(pen);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QList<Glyph>& g = laid.paragraphs.at(laid.lines.at(i).first);
+        const TextLine& line = laid.lines.at(i).second;
+        const double lineTop = top + i * step;
+        const double baseline = lineTop + s.font.ascentFactor * em;
+        double x = innerLeft;
+        double extra = 0;
+        if (s.justify && !line.lastOfParagraph && line.to - line.from > 1) {
+            extra = (innerWidth - line.width) / double(line.to - line.from - 1);
+        } else if (s.hAlign & Qt::AlignHCenter) {
+            x += (innerWidth - line.width) / 2;
+        } else if (s.hAlign & Qt::AlignRight) {
+            x += innerWidth - line.width;
+        }
+        qsizetype k = line.from;
+        while (k < line.to) {
+            if (s.font.vertical && g.at(k).wide) {
+                // East Asian characters stand upright, each turned back in its
+                // own cell: in a frame turned a quarter back, the cells of
+                // one run follow each other downwards.
+                const int font = g.at(k).font;
+                QList<quint32> indexes;
+                QList<QPointF> positions;
+                while (k < line.to && g.at(k).wide && g.at(k).font == font) {
+                    const double centre = x + g.at(k).advance / 2;
+                    indexes << g.at(k).index;
+                    positions << QPointF(-(lineTop + cell / 2) - g.at(k).advance / 2,
+                                         centre - cell / 2 + s.font.ascentFactor * em);
+                    x += g.at(k).advance + extra;
+                    ++k;
+                }
+                const QTransform inLine = p.worldTransform();
+                p.setWorldTransform(QTransform().rotate(-90) * inLine);
+                drawRun(p, set, font, indexes, positions, QPointF(0, 0), s);
+                p.setWorldTransform(inLine);
+                continue;
+            }
+            const int font = g.at(k).font;
+            QList<quint32> indexes;
+            QList<QPointF> positions;
+            const double runStart = x;
+            while (k < line.to && g.at(k).font == font && !(s.font.vertical && g.at(k).wide)) {
+                indexes << g.at(k).index;
+                positions << QPointF(x - runStart, 0);
+                x += g.at(k).advance + extra;
+                ++k;
+            }
+            drawRun(p, set, font, indexes, positions, QPointF(runStart, baseline), s);
+        }
+    }
+
+    if (s.underlines) {
+        QPen pen(s.textColor);
+        pen.setWidthF(std::max(1.0, Units / PxPerMm));
+        p.setPen(pen);
+        const double bottom = h * Units;
+        for (double y = top + cell + s.lineSpacingMm * Units / 2; y <= bottom + 0.01; y += step)
+            p.drawLine(QPointF(0, y), QPointF(w * Units, y));
+    }
+    if (clip)
+        p.restore();
+}
+
+void drawText(QPainter& p, const ObjectStyle& s, const QRectF& r, const QString& text)
+{
+    if (s.fill.isValid())
+        p.fillRect(r, s.fill);
+    if (!text.isEmpty() || s.underlines) {
+        // The transform is set and put back by hand: a saved and restored
+        // state costs every PDF page an extra state change per object.
+        const QTransform outer = p.worldTransform();
+        QTransform local;
+        double w = r.width(), h = r.height();
+        switch (s.rotation) {
+        case 90:
+            local.translate(r.left(), r.bottom());
+            local.rotate(-90);
+            std::swap(w, h);
+            break;
+        case 180:
+            local.translate(r.right(), r.bottom());
+            local.rotate(180);
+            break;
+        case 270:
+            local.translate(r.right(), r.top());
+            local.rotate(90);
+            std::swap(w, h);
+            break;
+        default:
+            local.translate(r.left(), r.top());
+            break;
+        }
+        local.scale(1 / Units, 1 / Units);
+        p.setWorldTransform(local * outer);
+        drawLaidText(p, s, w, h, text);
+        p.setWorldTransform(outer);
+    }
+    drawFrame(p, s, r);
+}
+
+void drawPicture(QPainter& p, const ObjectStyle& s, const QRectF& r)
+{
+    if (s.fill.isValid())
+        p.fillRect(r, s.fill);
+    if (!s.image.isNull() && r.width() > 0 && r.height() > 0) {
+        QSizeF size(pxToMm(s.image.width()), pxToMm(s.image.height()));
+        if (s.stretched) {
+            size = r.size();
+            if (s.keepAspect)
+                size = QSizeF(s.image.size()).scaled(r.size(), Qt::KeepAspectRatio);
+        }
+        QPointF at = r.topLeft();
+        if (s.center)
+            at += QPointF((r.width() - size.width()) / 2, (r.height() - size.height()) / 2);
+        p.save();
+        p.setClipRect(r, Qt::IntersectClip);
+        p.drawImage(QRectF(at, size), s.image);
+        p.restore();
+    }
+    drawFrame(p, s, r);
+}
+
+void drawLine(QPainter& p, const ObjectStyle& s, const QRectF& r)
+{
+    p.save();
+    QPen pen = framePen(s, s.frameWidthMm);
+    pen.setCapStyle(Qt::FlatCap);
+    p.setPen(pen);
+    p.drawLine(r.topLeft(), QPointF(r.x() + r.width(), r.y() + r.height()));
+    p.restore();
+}
+
+void drawShape(QPainter& p, const ObjectStyle& s, const QRectF& r)
+{
+    p.save();
+    p.setPen(s.frameWidthMm > 0 ? framePen(s, s.frameWidthMm) : QPen(Qt::NoPen));
+    p.setBrush(s.fill.isValid() ? QBrush(s.fill) : QBrush(Qt::NoBrush));
+    switch (s.shape) {
+    case ShapeKind::Rectangle:
+        p.drawRect(r);
+        break;
+    case ShapeKind::RoundRectangle:
+        p.drawRoundedRect(r, s.curveMm, s.curveMm);
+        break;
+    case ShapeKind::Ellipse:
+        p.drawEllipse(r);
+        break;
+    case ShapeKind::Triangle:
+        p.drawPolygon(QPolygonF({QPointF(r.center().x(), r.top()), r.bottomRight(), r.bottomLeft()}));
+        break;
+    case ShapeKind::Diamond:
+        p.drawPolygon(QPolygonF({QPointF(r.center().x(), r.top()), QPointF(r.right(), r.center().y()),
+                                 QPointF(r.center().x(), r.bottom()), QPointF(r.left(), r.center().y())}));
+        break;
+    case ShapeKind::Diagonal1:
+        p.drawLine(r.bottomLeft(), r.topRight());
+        break;
+    case ShapeKind::Diagonal2:
+        p.drawLine(r.topLeft(), r.bottomRight());
+        break;
+    }
+    p.restore();
+}
+
+Qt::PenStyle penStyle(const QString& style, bool* isDouble)
+{
+    *isDouble = false;
+    const QString t = style.trimmed().toLower();
+    if (t == QLatin1String("fsdash"))
+        return Qt::DashLine;
+    if (t == QLatin1String("fsdot"))
+        return Qt::DotLine;
+    if (t == QLatin1String("fsdashdot"))
+        return Qt::DashDotLine;
+    if (t == QLatin1String("fsdashdotdot"))
+        return Qt::DashDotDotLine;
+    if (t == QLatin1String("fsdouble"))
+        *isDouble = true;
+    return Qt::SolidLine;
+}
+
+int frameSides(const QString& text)
+{
+    const QString t = text.trimmed();
+    bool ok = false;
+    const int n = t.toInt(&ok);
+    if (ok)
+        return n & 15;
+    int sides = 0;
+    if (t.contains(QLatin1String("ftLeft"), Qt::CaseInsensitive))
+        sides |= 1;
+    if (t.contains(QLatin1String("ftRight"), Qt::CaseInsensitive))
+        sides |= 2;
+    if (t.contains(QLatin1String("ftTop"), Qt::CaseInsensitive))
+        sides |= 4;
+    if (t.contains(QLatin1String("ftBottom"), Qt::CaseInsensitive))
+        sides |= 8;
+    return sides;
+}
+
+} // namespace
+
+MappedFont MapFont(const QString& templateFamily)
+{
+    static QHash<QString, MappedFont> cache;
+    const auto cached = cache.constFind(templateFamily);
+    if (cached != cache.constEnd())
+        return *cached;
+
+    MappedFont mapped;
+    QString name = templateFamily.trimmed();
+    if (name.startsWith(QLatin1Char('@'))) {
+        mapped.vertical = true;
+        name = name.mid(1).trimmed();
+    }
+    const QString key = name.toLower();
+    static const QStringList serif = {
+        QStringLiteral("宋体"),
+        QStringLiteral("新宋体"),
+        QStringLiteral("simsun"),
+        QStringLiteral("nsimsun"),
+        QStringLiteral("仿宋"),
+        QStringLiteral("仿宋_gb2312"),
+        QStringLiteral("fangsong"),
+        QStringLiteral("楷体"),
+        QStringLiteral("楷体_gb2312"),
+        QStringLiteral("kaiti"),
+        QStringLiteral("mingliu"),
+        QStringLiteral("pmingliu"),
+        QStringLiteral("times new roman"),
+        QStringLiteral("宋体-方正超大字符集"),
+        QStringLiteral("华文宋体"),
+        QStringLiteral("华文仿宋"),
+        QStringLiteral("华文楷体"),
+        QStringLiteral("stsong"),
+    };
+    static const QStringList sans = {
+        QStringLiteral("黑体"),     QStringLiteral("simhei"),
+        QStringLiteral("微软雅黑"), QStringLiteral("microsoft yahei"),
+        QStringLiteral("等线"),     QStringLiteral("dengxian"),
+        QStringLiteral("幼圆"),     QStringLiteral("华文细黑"),
+        QStringLiteral("华文黑体"),
+    };
+    static const QStringList latinSans = {
+        QStringLiteral("arial"),         QStringLiteral("tahoma"),
+        QStringLiteral("verdana"),       QStringLiteral("helvetica"),
+        QStringLiteral("ms sans serif"), QStringLiteral("segoe ui"),
+        QStringLiteral("calibri"),       QStringLiteral("microsoft sans serif"),
+        QStringLiteral("arial narrow"),
+    };
+    if (serif.contains(key)) {
+        mapped.family = SerifCjk;
+        if (key == QLatin1String("times new roman")) {
+            mapped.cellFactor = 1.15;
+            mapped.ascentFactor = 0.92;
+        }
+    } else if (sans.contains(key)) {
+        mapped.family = SansCjk;
+    } else if (latinSans.contains(key)) {
+        // One family for Latin and Chinese alike: a shop's Arial memo often holds Chinese.
+        mapped.family = SansCjk;
+        mapped.cellFactor = 1.15;
+        mapped.ascentFactor = 0.92;
+    } else if (key == QLatin1String("courier new") || key == QLatin1String("courier")) {
+        mapped.family = MonoCjk;
+        mapped.cellFactor = 1.15;
+        mapped.ascentFactor = 0.9;
+    } else if (!name.isEmpty() && QFontDatabase::hasFamily(name)) {
+        mapped.family = name;
+        mapped.cellFactor = 1.15;
+        mapped.ascentFactor = 0.92;
+    } else {
+        mapped.family = SerifCjk;
+    }
+    cache.insert(templateFamily, mapped);
+    return mapped;
+}
+
+QImage DecodePictureData(const QByteArray& data)
+{
+    if (data.isEmpty())
+        return QImage();
+    QByteArray rest = data;
+    // A Pascal short string with the picture's class name comes first.
+    const int nameLength = quint8(data.at(0));
+    if (nameLength > 0 && nameLength < 64 && data.size() > nameLength + 1 && data.at(1) == 'T')
+        rest = data.mid(1 + nameLength);
+    QImage image;
+    // Some classes write their size before the data.
+    if (rest.size() > 4) {
+        const quint32 size = quint8(rest.at(0)) | (quint32(quint8(rest.at(1))) << 8) |
+                             (quint32(quint8(rest.at(2))) << 16) | (quint32(quint8(rest.at(3))) << 24);
+        if (size > 0 && size <= quint32(rest.size() - 4) && image.loadFromData(rest.mid(4, qsizetype(size))))
+            return image;
+    }
+    if (image.loadFromData(rest) || image.loadFromData(data))
+        return image;
+    return QImage();
+}
+
+FontSpec BandFont(const TemplatePage& page, const TemplateBand& band)
+{
+    return page.font().overriddenBy(band.attributes);
+}
+
+ObjectStyle CompileStyle(const TemplateObject& object, const FontSpec& inherited, QStringList* warnings)
+{
+    const Attributes& a = object.attributes;
+    ObjectStyle s;
+    s.name = object.name();
+    s.className = object.className;
+    switch (object.kind()) {
+    case ObjectKind::Memo:
+        s.kind = ItemKind::Text;
+        break;
+    case ObjectKind::Picture:
+        s.kind = ItemKind::Picture;
+        break;
+    case ObjectKind::Line:
+        s.kind = ItemKind::Line;
+        break;
+    case ObjectKind::Shape:
+        s.kind = ItemKind::Shape;
+        break;
+    case ObjectKind::Unknown:
+        break;
+    }
+
+    const FontSpec font = inherited.overriddenBy(a);
+    s.font = MapFont(font.name);
+    if (font.height < 0) {
+        s.emMm = pxToMm(-font.height);
+    } else if (font.height > 0) {
+        s.emMm = pxToMm(font.height) / s.font.cellFactor;
+    }
+    s.fontStyle = font.style;
+    s.textColor = font.color.isValid() ? font.color : QColor(Qt::black);
+
+    const QString h = a.value(u"HAlign").trimmed().toLower();
+    if (h == QLatin1String("haright"))
+        s.hAlign = Qt::AlignRight;
+    else if (h == QLatin1String("hacenter"))
+        s.hAlign = Qt::AlignHCenter;
+    else if (h == QLatin1String("hablock"))
+        s.justify = true;
+    const QString v = a.value(u"VAlign").trimmed().toLower();
+    if (v == QLatin1String("vacenter"))
+        s.vAlign = Qt::AlignVCenter;
+    else if (v == QLatin1String("vabottom"))
+        s.vAlign = Qt::AlignBottom;
+    s.wordWrap = a.boolean(u"WordWrap", true);
+    const int rotation = ((a.integer(u"Rotation", 0) % 360) + 360) % 360;
+    s.rotation = rotation;
+    if (rotation % 90 != 0) {
+        s.rotation = (rotation + 45) / 90 * 90 % 360;
+        if (warnings)
+            warnings->append(QStringLiteral("对象 %1：文字旋转 %2° 按 %3° 打印")
+                                 .arg(s.name)
+                                 .arg(rotation)
+                                 .arg(s.rotation));
+    }
+    s.gapXMm = pxToMm(a.number(u"GapX", 2));
+    s.gapYMm = pxToMm(a.number(u"GapY", 1));
+    s.lineSpacingMm = pxToMm(a.number(u"LineSpacing", 2));
+    s.underlines = a.boolean(u"Underlines", false);
+    s.clipped = a.boolean(u"Clipped", true);
+    s.fill = parseDelphiColor(a.value(u"Color"), QColor());
+
+    s.frameSides = s.kind == ItemKind::Shape ? 15 : frameSides(a.value(u"Frame.Typ"));
+    s.frameWidthMm = pxToMm(a.number(u"Frame.Width", 1));
+    s.frameColor = parseDelphiColor(a.value(u"Frame.Color"), QColor(Qt::black));
+    s.frameStyle = penStyle(a.value(u"Frame.Style"), &s.frameDouble);
+
+    if (s.kind == ItemKind::Picture) {
+        s.image = DecodePictureData(object.pictureData());
+        s.stretched = a.boolean(u"Stretched", true);
+        s.keepAspect = a.boolean(u"KeepAspectRatio", true);
+        s.center = a.boolean(u"Center", false);
+        if (!object.pictureData().isEmpty() && s.image.isNull() && warnings)
+            warnings->append(QStringLiteral("图片 %1：嵌入的图片无法读取").arg(s.name));
+    }
+    if (s.kind == ItemKind::Shape) {
+        const QString shape = a.value(u"Shape").trimmed().toLower();
+        if (shape == QLatin1String("skroundrectangle"))
+            s.shape = ShapeKind::RoundRectangle;
+        else if (shape == QLatin1String("skellipse"))
+            s.shape = ShapeKind::Ellipse;
+        else if (shape == QLatin1String("sktriangle"))
+            s.shape = ShapeKind::Triangle;
+        else if (shape == QLatin1String("skdiamond"))
+            s.shape = ShapeKind::Diamond;
+        else if (shape == QLatin1String("skdiagonal1"))
+            s.shape = ShapeKind::Diagonal1;
+        else if (shape == QLatin1String("skdiagonal2"))
+            s.shape = ShapeKind::Diagonal2;
+        const double curve = a.number(u"Curve", 0);
+        s.curveMm =
+            curve > 0 ? curve * 2 : 2; // the format counts tenths of the shape's size; a few mm look alike
+    }
+    return s;
+}
+
+void DrawItem(QPainter& painter, const ObjectStyle& style, const QRectF& rectMm, const QString& text)
+{
+    switch (style.kind) {
+    case ItemKind::Text:
+        drawText(painter, style, rectMm, text);
+        break;
+    case ItemKind::Picture:
+        drawPicture(painter, style, rectMm);
+        break;
+    case ItemKind::Line:
+        drawLine(painter, style, rectMm);
+        break;
+    case ItemKind::Shape:
+        drawShape(painter, style, rectMm);
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Design view
+
+void DrawTemplateObject(QPainter& painter, const TemplateObject& object, const FontSpec& inherited,
+                        const QPointF& bandOriginMm)
+{
+    const QRectF r = object.rectMm().translated(bandOriginMm);
+    if (object.kind() == ObjectKind::Unknown) {
+        painter.save();
+        QPen pen(QColor(0x80, 0x80, 0x80));
+        pen.setWidthF(0.2);
+        pen.setStyle(Qt::DashLine);
+        painter.setPen(pen);
+        painter.setBrush(QBrush(QColor(0xC0, 0xC0, 0xC0), Qt::BDiagPattern));
+        painter.drawRect(r.normalized());
+        painter.restore();
+        ObjectStyle label;
+        label.emMm = 2.5;
+        label.font = MapFont(QStringLiteral("Arial"));
+        label.textColor = QColor(0x60, 0x60, 0x60);
+        DrawItem(painter, label, r.normalized(), object.className);
+        return;
+    }
+    const ObjectStyle style = CompileStyle(object, inherited);
+    DrawItem(painter, style, r, object.kind() == ObjectKind::Memo ? object.text() : QString());
+    if (object.kind() == ObjectKind::Picture && style.image.isNull()) {
+        // An empty picture shows where it is.
+        painter.save();
+        QPen pen(QColor(0xA0, 0xA0, 0xA0));
+        pen.setWidthF(0.2);
+        pen.setStyle(Qt::DotLine);
+        painter.setPen(pen);
+        painter.drawRect(r);
+        painter.drawLine(r.topLeft(), r.bottomRight());
+        painter.drawLine(r.topRight(), r.bottomLeft());
+        painter.restore();
+    }
+}
+
+namespace {
+
+int printOrder(BandKind kind)
+{
+    switch (kind) {
+    case BandKind::ReportTitle:
+        return 0;
+    case BandKind::PageHeader:
+        return 1;
+    case BandKind::Header:
+    case BandKind::MasterData:
+    case BandKind::Child:
+    case BandKind::Footer:
+    case BandKind::Unsupported:
+        return 2; // in the order the template places them
+    case BandKind::ReportSummary:
+        return 3;
+    case BandKind::PageFooter:
+        return 4;
+    }
+    return 2;
+}
+
+} // namespace
+
+DesignLayout LayoutDesign(const TemplatePage& page, double captionMm)
+{
+    DesignLayout layout;
+    const QSizeF paper = page.paperSizeMm();
+    const PageMargins m = page.marginsMm();
+    QList<int> order;
+    for (int i = 0; i < page.bands.size(); ++i)
+        order << i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const TemplateBand& x = page.bands.at(a);
+        const TemplateBand& y = page.bands.at(b);
+        const int ox = printOrder(x.kind()), oy = printOrder(y.kind());
+        if (ox != oy)
+            return ox < oy;
+        return x.topPx() < y.topPx();
+    });
+    const double width = paper.width() - m.left - m.right;
+    double y = m.top;
+    for (int index : order) {
+        DesignBand band;
+        band.band = index;
+        band.captionMm = QRectF(m.left, y, width, captionMm);
+        y += captionMm;
+        band.rectMm = QRectF(m.left, y, width, page.bands.at(index).heightMm());
+        y += band.rectMm.height();
+        layout.bands << band;
+    }
+    layout.pageMm = QSizeF(paper.width(), std::max(paper.height(), y + m.bottom));
+    return layout;
+}
+
+void DrawDesignPage(QPainter& painter, const TemplatePage& page, const DesignLayout& layout)
+{
+    painter.save();
+    painter.fillRect(QRectF(QPointF(0, 0), layout.pageMm), Qt::white);
+    const QSizeF paper = page.paperSizeMm();
+    const PageMargins m = page.marginsMm();
+    QPen margin(QColor(0x9d, 0xb4, 0xc8));
+    margin.setWidthF(0.15);
+    margin.setStyle(Qt::DashLine);
+    painter.setPen(margin);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(
+        QRectF(m.left, m.top, paper.width() - m.left - m.right, paper.height() - m.top - m.bottom));
+
+    ObjectStyle caption;
+    caption.font = MapFont(QStringLiteral("黑体"));
+    caption.emMm = 2.6;
+    caption.textColor = QColor(0x1d, 0x4d, 0x4d);
+    caption.vAlign = Qt::AlignVCenter;
+    caption.wordWrap = false;
+    for (const DesignBand& d : layout.bands) {
+        const TemplateBand& band = page.bands.at(d.band);
+        painter.fillRect(d.captionMm, band.kind() == BandKind::Unsupported ? QColor(0xf3, 0xe3, 0xe3)
+                                                                           : QColor(0xe1, 0xee, 0xee));
+        QString title =
+            QStringLiteral("%1（%2）  高 %3 mm")
+                .arg(band.name(), band.className.mid(4), QString::number(band.heightMm(), 'f', 1));
+        if (band.kind() == BandKind::MasterData) {
+            const QString data = band.dataSetName();
+            if (!data.isEmpty())
+                title += QStringLiteral("  数据集 ") + data;
+            if (band.rowsPerPage() > 0)
+                title += QStringLiteral("  每页 %1 行").arg(band.rowsPerPage());
+        }
+        DrawItem(painter, caption, d.captionMm, title);
+        QPen outline(QColor(0x9d, 0xb4, 0xc8));
+        outline.setWidthF(0.15);
+        painter.setPen(outline);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(d.rectMm);
+    }
+    for (const DesignBand& d : layout.bands) {
+        const TemplateBand& band = page.bands.at(d.band);
+        const FontSpec font = BandFont(page, band);
+        for (const TemplateObject& object : band.objects) {
+            if (object.visible())
+                DrawTemplateObject(painter, object, font, d.rectMm.topLeft());
+        }
+    }
+    painter.restore();
+}
+
+} // namespace report

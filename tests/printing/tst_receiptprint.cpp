@@ -1,0 +1,640 @@
+#include "TestRegistry.h"
+#include "TestSupport.h"
+
+#include "core/ADOHelper.h"
+#include "core/ConfigKeys.h"
+#include "core/DataLocation.h"
+#include "core/GlobalHelper.h"
+#include "core/IniHelper.h"
+#include "core/SearchFileHelper.h"
+#include "desk/Money.h"
+#include "desk/ReceiptListModel.h"
+#include "desk/ReceiptStore.h"
+#include "desk/ufrmMain.h"
+#include "printing/ReceiptPrintJob.h"
+#include "printing/report/ReportXml.h"
+#include "printing/ufrmPreview.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+using TestSupport::Fake;
+using TestSupport::TempStore;
+using Kind = UiSeam::BoxKind;
+
+namespace {
+
+const QString HalfSheet = QStringLiteral("二等分（固定行数）");
+
+// A receipt of `lines` lines of 2 × 61.25 each.
+QString storeReceipt(const QString& number, int lines)
+{
+    Receipt r;
+    r.header.receiptNO = number;
+    r.header.date = QDateTime(QDate(2026, 3, 15), QTime(10, 20, 30));
+    r.header.payUnit = QStringLiteral("青川县乔庄镇供销社");
+    r.header.payType = QStringLiteral("现金");
+    r.header.accountant = QStringLiteral("王会计");
+    r.header.payee = QStringLiteral("李收款");
+    for (int i = 1; i <= lines; ++i)
+        r.lines << ReceiptLine{QStringLiteral("木耳%1").arg(i), QStringLiteral("斤"),     QStringLiteral("2"),
+                               QStringLiteral("61.25"),         QStringLiteral("122.50"), QString()};
+    r.header.totalMoney = GlobalHelper::FormatMoney(122.5 * lines);
+    const ReceiptStore::SaveOutcome out = ReceiptStore::SaveNewReceipt(r);
+    return out.result == ReceiptStore::SaveResult::Saved ? out.receiptNO : QString();
+}
+
+QStringList pdfPages(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+}
+
+int pdfPageCount(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    p.waitForFinished(30000);
+    const QString info = QString::fromUtf8(p.readAllStandardOutput());
+    const qsizetype at = info.indexOf(QStringLiteral("Pages:"));
+    return at < 0 ? -1 : info.mid(at + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+}
+
+// The x of the first word of a page's text layer that equals `word`, in points.
+double wordLeft(const QString& pdf, const QString& word)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+             QStringLiteral("1"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpression re(
+        QStringLiteral("<word xMin=\"([0-9.]+)\"[^>]*>%1</word>").arg(QRegularExpression::escape(word)));
+    const QRegularExpressionMatch m = re.match(html);
+    return m.hasMatch() ? m.captured(1).toDouble() : -1;
+}
+
+QString squeezed(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("\\s+")));
+}
+
+// Prints into a PDF file instead of a printer, remembering what the dialog was given.
+class PdfPrinterUi : public TestSupport::FakeUi
+{
+public:
+    QString path;
+    int presetCopies = -1;
+    bool choosePrinter(QWidget* parent, QPrinter* printer) override
+    {
+        FakeUi::choosePrinter(parent, printer);
+        presetCopies = printer->copyCount();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(path);
+        return true;
+    }
+};
+
+// Installs another seam for one test, then gives the runner's back.
+class SeamSwap
+{
+public:
+    explicit SeamSwap(UiSeam* seam) : m_previous(&Ui()) { SetUi(seam); }
+    ~SeamSwap() { SetUi(m_previous); }
+
+private:
+    UiSeam* m_previous;
+};
+
+QStringList captionsOf(const report::PreparedDocument& d)
+{
+    QStringList captions;
+    for (const report::PreparedPage& page : d.pages) {
+        for (const report::PreparedItem& item : page.items) {
+            if (d.styleOf(item).name == QLatin1String("mmLian"))
+                captions << QStringLiteral("%1:%2:%3").arg(page.part).arg(page.pageInPart).arg(item.text);
+        }
+    }
+    return captions;
+}
+
+void selectFirstReceipt(TfrmMain& w)
+{
+    w.sgList->setCurrentIndex(w.sgListModel->index(0, 1));
+}
+
+} // namespace
+
+class TstReceiptPrint : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("poppler-utils is not installed");
+    }
+    void init()
+    {
+        Fake().reset();
+        GlobalHelper::CurrentUserName = QStringLiteral("admin");
+        GlobalHelper::CurrentRealName = QStringLiteral("管理员");
+        GlobalHelper::CurrentPower = QStringLiteral("管理员");
+    }
+
+    // One preparation per enabled part, each starting on a new page with its
+    // caption; the second and third part do not depend on each other.
+    void partsAndCaptions_data()
+    {
+        QTest::addColumn<bool>("lian2");
+        QTest::addColumn<bool>("lian3");
+        QTest::addColumn<bool>("lian1Stored");
+        QTest::addColumn<QStringList>("captions");
+        QTest::newRow("first only") << false << false << true << QStringList{QStringLiteral("①存根联")};
+        QTest::newRow("all three") << true << true << true
+                                   << QStringList{QStringLiteral("①存根联"), QStringLiteral("②客户联"),
+                                                  QStringLiteral("③财务联")};
+        QTest::newRow("first and third")
+            << false << true << true << QStringList{QStringLiteral("①存根联"), QStringLiteral("③财务联")};
+        QTest::newRow("first not stored")
+            << false << false << false << QStringList{QStringLiteral("① 存根联")};
+    }
+    void partsAndCaptions()
+    {
+        QFETCH(bool, lian2);
+        QFETCH(bool, lian3);
+        QFETCH(bool, lian1Stored);
+        QFETCH(QStringList, captions);
+        TempStore store;
+        QVERIFY(store.isValid());
+        const QString number = storeReceipt(QStringLiteral("P0001"), 10);
+        IniHelper::Write(ConfigKeys::isLian2, lian2);
+        IniHelper::Write(ConfigKeys::isLian3, lian3);
+        IniHelper::Write(ConfigKeys::Lian1, QStringLiteral("①存根联"));
+        IniHelper::Write(ConfigKeys::Lian2, QStringLiteral("②客户联"));
+        IniHelper::Write(ConfigKeys::Lian3, QStringLiteral("③财务联"));
+        if (!lian1Stored) {
+            QFile config(store.configFile());
+            QVERIFY(config.open(QIODevice::ReadOnly));
+            QString text = QString::fromUtf8(config.readAll());
+            config.close();
+            text.remove(QRegularExpression(QStringLiteral("(?m)^Lian1=.*\\n")));
+            QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            config.write(text.toUtf8());
+        }
+        const ReceiptDocument built = ReceiptPrintJob::Build(number, ReceiptPrintJob::TemplatePath(HalfSheet),
+                                                             ReceiptPrintSettings::Read());
+        QCOMPARE(built.templateState, ReceiptDocument::TemplateState::Loaded);
+        QVERIFY(built.receiptFound);
+        const report::PreparedDocument& d = *built.document;
+        QCOMPARE(d.partCount(), captions.size());
+        QCOMPARE(d.pageCount(), 2 * captions.size()); // 10 lines on 8-row pages
+        QStringList expected;
+        for (int part = 0; part < captions.size(); ++part)
+            expected << QStringLiteral("%1:1:%2").arg(part).arg(captions.at(part));
+        QCOMPARE(captionsOf(d), expected);
+        for (int page = 0; page < d.pageCount(); ++page) {
+            QCOMPARE(d.pages.at(page).part, page / 2);
+            const QList<int> rows = page % 2 == 0 ? QList<int>{1, 2, 3, 4, 5, 6, 7, 8} : QList<int>{9, 10};
+            QCOMPARE(d.pages.at(page).dataRows(), rows);
+        }
+        QVERIFY(Fake().messages.isEmpty());
+    }
+
+    // A template without the caption object still gets one preparation per part, all alike.
+    void partsWithoutCaptionObject()
+    {
+        TempStore store;
+        const QString number = storeReceipt(QStringLiteral("P0002"), 3);
+        report::TemplateLoad load = report::LoadTemplateFile(ReceiptPrintJob::TemplatePath(HalfSheet));
+        QVERIFY(load.ok());
+        const report::ObjectRef caption = load.report.findObject(u"mmLian");
+        QVERIFY(caption.isValid());
+        load.report.pages[caption.page].bands[caption.band].objects.removeAt(caption.object);
+        const QString path = DataLocation::TemplateFolder() + QStringLiteral("/无联.fr3");
+        QVERIFY(report::SaveTemplateFile(load.report, path));
+        IniHelper::Write(ConfigKeys::isLian2, true);
+        IniHelper::Write(ConfigKeys::isLian3, true);
+
+        const ReceiptDocument built = ReceiptPrintJob::Build(number, path, ReceiptPrintSettings::Read());
+        const report::PreparedDocument& d = *built.document;
+        QCOMPARE(d.pageCount(), 3);
+        QVERIFY(captionsOf(d).isEmpty());
+        QCOMPARE(d.pages.at(1).texts(), d.pages.at(0).texts());
+        QCOMPARE(d.pages.at(2).texts(), d.pages.at(0).texts());
+        QVERIFY(d.pages.at(0).texts().contains(number));
+    }
+
+    // The stored receipt through the real job and a standard template into a
+    // PDF whose text layer says what is on which page.
+    void pdfThroughTheRealJob()
+    {
+        TempStore store;
+        const QString number = storeReceipt(QStringLiteral("NO20260315001"), 10);
+        QCOMPARE(number, QStringLiteral("NO20260315001"));
+        IniHelper::Write(ConfigKeys::isLian2, true);
+        IniHelper::Write(ConfigKeys::isLian3, true);
+        // Captions whose characters the PDF writer keeps as they are (see below).
+        const QStringList captions{QStringLiteral("①存根联"), QStringLiteral("②收执联"),
+                                   QStringLiteral("③财务联")};
+        IniHelper::Write(ConfigKeys::Lian1, captions.at(0));
+        IniHelper::Write(ConfigKeys::Lian2, captions.at(1));
+        IniHelper::Write(ConfigKeys::Lian3, captions.at(2));
+        const ReceiptDocument built = ReceiptPrintJob::Build(number, ReceiptPrintJob::TemplatePath(HalfSheet),
+                                                             ReceiptPrintSettings::Read());
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("receipt.pdf"));
+        QString error;
+        QVERIFY2(DocumentOutput::WritePdf(*built.document, pdf, &error), qPrintable(error));
+
+        const QStringList pages = pdfPages(pdf);
+        QCOMPARE(pages.size(), 6);
+        // The capitals of 1225.00 are 壹千贰佰贰拾伍元零角零分; 角 comes out of
+        // the PDF writer as a look-alike radical until its text layer is
+        // mended, so only the part before it is looked for (lead: widen to the
+        // whole text then).
+        const QString capitals = QStringLiteral("壹千贰佰贰拾伍元");
+        for (int part = 0; part < 3; ++part) {
+            const QString first = squeezed(pages.at(2 * part));
+            const QString second = squeezed(pages.at(2 * part + 1));
+            QVERIFY2(first.contains(number), qPrintable(first));
+            QVERIFY2(first.contains(captions.at(part)), qPrintable(first));
+            QVERIFY2(!first.contains(capitals), qPrintable(first));
+            QVERIFY2(second.contains(capitals), qPrintable(second));
+            QVERIFY2(second.contains(QStringLiteral("1,225.00")), qPrintable(second));
+            for (int other = 0; other < 3; ++other) {
+                if (other != part)
+                    QVERIFY(!first.contains(captions.at(other)));
+            }
+        }
+    }
+
+    // Copies apply to the whole document; nothing, 0 or less is one copy.
+    // The printer dialog starts with that count.
+    void copies_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("copies");
+        QTest::newRow("2") << QStringLiteral("2") << 2;
+        QTest::newRow("0") << QStringLiteral("0") << 1;
+        QTest::newRow("empty") << QString() << 1;
+        QTest::newRow("-3") << QStringLiteral("-3") << 1;
+    }
+    void copies()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, copies);
+        TempStore store;
+        const QString number = storeReceipt(QStringLiteral("C0001"), 10);
+        IniHelper::Write(ConfigKeys::PrintCopiesText, stored);
+        IniHelper::Write(ConfigKeys::isLian3, true);
+        const ReceiptDocument built = ReceiptPrintJob::Build(number, ReceiptPrintJob::TemplatePath(HalfSheet),
+                                                             ReceiptPrintSettings::Read());
+        QCOMPARE(built.document->pageCount(), 4);
+
+        QTemporaryDir dir;
+        PdfPrinterUi printer;
+        printer.path = dir.filePath(QStringLiteral("printed.pdf"));
+        SeamSwap swap(&printer);
+        QVERIFY(TfrmPreview::PrintDocument(nullptr, *built.document, built.printOptions, number));
+        QCOMPARE(printer.printerDialogs, 1);
+        QCOMPARE(printer.presetCopies, copies);
+        QCOMPARE(pdfPageCount(printer.path), 4 * copies);
+        const QStringList pages = pdfPages(printer.path);
+        QVERIFY(pages.size() == 4 * copies &&
+                squeezed(pages.at(4 * copies - 2)).contains(QStringLiteral("③财务联")));
+    }
+
+    // The calibration offset moves what the printer gets and nothing else.
+    void calibrationOnlyOnThePrinter()
+    {
+        TempStore store;
+        const QString number = storeReceipt(QStringLiteral("K0001"), 1);
+        IniHelper::Write(ConfigKeys::PrintOffsetX, QStringLiteral("10"));
+        IniHelper::Write(ConfigKeys::PrintOffsetY, QStringLiteral("-2.5"));
+        const ReceiptDocument built = ReceiptPrintJob::Build(number, ReceiptPrintJob::TemplatePath(HalfSheet),
+                                                             ReceiptPrintSettings::Read());
+        QCOMPARE(built.printOptions.offsetXMm, 10.0);
+        QCOMPARE(built.printOptions.offsetYMm, -2.5);
+
+        QTemporaryDir dir;
+        const QString saved = dir.filePath(QStringLiteral("saved.pdf"));
+        QVERIFY(DocumentOutput::WritePdf(*built.document, saved));
+        PdfPrinterUi printer;
+        printer.path = dir.filePath(QStringLiteral("printed.pdf"));
+        SeamSwap swap(&printer);
+        QVERIFY(TfrmPreview::PrintDocument(nullptr, *built.document, built.printOptions, number));
+        const double shift = wordLeft(printer.path, number) - wordLeft(saved, number);
+        QVERIFY2(qAbs(shift - 10 * 72 / 25.4) < 0.5, qPrintable(QString::number(shift)));
+    }
+
+    // The logo comes from the settings row's path when the file is a picture;
+    // a missing file prints nothing and says nothing.
+    void logoPicture_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("printed");
+        QTest::addColumn<int>("warnings");
+        QTest::newRow("picture") << QStringLiteral("png") << true << 0;
+        QTest::newRow("missing file") << QStringLiteral("missing") << false << 0;
+        QTest::newRow("not a picture") << QStringLiteral("text") << false << 1;
+        QTest::newRow("empty path") << QString() << false << 0;
+    }
+    void logoPicture()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, printed);
+        QFETCH(int, warnings);
+        TempStore store;
+        const QString number = storeReceipt(QStringLiteral("L0001"), 1);
+        QTemporaryDir dir;
+        QString path;
+        if (kind == QLatin1String("png")) {
+            path = dir.filePath(QStringLiteral("logo.png"));
+            QImage logo(64, 20, QImage::Format_RGB32);
+            logo.fill(Qt::darkCyan);
+            QVERIFY(logo.save(path));
+        } else if (kind == QLatin1String("missing")) {
+            path = dir.filePath(QStringLiteral("gone.png"));
+        } else if (kind == QLatin1String("text")) {
+            path = dir.filePath(QStringLiteral("logo.png"));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("not a picture");
+        }
+        QVERIFY(store.exec(QStringLiteral("update tb_PrintSetting set Logo = ? where id = 1"), {path}));
+        const ReceiptDocument built = ReceiptPrintJob::Build(number, ReceiptPrintJob::TemplatePath(HalfSheet),
+                                                             ReceiptPrintSettings::Read());
+        const report::PreparedDocument& d = *built.document;
+        int pictures = 0;
+        for (const report::PreparedItem& item : d.pages.first().items) {
+            if (d.styleOf(item).name == QLatin1String("PicLogo")) {
+                ++pictures;
+                QCOMPARE(d.styleOf(item).image.size(), QSize(64, 20));
+            }
+        }
+        QCOMPARE(pictures, printed ? 1 : 0);
+        QCOMPARE(d.warnings().size(), warnings);
+        QVERIFY(Fake().messages.isEmpty());
+    }
+
+    // The list's commands: the image-5 button and 预览选中收据 preview, the
+    // image-2 button and 打印选中收据 print; the preview saves a PDF.
+    void mainWindowCommands()
+    {
+        TempStore store;
+        const QString number = storeReceipt(QStringLiteral("M0001"), 3);
+        auto w = std::make_unique<TfrmMain>();
+        w->show();
+        selectFirstReceipt(*w);
+
+        QCOMPARE(w->btnPrintReceipt->text(), QStringLiteral("打印收据"));
+        QCOMPARE(w->btnPreviewReceipt->text(), QStringLiteral("打印收据"));
+        QStringList entries;
+        for (const QAction* a : w->pmList->actions())
+            entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(entries.mid(0, 4),
+                 (QStringList{QStringLiteral("打印选中收据(&P)"), QStringLiteral("预览选中收据(&V)"),
+                              QStringLiteral("-"), QStringLiteral("修改选中收据(&E)")}));
+
+        QTemporaryDir dir;
+        QStringList shown;
+        Fake().onDialog = [&](QDialog* dialog) {
+            auto* preview = qobject_cast<TfrmPreview*>(dialog);
+            QVERIFY(preview);
+            const auto& d = dynamic_cast<const report::PreparedDocument&>(preview->document());
+            shown << d.pages.first().texts().filter(number);
+            Fake().fileAnswers.enqueue(dir.filePath(QStringLiteral("存档")));
+            preview->btnSavePdf->click();
+        };
+        w->btnPreviewReceipt->click();
+        QCOMPARE(Fake().dialogsRun, QList<QString>{TfrmPreview::Caption});
+        QCOMPARE(shown, QStringList{number});
+        const QString saved = dir.filePath(QStringLiteral("存档.pdf"));
+        QVERIFY(QFile::exists(saved));
+        QVERIFY(squeezed(pdfPages(saved).value(0)).contains(number));
+
+        w->mnPreviewReceipt->trigger();
+        QCOMPARE(Fake().dialogsRun.size(), 2);
+        QCOMPARE(Fake().printerDialogs, 0);
+
+        w->btnPrintReceipt->click(); // the printer dialog is cancelled
+        w->mnPrintReceipt->trigger();
+        QCOMPARE(Fake().printerDialogs, 2);
+        QCOMPARE(Fake().dialogsRun.size(), 2);
+        QVERIFY(Fake().messages.isEmpty());
+    }
+
+    // A template deleted after the box was filled: an empty preview that says
+    // so, no printer, no box. A broken one: its message, nothing else.
+    void missingAndBrokenTemplateFromTheWindow()
+    {
+        TempStore store;
+        storeReceipt(QStringLiteral("T0001"), 3);
+        auto w = std::make_unique<TfrmMain>();
+        w->show();
+        selectFirstReceipt(*w);
+        const QString path = ReceiptPrintJob::TemplatePath(w->cbTemplate->currentText());
+        QVERIFY(QFile::remove(path));
+
+        int pages = -1;
+        QString status;
+        Fake().onDialog = [&](QDialog* dialog) {
+            auto* preview = qobject_cast<TfrmPreview*>(dialog);
+            pages = preview->document().pageCount();
+            status = preview->lblWarnings->text();
+        };
+        w->btnPreviewReceipt->click();
+        QCOMPARE(pages, 0);
+        QVERIFY2(status.contains(QStringLiteral("不存在")), qPrintable(status));
+        w->btnPrintReceipt->click();
+        QCOMPARE(Fake().printerDialogs, 0);
+        QVERIFY(Fake().messages.isEmpty());
+
+        QFile broken(path);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("<?xml version=\"1.0\"?>\n<TfrxReport>\n  <TfrxReportPage Name=\"P\">\n</TfrxReport>\n");
+        broken.close();
+        Fake().dialogsRun.clear();
+        w->btnPreviewReceipt->click();
+        w->mnPrintReceipt->trigger();
+        QVERIFY(Fake().dialogsRun.isEmpty());
+        QCOMPARE(Fake().printerDialogs, 0);
+        const QStringList errors = Fake().texts(Kind::Error);
+        QCOMPARE(errors.size(), 2);
+        QVERIFY2(errors.first().contains(QFileInfo(path).fileName()) &&
+                     errors.first().contains(QStringLiteral("第 4 行")),
+                 qPrintable(errors.first()));
+    }
+
+    // The template box lists the folder, restores the stored index, stores
+    // the user's pick; the refresh image selects the first again.
+    void templateBox()
+    {
+        TempStore store;
+        const QStringList names =
+            SearchFileHelper::SearchFileNames(DataLocation::TemplateFolder(), true, QStringLiteral(".fr3"));
+        QCOMPARE(names.size(), 7);
+        IniHelper::Write(ConfigKeys::ReceiptTemplateIndex, 3);
+        auto w = std::make_unique<TfrmMain>();
+        QCOMPARE(w->cbTemplate->currentText(),
+                 QStringLiteral("三等分（固定行数）")); // before the folder is read
+        w->show();
+        QStringList items;
+        for (int i = 0; i < w->cbTemplate->count(); ++i)
+            items << w->cbTemplate->itemText(i);
+        QCOMPARE(items, names);
+        QCOMPARE(w->cbTemplate->currentIndex(), 3);
+
+        w->cbTemplate->setFocus();
+        QTest::keyClick(w->cbTemplate, Qt::Key_Down);
+        QCOMPARE(w->cbTemplate->currentIndex(), 4);
+        QCOMPARE(IniHelper::Read(ConfigKeys::ReceiptTemplateIndex), 4);
+
+        QFile::copy(ReceiptPrintJob::TemplatePath(names.first()),
+                    DataLocation::TemplateFolder() + QStringLiteral("/新模板.fr3"));
+        w->imgRefreshTemplate->click();
+        QCOMPARE(w->cbTemplate->count(), 8);
+        QCOMPARE(w->cbTemplate->currentIndex(), 0);
+        QCOMPARE(IniHelper::Read(ConfigKeys::ReceiptTemplateIndex), 4);
+
+        IniHelper::Write(ConfigKeys::ReceiptTemplateIndex, 99);
+        auto again = std::make_unique<TfrmMain>();
+        again->show();
+        QCOMPARE(again->cbTemplate->currentIndex(), 0);
+    }
+
+    // The preview's own commands: zoom in steps, paging, the status line.
+    void previewWindow()
+    {
+        TempStore store;
+        const QString number = storeReceipt(QStringLiteral("V0001"), 10);
+        IniHelper::Write(ConfigKeys::isLian2, true);
+        const ReceiptDocument built = ReceiptPrintJob::Build(number, ReceiptPrintJob::TemplatePath(HalfSheet),
+                                                             ReceiptPrintSettings::Read());
+        built.document->addWarning(QStringLiteral("对象 mmX：表达式 [Foo] 无法计算"));
+        TfrmPreview preview(built.document, built.printOptions, number);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QCOMPARE(preview.lblPageCount->text(), QStringLiteral("/ 4"));
+
+        preview.setZoom(1.0);
+        preview.btnZoomIn->click();
+        QCOMPARE(preview.zoom(), 1.25);
+        preview.btnZoomOut->click();
+        preview.btnZoomOut->click();
+        QCOMPARE(preview.zoom(), 0.75);
+        QTest::keyClick(&preview, Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(preview.zoom(), 1.0);
+
+        preview.btnLast->click();
+        QCOMPARE(preview.currentPage(), 3);
+        QVERIFY2(preview.lblStatus->text().contains(QStringLiteral("第 4 页，共 4 页")),
+                 qPrintable(preview.lblStatus->text()));
+        preview.btnPrior->click();
+        QCOMPARE(preview.currentPage(), 2);
+        QTest::keyClick(&preview, Qt::Key_PageDown);
+        QCOMPARE(preview.currentPage(), 3);
+        QTest::keyClick(&preview, Qt::Key_Home);
+        QCOMPARE(preview.currentPage(), 0);
+        QVERIFY(preview.lblWarnings->text().contains(QStringLiteral("[Foo]")));
+
+        // What the window draws is the page: the receipt number's red is there.
+        const QImage shot = preview.scrPages->viewport()->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < shot.height(); y += 2) {
+            for (int x = 0; x < shot.width(); x += 2) {
+                const QColor c = shot.pixelColor(x, y);
+                red += c.red() > 200 && c.green() < 80 && c.blue() < 80 ? 1 : 0;
+            }
+        }
+        QVERIFY(red > 10);
+    }
+
+#ifdef KPB_PROGRAM_FILE
+    // kaipiaobao print: without a window or a login, from the program's own Data folder.
+    void printCommand_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("printed") << QStringList{QStringLiteral("--receipt"), QStringLiteral("X0001"),
+                                                QStringLiteral("--template"), HalfSheet}
+                                 << 0 << true << QString();
+        QTest::newRow("remembered template")
+            << QStringList{QStringLiteral("--receipt"), QStringLiteral("x0001")} << 0 << true << QString();
+        QTest::newRow("no such receipt") << QStringList{QStringLiteral("--receipt"), QStringLiteral("NONE")}
+                                         << 6 << true << QStringLiteral("NONE");
+        QTest::newRow("no such template")
+            << QStringList{QStringLiteral("--receipt"), QStringLiteral("X0001"), QStringLiteral("--template"),
+                           QStringLiteral("无此模板")}
+            << 4 << false << QStringLiteral("无此模板.fr3");
+        QTest::newRow("broken template file")
+            << QStringList{QStringLiteral("--receipt"), QStringLiteral("X0001"),
+                           QStringLiteral("--template-file"), QStringLiteral("Data/Config.ini")}
+            << 4 << false << QStringLiteral("Config.ini");
+        QTest::newRow("unwritable output")
+            << QStringList{QStringLiteral("--receipt"), QStringLiteral("X0001"), QStringLiteral("--pdf"),
+                           QStringLiteral("/no/such/dir/x.pdf")}
+            << 5 << false << QStringLiteral("x.pdf");
+        QTest::newRow("no receipt argument") << QStringList{QStringLiteral("--template"), HalfSheet} << 2
+                                             << false << QStringLiteral("--receipt");
+    }
+    void printCommand()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(bool, written);
+        QFETCH(QString, said);
+        TempStore store;
+        storeReceipt(QStringLiteral("X0001"), 3);
+        ADOHelper::CloseConnections();
+        const QString program = store.appFolder() + QStringLiteral("/kaipiaobao");
+        QVERIFY(QFile::copy(QStringLiteral(KPB_PROGRAM_FILE), program));
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
+        const QString pdf = store.appFolder() + QStringLiteral("/out.pdf");
+        if (!args.contains(QStringLiteral("--pdf")))
+            args << QStringLiteral("--pdf") << pdf;
+
+        QProcess process;
+        process.setWorkingDirectory(store.appFolder());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("DISPLAY"));
+        process.setProcessEnvironment(env);
+        process.start(program, QStringList{QStringLiteral("print")} + args);
+        QVERIFY(process.waitForFinished(60000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitCode(), status);
+        QCOMPARE(QFile::exists(pdf), written);
+        if (status == 0) {
+            QVERIFY2(!err.contains(QStringLiteral("kaipiaobao print:")), qPrintable(err));
+            QVERIFY(squeezed(pdfPages(pdf).value(0)).contains(QStringLiteral("X0001")));
+        } else {
+            QVERIFY2(err.contains(said), qPrintable(err));
+        }
+    }
+#endif
+};
+
+KPB_REGISTER_TEST(TstReceiptPrint);
+#include "tst_receiptprint.moc"

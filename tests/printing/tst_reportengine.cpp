@@ -1,0 +1,512 @@
+#include "TestRegistry.h"
+#include "TestSupport.h"
+
+#include "printing/report/PreparedDocument.h"
+#include "printing/report/ReportFormat.h"
+#include "printing/report/ReportPreparer.h"
+#include "printing/report/ReportRenderer.h"
+#include "printing/report/ReportXml.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace report;
+
+namespace {
+
+QString px(double mm)
+{
+    return formatNumber(mmToPx(mm));
+}
+
+// A receipt like the model layout: 218 × 130 mm, 5 mm margins, a 35 mm
+// title, 7 mm line rows with a blank child row, a 25 mm footer. `master`
+// adds attributes to the line band; `script` is the report's script.
+QByteArray fixture(const QString& master, const QString& script = QString(),
+                   const QString& page = QStringLiteral("Orientation=\"poPortrait\""),
+                   const QString& titleObjects = QString())
+{
+    const QString text =
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+            "<TfrxReport ScriptLanguage=\"PascalScript\" ScriptText.Text=\"%1\">\n"
+            "  <TfrxDataPage Name=\"Data\" Height=\"1000\" Width=\"1000\"/>\n"
+            "  <TfrxReportPage Name=\"Page1\" PaperWidth=\"218\" PaperHeight=\"130\" LeftMargin=\"5\" "
+            "RightMargin=\"5\" TopMargin=\"5\" BottomMargin=\"5\" %2>\n"
+            "    <TfrxReportTitle Name=\"ReportTitle1\" Height=\"%3\" Top=\"20\" Width=\"786\">\n"
+            "      <TfrxMemoView Name=\"mmNo\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"20\" "
+            "Text=\"NO.[frxDsMain.&#34;ReceiptNO&#34;]\"/>\n"
+            "      <TfrxMemoView Name=\"mmLian\" Left=\"400\" Top=\"0\" Width=\"200\" Height=\"20\" "
+            "Text=\"\"/>\n"
+            "      %7\n"
+            "    </TfrxReportTitle>\n"
+            "    <TfrxMasterData Name=\"MasterData1\" Height=\"%4\" Top=\"200\" Width=\"786\" "
+            "DataSet=\"frxDsDetail\" DataSetName=\"frxDsDetail\" KeepTogether=\"True\" %5>\n"
+            "      <TfrxMemoView Name=\"mmProduct\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"26\" "
+            "Frame.Typ=\"15\" "
+            "Text=\"[Line#]. [frxDsDetail.&#34;Product&#34;]\"/>\n"
+            "    </TfrxMasterData>\n"
+            "    <TfrxChild Name=\"Child1\" Height=\"%4\" Top=\"300\" Width=\"786\" Visible=\"False\">\n"
+            "      <TfrxMemoView Name=\"mmBlank\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"26\" "
+            "Frame.Typ=\"15\"/>\n"
+            "    </TfrxChild>\n"
+            "    <TfrxFooter Name=\"Footer1\" Height=\"%6\" Top=\"400\" Width=\"786\">\n"
+            "      <TfrxMemoView Name=\"mmBig\" Left=\"0\" Top=\"0\" Width=\"500\" Height=\"26\" "
+            "Text=\"[frxDsMain.&#34;TotalMoneyBig&#34;]\"/>\n"
+            "    </TfrxFooter>\n"
+            "  </TfrxReportPage>\n"
+            "</TfrxReport>\n")
+            .arg(script.toHtmlEscaped(), page, px(35), px(7), master, px(25), titleObjects);
+    return text.toUtf8();
+}
+
+ReportTemplate parse(const QByteArray& bytes)
+{
+    const TemplateLoad load = ParseTemplate(bytes, QStringLiteral("fixture.fr3"));
+    if (!load.ok())
+        qWarning("%s", qPrintable(load.error));
+    return load.report;
+}
+
+DatasetList receipt(int lines)
+{
+    ReportDataset setting{
+        QStringLiteral("frxDsSetting"), {QStringLiteral("ReceiptTitle")}, {{QStringLiteral("收 款 收 据")}}};
+    ReportDataset main{QStringLiteral("frxDsMain"),
+                       {QStringLiteral("ReceiptNO"), QStringLiteral("TotalMoney"),
+                        QStringLiteral("TotalMoneyBig"), QStringLiteral("ReceiptDate")},
+                       {{QStringLiteral("S0001"), 1234.5, QStringLiteral("壹千贰佰叁拾肆元伍角零分"),
+                         QStringLiteral("2016-07-06 14:05:09")}}};
+    ReportDataset detail{
+        QStringLiteral("frxDsDetail"), {QStringLiteral("ID"), QStringLiteral("Product")}, {}};
+    for (int i = 1; i <= lines; ++i)
+        detail.rows << QVariantList{i, QStringLiteral("木耳%1").arg(i)};
+    return {setting, main, detail};
+}
+
+PreparedDocument prepare(const ReportTemplate& t, const DatasetList& data, const PrepareOptions& options = {})
+{
+    PreparedDocument document;
+    PrepareReport(t, data, options, document);
+    return document;
+}
+
+QList<int> range(int from, int to)
+{
+    QList<int> list;
+    for (int i = from; i <= to; ++i)
+        list << i;
+    return list;
+}
+
+} // namespace
+
+class TstReportEngine : public QObject
+{
+    Q_OBJECT
+private slots:
+    // The fixed-row rule: N rows a page, a new page before row N + 1, the
+    // last page filled with blank rows, title once, footer once at the end;
+    // declared on the line band or by the script's PageMaxRow.
+    void fixedRows_data()
+    {
+        QTest::addColumn<QString>("master");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QList<QList<int>>>("rows");
+        QTest::addColumn<int>("blanks");
+
+        const QString attribute = QStringLiteral("Child=\"frxRprt1.Child1\" RowsPerPage=\"8\"");
+        const QString childOnly = QStringLiteral("Child=\"frxRprt1.Child1\"");
+        const QString declared =
+            QStringLiteral("var\r\n  PageLine: Integer;\r\n  PageMaxRow: Integer = 8;\r\nbegin\r\nend.");
+        const QString assigned =
+            QStringLiteral("var PageMaxRow: Integer;\r\nbegin\r\n  PageMaxRow := 8;\r\nend.");
+        QTest::newRow("3 lines") << attribute << QString() << 3 << QList<QList<int>>{range(1, 3)} << 5;
+        QTest::newRow("8 lines") << attribute << QString() << 8 << QList<QList<int>>{range(1, 8)} << 0;
+        QTest::newRow("9 lines") << attribute << QString() << 9 << QList<QList<int>>{range(1, 8), {9}} << 7;
+        QTest::newRow("10 lines") << attribute << QString() << 10 << QList<QList<int>>{range(1, 8), {9, 10}}
+                                  << 6;
+        QTest::newRow("16 lines") << attribute << QString() << 16
+                                  << QList<QList<int>>{range(1, 8), range(9, 16)} << 0;
+        QTest::newRow("script's initial value")
+            << childOnly << declared << 10 << QList<QList<int>>{range(1, 8), {9, 10}} << 6;
+        QTest::newRow("script's assignment")
+            << childOnly << assigned << 3 << QList<QList<int>>{range(1, 3)} << 5;
+        QTest::newRow("attribute before script")
+            << QStringLiteral("Child=\"frxRprt1.Child1\" RowsPerPage=\"5\"") << declared << 6
+            << QList<QList<int>>{range(1, 5), {6}} << 4;
+    }
+    void fixedRows()
+    {
+        QFETCH(QString, master);
+        QFETCH(QString, script);
+        QFETCH(int, lines);
+        QFETCH(QList<QList<int>>, rows);
+        QFETCH(int, blanks);
+
+        const PreparedDocument d = prepare(parse(fixture(master, script)), receipt(lines));
+        QCOMPARE(d.pageCount(), rows.size());
+        for (int p = 0; p < d.pageCount(); ++p) {
+            const PreparedPage& page = d.pages.at(p);
+            const bool last = p == d.pageCount() - 1;
+            QCOMPARE(page.dataRows(), rows.at(p));
+            QCOMPARE(page.count(BandRole::BlankRow), last ? blanks : 0);
+            QCOMPARE(page.count(BandRole::ReportTitle), p == 0 ? 1 : 0);
+            QCOMPARE(page.count(BandRole::Footer), last ? 1 : 0);
+            QCOMPARE(page.count(BandRole::Child), 0); // no blank row after a line
+        }
+        // The blank rows follow the last line without a gap, the footer follows them.
+        const PreparedPage& last = d.pages.last();
+        const qsizetype firstBlank = last.bands.size() - blanks - 1;
+        QCOMPARE(last.bands.at(firstBlank - 1).role, BandRole::Data);
+        for (qsizetype i = firstBlank; i < last.bands.size(); ++i) {
+            QCOMPARE(last.bands.at(i).role,
+                     i + 1 < last.bands.size() ? BandRole::BlankRow : BandRole::Footer);
+            QVERIFY(qAbs(last.bands.at(i).rectMm.top() - last.bands.at(i - 1).rectMm.bottom()) < 1e-9);
+        }
+        QVERIFY(last.texts().contains(QStringLiteral("壹千贰佰叁拾肆元伍角零分")));
+        QVERIFY(last.texts().contains(QStringLiteral("%1. 木耳%1").arg(lines)));
+    }
+
+    // Without a fixed row count the rows fill each page as far as they fit
+    // (85 mm under the title: 12 rows; a whole page: 17), the footer follows.
+    void flowRows()
+    {
+        const PreparedDocument d = prepare(parse(fixture(QString())), receipt(30));
+        QCOMPARE(d.pageCount(), 3);
+        QCOMPARE(d.pages.at(0).dataRows(), range(1, 12));
+        QCOMPARE(d.pages.at(1).dataRows(), range(13, 29));
+        QCOMPARE(d.pages.at(2).dataRows(), QList<int>{30});
+        QCOMPARE(d.pages.at(2).count(BandRole::Footer), 1);
+        QCOMPARE(d.pages.at(2).count(BandRole::BlankRow), 0);
+    }
+
+    // The setting replaces the template's orientation: width and height swap
+    // once and the margins turn; the template itself is left as it was.
+    void orientation_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("portrait");
+        QTest::addColumn<QSizeF>("paper");
+        QTest::newRow("portrait kept") << QStringLiteral("poPortrait") << true << QSizeF(218, 130);
+        QTest::newRow("portrait turned") << QStringLiteral("poPortrait") << false << QSizeF(130, 218);
+        QTest::newRow("landscape turned") << QStringLiteral("poLandscape") << true << QSizeF(130, 218);
+        QTest::newRow("landscape kept") << QStringLiteral("poLandscape") << false << QSizeF(218, 130);
+    }
+    void orientation()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, portrait);
+        QFETCH(QSizeF, paper);
+        const QString page = QStringLiteral("Orientation=\"%1\"").arg(stored);
+        const ReportTemplate t = parse(fixture(QStringLiteral("RowsPerPage=\"8\""), QString(), page));
+        const ReportTemplate before = t;
+        PrepareOptions options;
+        options.portrait = portrait;
+        const PreparedDocument d = prepare(t, receipt(3), options);
+        QCOMPARE(d.pageCount(), 1);
+        QCOMPARE(d.pageSizeMm(0), paper);
+        QCOMPARE(t, before);
+
+        TemplatePage turned = t.pages.first();
+        turned.attributes.set(QStringLiteral("LeftMargin"), QStringLiteral("1"));
+        turned.attributes.set(QStringLiteral("TopMargin"), QStringLiteral("2"));
+        turned.attributes.set(QStringLiteral("RightMargin"), QStringLiteral("3"));
+        turned.attributes.set(QStringLiteral("BottomMargin"), QStringLiteral("4"));
+        const PageMargins m = turned.marginsMm();
+        turned.setLandscape(!turned.landscape());
+        QVERIFY(turned.marginsMm() != m);
+        turned.setLandscape(!turned.landscape());
+        QCOMPARE(turned.marginsMm(), m);
+        QCOMPARE(turned.paperSizeMm(), QSizeF(218, 130));
+    }
+
+    // What the engine cannot compute prints empty and says so once, by object.
+    void unknownExpressions_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("printed");
+        QTest::addColumn<QString>("warningNames");
+        QTest::newRow("unknown field") << QStringLiteral("A[frxDsMain.&#34;Nope&#34;]B")
+                                       << QStringLiteral("AB") << QStringLiteral("Nope");
+        QTest::newRow("unknown dataset") << QStringLiteral("A[frxDsOther.&#34;X&#34;]B")
+                                         << QStringLiteral("AB") << QStringLiteral("frxDsOther");
+        QTest::newRow("function call")
+            << QStringLiteral("A[IIF(&lt;Line#&gt; &gt; 1, &#39;x&#39;, &#39;y&#39;)]B")
+            << QStringLiteral("AB") << QStringLiteral("IIF");
+        QTest::newRow("variable") << QStringLiteral("[ShopName]!") << QStringLiteral("!")
+                                  << QStringLiteral("ShopName");
+        QTest::newRow("known forms, no warning")
+            << QStringLiteral(
+                   "[&lt;frxDsMain.&#34;ReceiptNO&#34;&gt;]/[frxdsmain.receiptno]/[Page#]/[TotalPages#]")
+            << QStringLiteral("S0001/S0001/1/1") << QString();
+    }
+    void unknownExpressions()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, printed);
+        QFETCH(QString, warningNames);
+        const QString memo = QStringLiteral("<TfrxMemoView Name=\"mmOdd\" Left=\"0\" Top=\"40\" "
+                                            "Width=\"300\" Height=\"20\" Text=\"%1\"/>")
+                                 .arg(text);
+        const PreparedDocument d = prepare(
+            parse(fixture(QStringLiteral("RowsPerPage=\"8\""), QString(), QString(), memo)), receipt(1));
+        QVERIFY2(d.pages.first().texts().contains(printed), qPrintable(d.pages.first().texts().join(u'|')));
+        const QStringList warnings = d.warnings();
+        if (warningNames.isEmpty()) {
+            QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
+        } else {
+            QCOMPARE(warnings.size(), 1);
+            QVERIFY(warnings.first().contains(QStringLiteral("mmOdd")));
+            QVERIFY(warnings.first().contains(warningNames));
+        }
+    }
+
+    // Files that are not templates: a message naming the file and the line, nothing prepared.
+    void brokenTemplates_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("line");
+        const QByteArray good = fixture(QString());
+        QTest::newRow("not XML") << QByteArray("PK\x03\x04 binary junk\n") << 1;
+        QTest::newRow("wrong root") << QByteArray("<?xml version=\"1.0\"?>\n<Report>\n</Report>\n") << 2;
+        QTest::newRow("truncated") << good.left(good.indexOf("<TfrxChild")) << 13;
+        QTest::newRow("tags crossed") << QByteArray("<TfrxReport>\n<TfrxReportPage>\n</TfrxReport>\n") << 3;
+        QTest::newRow("empty") << QByteArray("  \n") << 0;
+    }
+    void brokenTemplates()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, line);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("坏模板.fr3"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        const TemplateLoad load = LoadTemplateFile(path);
+        QCOMPARE(load.status, TemplateLoad::Status::Broken);
+        QVERIFY2(load.error.contains(QStringLiteral("坏模板.fr3")), qPrintable(load.error));
+        QCOMPARE(load.line, line);
+        if (line > 0)
+            QVERIFY2(load.error.contains(QStringLiteral("第 %1 行").arg(line)), qPrintable(load.error));
+        QVERIFY(load.report.pages.isEmpty());
+
+        QCOMPARE(LoadTemplateFile(dir.filePath(QStringLiteral("没有.fr3"))).status,
+                 TemplateLoad::Status::NotFound);
+    }
+
+    // A load and a save keep what the engine does not know: attributes,
+    // objects, bands, the script, the datasets list; numbers written with a
+    // comma are read as numbers and written with a dot.
+    void roundTripKeepsTheUnknown()
+    {
+        const QString script =
+            QStringLiteral("var\r\n  s: String = 'a \"b\" & <c>';\r\nbegin\r\n\tShowMessage(s);\r\nend.");
+        const QByteArray source =
+            QStringLiteral(
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                "<TfrxReport Version=\"4.15.6\" ScriptText.Text=\"%1\" PreviewOptions.Zoom=\"1\">\n"
+                "  <Datasets><item DataSet=\"frxDsMain\" DataSetName=\"frxDsMain\"/></Datasets>\n"
+                "  <Variables><item Name=\" 客户\"/><item Name=\"Shop\" "
+                "Value=\"&#39;青川&#39;\"/></Variables>\n"
+                "  <TfrxDataPage Name=\"Data\" Height=\"1000\" Width=\"1000\"/>\n"
+                "  <TfrxReportPage Name=\"Page1\" PaperWidth=\"218,5\" PaperHeight=\"130\" "
+                "Future.Option=\"7\">\n"
+                "    <TfrxGroupHeader Name=\"GroupHeader1\" Height=\"20\" Top=\"10\" Condition=\"x\"/>\n"
+                "    <TfrxReportTitle Name=\"ReportTitle1\" Height=\"132,28355\" Top=\"40\">\n"
+                "      <TfrxMemoView Name=\"Memo1\" Left=\"18,89765\" Top=\"3,7795\" Width=\"75,59\" "
+                "Height=\"18,9\" "
+                "Highlight.Condition=\"a&lt;b\" Text=\"行一&#13;&#10;行二\"/>\n"
+                "      <TfrxBarCodeView Name=\"BarCode1\" Left=\"100\" Top=\"0\" BarType=\"bcCode128\">\n"
+                "        <Extra Kind=\"x\">payload</Extra>\n"
+                "      </TfrxBarCodeView>\n"
+                "    </TfrxReportTitle>\n"
+                "  </TfrxReportPage>\n"
+                "</TfrxReport>\n")
+                .arg(script.toHtmlEscaped()
+                         .replace(u'\r', QStringLiteral("&#13;"))
+                         .replace(u'\n', QStringLiteral("&#10;"))
+                         .replace(u'\t', QStringLiteral("&#9;")))
+                .toUtf8();
+        const TemplateLoad first = ParseTemplate(source, QStringLiteral("a.fr3"));
+        QVERIFY2(first.ok(), qPrintable(first.error));
+        QCOMPARE(first.report.script(), script);
+        const TemplatePage& page = first.report.pages.first();
+        QCOMPARE(page.paperSizeMm(), QSizeF(218.5, 130));
+        const TemplateObject& memo = page.bands.at(1).objects.at(0);
+        QCOMPARE(memo.text(), QStringLiteral("行一\r\n行二"));
+        QVERIFY(qAbs(memo.rectMm().left() - 5.0) < 1e-4);
+        QVERIFY(qAbs(page.bands.at(1).heightMm() - 35.0) < 1e-4);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("b.fr3"));
+        QString error;
+        QVERIFY2(SaveTemplateFile(first.report, path, &error), qPrintable(error));
+        const TemplateLoad second = LoadTemplateFile(path);
+        QVERIFY2(second.ok(), qPrintable(second.error));
+        QCOMPARE(second.report.script(), script);
+        QCOMPARE(second.report.nodesBeforePages, first.report.nodesBeforePages);
+        QCOMPARE(second.report.pages.first().bands.at(0), page.bands.at(0));
+        const TemplateObject& barcode = second.report.pages.first().bands.at(1).objects.at(1);
+        QCOMPARE(barcode.attributes.value(u"BarType"), QStringLiteral("bcCode128"));
+        QCOMPARE(barcode.children.first().text, QStringLiteral("payload"));
+        QCOMPARE(second.report.pages.first().attributes.value(u"Future.Option"), QStringLiteral("7"));
+        // Commas became dots; everything else is the same text.
+        QCOMPARE(second.report.pages.first().attributes.value(u"PaperWidth"), QStringLiteral("218.5"));
+        QCOMPARE(second.report.pages.first().bands.at(1).objects.at(0).attributes.value(u"Left"),
+                 QStringLiteral("18.89765"));
+        QCOMPARE(
+            second.report.pages.first().bands.at(1).objects.at(0).attributes.value(u"Highlight.Condition"),
+            QStringLiteral("a<b"));
+        ReportTemplate dotted = first.report;
+        for (Attribute& a : dotted.pages[0].attributes.items())
+            a.value.replace(u',', u'.');
+        for (Attribute& a : dotted.pages[0].bands[1].attributes.items())
+            a.value.replace(u',', u'.');
+        for (Attribute& a : dotted.pages[0].bands[1].objects[0].attributes.items())
+            a.value.replace(u',', u'.');
+        QCOMPARE(second.report, dotted);
+
+        // Preparing it says what it skips and still prints the rest.
+        const PreparedDocument d = prepare(second.report, receipt(0));
+        QCOMPARE(d.pageCount(), 1);
+        QVERIFY(d.pages.first().texts().contains(QStringLiteral("行一\r\n行二")));
+        QCOMPARE(d.warnings().size(), 2);
+        QVERIFY(d.warnings().join(u'\n').contains(QStringLiteral("GroupHeader1")));
+        QVERIFY(d.warnings().join(u'\n').contains(QStringLiteral("BarCode1")));
+    }
+
+    // Files that say UTF-8 but hold GB18030 or Windows-1252 bytes in some attributes.
+    void fallbackDecoding()
+    {
+        QByteArray bytes = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport>\n"
+                           "<TfrxReportPage Name=\"P\"><TfrxReportTitle Name=\"T\" Height=\"40\">\n"
+                           "<TfrxMemoView Name=\"M\" Font.Name=\"";
+        bytes += QByteArray("\xCB\xCE\xCC\xE5"); // 宋体 in GB18030
+        bytes += "\" Text=\"";
+        bytes += QStringLiteral("收款人").toUtf8();
+        bytes += "\" Hint=\"caf";
+        bytes += QByteArray("\xE9"); // é in Windows-1252
+        bytes += "\"/>\n</TfrxReportTitle></TfrxReportPage></TfrxReport>\n";
+        const TemplateLoad load = ParseTemplate(bytes, QStringLiteral("old.fr3"));
+        QVERIFY2(load.ok(), qPrintable(load.error));
+        QVERIFY(load.usedFallbackDecoding);
+        const TemplateObject& memo = load.report.pages.first().bands.first().objects.first();
+        QCOMPARE(memo.attributes.value(u"Font.Name"), QStringLiteral("宋体"));
+        QCOMPARE(memo.text(), QStringLiteral("收款人"));
+        QCOMPARE(memo.attributes.value(u"Hint"), QStringLiteral("café"));
+    }
+
+    // Display formats are interpreted, never handed to printf.
+    void displayFormats_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("%2.2n") << "fkNumeric"
+                               << "%2.2n" << QVariant(1234567.5) << "1,234,567.50";
+        QTest::newRow("%2.2n small") << "fkNumeric"
+                                     << "%2.2n" << QVariant(3.0) << "3.00";
+        QTest::newRow("%2.2n negative") << "fkNumeric"
+                                        << "%2.2n" << QVariant(-1234.5) << "-1,234.50";
+        QTest::newRow("%2.2n no minus zero") << "fkNumeric"
+                                             << "%2.2n" << QVariant(-0.004) << "0.00";
+        QTest::newRow("%2.2n text") << "fkNumeric"
+                                    << "%2.2n" << QVariant(QStringLiteral("12.5")) << "12.50";
+        QTest::newRow("%.1f") << "fkNumeric"
+                              << "%.1f" << QVariant(1234.56) << "1234.6";
+        QTest::newRow("%5d") << "fkNumeric"
+                             << "No.%5d" << QVariant(42) << "No.   42";
+        QTest::newRow("%s %n %x") << "fkNumeric"
+                                  << "%s%n%x" << QVariant(7) << "7";
+        QTest::newRow("picture") << "fkNumeric"
+                                 << "#,##0.00 元" << QVariant(9876.5) << "9,876.50 元";
+        QTest::newRow("picture sections") << "fkNumeric"
+                                          << "0.0;(0.0);零" << QVariant(-2.25) << "(2.3)";
+        QTest::newRow("%% and %n%n") << "fkNumeric"
+                                     << "%n%%%n" << QVariant(1.0) << "1.00%";
+        QTest::newRow("not a number") << "fkNumeric"
+                                      << "%2.2n" << QVariant(QStringLiteral("现金")) << "现金";
+        QTest::newRow("Chinese date")
+            << "fkDateTime"
+            << "yyyy 年 MM 月 dd 日" << QVariant(QStringLiteral("2016-07-06 14:05:09"))
+            << "2016 年 07 月 06 日";
+        QTest::newRow("m after h is minutes")
+            << "fkDateTime"
+            << "yyyy-mm-dd hh:mm:ss" << QVariant(QStringLiteral("2016-07-06 14:05:09"))
+            << "2016-07-06 14:05:09";
+        QTest::newRow("n and quotes")
+            << "fkDateTime"
+            << "d/m/yy h:nn 'at' \"yyyy\"" << QVariant(QStringLiteral("2016-07-06 04:05:09"))
+            << "6/7/16 4:05 at yyyy";
+        QTest::newRow("no format") << "fkText"
+                                   << "%2.2n" << QVariant(3.0) << "3";
+        QTest::newRow("boolean") << "fkBoolean"
+                                 << "否,是" << QVariant(1) << "是";
+    }
+    void displayFormats()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, format);
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        Attributes a;
+        a.set(QStringLiteral("DisplayFormat.Kind"), kind);
+        a.set(QStringLiteral("DisplayFormat.FormatStr"), format);
+        QCOMPARE(FormatValue(value, DisplayFormat::fromAttributes(a)), text);
+    }
+
+    // Prepared pages and the design view go through one renderer: a memo
+    // without expressions comes out pixel for pixel alike.
+    void designViewDrawsLikeThePage()
+    {
+        const QString memo = QStringLiteral(
+            "<TfrxMemoView Name=\"mmFixed\" Left=\"40\" Top=\"60\" Width=\"260\" Height=\"40\" "
+            "Frame.Typ=\"15\" "
+            "Font.Name=\"黑体\" Font.Height=\"-19\" Font.Style=\"1\" Font.Color=\"255\" HAlign=\"haCenter\" "
+            "VAlign=\"vaCenter\" Text=\"收款收据 Receipt\"/>");
+        const ReportTemplate t =
+            parse(fixture(QStringLiteral("RowsPerPage=\"8\""), QString(), QString(), memo));
+        const PreparedDocument d = prepare(t, receipt(1));
+        const QRectF where = t.pages.first().bands.first().objects.last().rectMm().translated(5, 5);
+
+        const auto render = [&](const std::function<void(QPainter&)>& draw) {
+            QImage image(QSize(218 * 4, 130 * 4), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.scale(4, 4);
+            draw(painter);
+            painter.end();
+            return image.copy(
+                QRectF(where.topLeft() * 4, where.size() * 4).toAlignedRect().adjusted(-2, -2, 2, 2));
+        };
+        const QImage page = render([&](QPainter& p) {
+            for (const PreparedItem& item : d.pages.first().items) {
+                if (d.styleOf(item).name == QLatin1String("mmFixed"))
+                    DrawItem(p, d.styleOf(item), item.rectMm, item.text);
+            }
+        });
+        const TemplatePage& tp = t.pages.first();
+        const QImage design = render([&](QPainter& p) {
+            DrawTemplateObject(p, tp.bands.first().objects.last(), BandFont(tp, tp.bands.first()),
+                               QPointF(5, 5));
+        });
+        QCOMPARE(page, design);
+        int red = 0;
+        for (int y = 0; y < page.height(); ++y) {
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                red += c.red() > 180 && c.green() < 90 ? 1 : 0;
+            }
+        }
+        QVERIFY2(red > 100, "the red bold text is drawn inside its frame");
+    }
+};
+
+KPB_REGISTER_TEST(TstReportEngine);
+#include "tst_reportengine.moc"
