@@ -7,7 +7,7 @@ PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev
   qt6-charts-dev qt6-svg-dev libqt6svg6
-  qt6-l10n-tools
+  qt6-l10n-tools qt6-translations-l10n
   libsqlite3-dev libxlsxwriter-dev libzip-dev libsodium-dev zlib1g-dev
   fonts-noto-cjk
   xvfb xauth

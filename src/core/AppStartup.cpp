@@ -3,7 +3,9 @@
 #include "core/GridLook.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QStyleFactory>
+#include <QTranslator>
 
 namespace AppStartup {
 
@@ -15,6 +17,12 @@ void InitApplication(QApplication& app)
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);
     app.setFont(GridLook::UiFont(13));
+    // Qt's own dialogs (printer, file and folder choosers, standard buttons)
+    // speak Chinese like the rest of the program.
+    static QTranslator qtTranslator;
+    if (qtTranslator.isEmpty() &&
+        qtTranslator.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTranslator);
 }
 
 } // namespace AppStartup

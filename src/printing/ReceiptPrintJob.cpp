@@ -5,6 +5,7 @@
 #include "core/DataLocation.h"
 #include "core/IniHelper.h"
 #include "core/UiSeam.h"
+#include "printing/PrintCalibration.h"
 #include "printing/report/ReportPreparer.h"
 #include "printing/report/ReportXml.h"
 #include "printing/ufrmPreview.h"
@@ -29,11 +30,6 @@ bool readDataset(const QString& name, const QString& sql, const QVariantList& ar
         return false;
     into << report::ReportDataset::fromQuery(name, query);
     return true;
-}
-
-double readOffset(const ConfigKeys::TextKey& key)
-{
-    return report::parseNumber(IniHelper::Read(key), 0.0);
 }
 
 // The picture of a stored path: none when the path names no file; a file
@@ -63,8 +59,10 @@ ReceiptPrintSettings ReceiptPrintSettings::Read()
     s.lian1Caption = IniHelper::Read(ConfigKeys::Lian1);
     s.lian2Caption = IniHelper::Read(ConfigKeys::Lian2);
     s.lian3Caption = IniHelper::Read(ConfigKeys::Lian3);
-    s.offsetXMm = readOffset(ConfigKeys::PrintOffsetX);
-    s.offsetYMm = readOffset(ConfigKeys::PrintOffsetY);
+    // The same reading as the calibration tab: a value it would refuse counts as 0.
+    const PrintCalibration::Offsets offsets = PrintCalibration::Stored();
+    s.offsetXMm = offsets.xMm;
+    s.offsetYMm = offsets.yMm;
     return s;
 }
 

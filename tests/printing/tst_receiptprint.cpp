@@ -252,8 +252,7 @@ private slots:
         QCOMPARE(number, QStringLiteral("NO20260315001"));
         IniHelper::Write(ConfigKeys::isLian2, true);
         IniHelper::Write(ConfigKeys::isLian3, true);
-        // Captions whose characters the PDF writer keeps as they are (see below).
-        const QStringList captions{QStringLiteral("①存根联"), QStringLiteral("②收执联"),
+        const QStringList captions{QStringLiteral("①存根联"), QStringLiteral("②客户联"),
                                    QStringLiteral("③财务联")};
         IniHelper::Write(ConfigKeys::Lian1, captions.at(0));
         IniHelper::Write(ConfigKeys::Lian2, captions.at(1));
@@ -267,11 +266,10 @@ private slots:
 
         const QStringList pages = pdfPages(pdf);
         QCOMPARE(pages.size(), 6);
-        // The capitals of 1225.00 are 壹千贰佰贰拾伍元零角零分; 角 comes out of
-        // the PDF writer as a look-alike radical until its text layer is
-        // mended, so only the part before it is looked for (lead: widen to the
-        // whole text then).
-        const QString capitals = QStringLiteral("壹千贰佰贰拾伍元");
+        // The whole capitals: 角 and 户 share their glyphs with radicals,
+        // which the text layer must not name instead.
+        const QString capitals = GlobalHelper::MoneyToCapitals(1225.00);
+        QVERIFY(capitals.contains(QStringLiteral("角")));
         for (int part = 0; part < 3; ++part) {
             const QString first = squeezed(pages.at(2 * part));
             const QString second = squeezed(pages.at(2 * part + 1));
