@@ -158,7 +158,7 @@ const Skin Skins[] = {
     {.caption = "The Frog",
      .window = "#eef7e4", .panel = "#fbfef7", .text = "#213a12", .muted = "#9db08e", .border = "#b2d695",
      .chromeTop = "#7acb3f", .chromeBottom = "#4c9a1f", .chromeText = "#ffffff", .chromeHover = "#3b7a16",
-     .titleBg = "#5fb52b", .titleText = "#ffffff", .accent = "#58b32a", .accentText = "#ffffff",
+     .titleBg = "#3f8a1c", .titleText = "#ffffff", .accent = "#58b32a", .accentText = "#ffffff",
      .buttonTop = "#f2fbe8", .buttonBottom = "#c9ec9f", .buttonText = "#1f4410", .buttonBorder = "#86c456",
      .buttonHoverTop = "#f8fff0", .buttonHoverBottom = "#b6e585", .input = "#ffffff", .inputBorder = "#a9d386",
      .headerTop = "#6cc13a", .headerBottom = "#4c9a1f", .headerText = "#ffffff", .headerLine = "#3b7a16",
@@ -289,7 +289,7 @@ QTabWidget::pane { border: 1px solid @border@; background: @panel@; border-radiu
 QTabBar::tab { background: @buttonBottom@; color: @buttonText@; border: 1px solid @border@;
   border-bottom: 0; padding: 6px 16px; margin-right: 2px;
   border-top-left-radius: @radius@px; border-top-right-radius: @radius@px; }
-QTabBar::tab:selected { background: @panel@; color: @titleText@; border-top: 3px solid @accent@; }
+QTabBar::tab:selected { background: @panel@; color: @text@; border-top: 3px solid @accent@; }
 QTabBar::tab:hover:!selected { background: @buttonHoverBottom@; }
 
 QTableView, QTreeView, QListView { background: @input@; color: @text@; gridline-color: @border@;

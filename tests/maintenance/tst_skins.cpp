@@ -11,15 +11,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <memory>
 
 using namespace MaintenanceTest;
@@ -65,6 +69,27 @@ void scrambleTheManager()
 QColor pixelAt(QWidget* widget, const QPoint& at)
 {
     return widget->grab().toImage().pixelColor(at);
+}
+
+// The contrast ratio between the darkest and the lightest pixel of a piece of
+// a widget: with a caption drawn on its background, the caption's legibility.
+double contrastWithin(QWidget* widget, const QRect& area)
+{
+    const QImage image = widget->grab().toImage();
+    double darkest = 1.0, lightest = 0.0;
+    const auto linear = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const double l =
+                0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+            darkest = std::min(darkest, l);
+            lightest = std::max(lightest, l);
+        }
+    }
+    return (lightest + 0.05) / (darkest + 0.05);
 }
 
 } // namespace
@@ -244,6 +269,47 @@ private slots:
         QCOMPARE(later.styleSheet(), QStringLiteral("QDialog { border: 0; }"));
         QVERIFY(qApp->styleSheet().isEmpty());
         QCOMPARE(pixelAt(button, buttonMiddle), QColor(0xff, 0, 0));
+    }
+
+    // Captions on the skin's own surfaces stay readable in every skin.
+    void captionsLegibleInEverySkin_data()
+    {
+        QTest::addColumn<QString>("skin");
+        for (const QString& caption : SkinManager::SkinCaptions())
+            QTest::newRow(qPrintable(caption)) << caption;
+    }
+    void captionsLegibleInEverySkin()
+    {
+        QFETCH(QString, skin);
+        SkinManager& manager = SkinManager::Instance();
+        manager.setSkinName(skin + SkinManager::InternalSuffix);
+        manager.setActive(true);
+
+        QDialog window;
+        auto* tabs = new QTabWidget(&window);
+        tabs->addTab(new QWidget, QStringLiteral("基本信息"));
+        tabs->addTab(new QWidget, QStringLiteral("多联打印"));
+        auto* group = new QGroupBox(QStringLiteral("收据编辑"), &window);
+        group->setMinimumHeight(60);
+        auto* button = new QPushButton(QStringLiteral("添加收据"), &window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(tabs);
+        layout->addWidget(group);
+        layout->addWidget(button);
+        window.resize(360, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QTabBar* bar = tabs->tabBar();
+        for (int tab = 0; tab < 2; ++tab) {
+            const double contrast = contrastWithin(bar, bar->tabRect(tab).adjusted(4, 6, -4, -4));
+            QVERIFY2(contrast >= 3.0, qPrintable(QStringLiteral("tab %1: %2").arg(tab).arg(contrast)));
+        }
+        const double groupTitle = contrastWithin(group, QRect(0, 0, group->width() / 2, 14));
+        QVERIFY2(groupTitle >= 3.0, qPrintable(QString::number(groupTitle)));
+        const double buttonCaption = contrastWithin(button, button->rect().adjusted(3, 3, -3, -3));
+        QVERIFY2(buttonCaption >= 3.0, qPrintable(QString::number(buttonCaption)));
+        manager.setActive(false);
     }
 
     void helpWindow()
