@@ -1,5 +1,6 @@
 #include "printing/report/ReportRenderer.h"
 
+#include <QBuffer>
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QHash>
@@ -608,6 +609,35 @@ QImage DecodePictureData(const QByteArray& data)
     if (image.loadFromData(rest) || image.loadFromData(data))
         return image;
     return QImage();
+}
+
+QByteArray EncodePictureData(const QImage& image, int maxSide)
+{
+    if (image.isNull())
+        return QByteArray();
+    QImage source = image;
+    if (maxSide > 0 && (source.width() > maxSide || source.height() > maxSide))
+        source = source.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage flat(source.size(), QImage::Format_RGB888);
+    flat.fill(Qt::white);
+    {
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, source);
+    }
+    QByteArray bitmap;
+    QBuffer buffer(&bitmap);
+    buffer.open(QIODevice::WriteOnly);
+    if (!flat.save(&buffer, "BMP"))
+        return QByteArray();
+    const QByteArray className("TBitmap");
+    QByteArray data;
+    data.append(char(className.size()));
+    data.append(className);
+    const quint32 size = quint32(bitmap.size());
+    for (int shift = 0; shift < 32; shift += 8)
+        data.append(char((size >> shift) & 0xFF));
+    data.append(bitmap);
+    return data;
 }
 
 FontSpec BandFont(const TemplatePage& page, const TemplateBand& band)

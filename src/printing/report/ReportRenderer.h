@@ -101,6 +101,10 @@ ObjectStyle CompileStyle(const TemplateObject& object, const FontSpec& inherited
 FontSpec BandFont(const TemplatePage& page, const TemplateBand& band);
 // A picture as Picture.PropData holds it (class name, then the data).
 QImage DecodePictureData(const QByteArray& data);
+// The other way: a bitmap (the one picture class every reader of the format
+// knows) with its size before it, transparency laid on white. Pictures
+// larger than `maxSide` pixels on a side are scaled down first.
+QByteArray EncodePictureData(const QImage& image, int maxSide = 1200);
 
 // Draws one item: `rectMm` on the page (a line runs from its top-left by its
 // signed width and height), `text` already evaluated.
