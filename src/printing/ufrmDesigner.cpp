@@ -17,8 +17,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -78,7 +78,10 @@ TfrmDesigner::TfrmDesigner(designer::DesignDocument* document, QWidget* parent)
         UpdateActions();
         UpdateStatus();
     });
-    connect(m_doc, &designer::DesignDocument::changed, this, &TfrmDesigner::UpdateActions);
+    connect(m_doc, &designer::DesignDocument::changed, this, [this] {
+        UpdateActions();
+        UpdateStatus();
+    });
     connect(m_doc->undoStack(), &QUndoStack::indexChanged, this, &TfrmDesigner::UpdateActions);
     UpdateTitle();
     UpdateActions();
@@ -101,16 +104,21 @@ void TfrmDesigner::BuildActions()
         return action;
     };
     using DK = DesignIcons::Kind;
-    actSave = make(QStringLiteral("保存"), Icons::Make(Icons::Kind::Save), QKeySequence(QStringLiteral("Ctrl+S")),
-                   QStringLiteral("保存模板"));
-    actPreview = make(QStringLiteral("预览"), Icons::Make(Icons::Kind::Preview), QKeySequence(QStringLiteral("F5")),
-                      QStringLiteral("用最新的收据预览"));
+    actSave = make(QStringLiteral("保存"), Icons::Make(Icons::Kind::Save),
+                   QKeySequence(QStringLiteral("Ctrl+S")), QStringLiteral("保存模板"));
+    actPreview = make(QStringLiteral("预览"), Icons::Make(Icons::Kind::Preview),
+                      QKeySequence(QStringLiteral("F5")), QStringLiteral("用最新的收据预览"));
     actClose = make(QStringLiteral("关闭"), QIcon(), QKeySequence());
-    actUndo = make(QStringLiteral("撤销"), DesignIcons::Make(DK::Undo), QKeySequence(QStringLiteral("Ctrl+Z")));
-    actRedo = make(QStringLiteral("重做"), DesignIcons::Make(DK::Redo), QKeySequence(QStringLiteral("Ctrl+Y")));
-    actRedo->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))});
-    actCopy = make(QStringLiteral("复制"), DesignIcons::Make(DK::Copy), QKeySequence(QStringLiteral("Ctrl+C")));
-    actPaste = make(QStringLiteral("粘贴"), DesignIcons::Make(DK::Paste), QKeySequence(QStringLiteral("Ctrl+V")));
+    actUndo =
+        make(QStringLiteral("撤销"), DesignIcons::Make(DK::Undo), QKeySequence(QStringLiteral("Ctrl+Z")));
+    actRedo =
+        make(QStringLiteral("重做"), DesignIcons::Make(DK::Redo), QKeySequence(QStringLiteral("Ctrl+Y")));
+    actRedo->setShortcuts(
+        {QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))});
+    actCopy =
+        make(QStringLiteral("复制"), DesignIcons::Make(DK::Copy), QKeySequence(QStringLiteral("Ctrl+C")));
+    actPaste =
+        make(QStringLiteral("粘贴"), DesignIcons::Make(DK::Paste), QKeySequence(QStringLiteral("Ctrl+V")));
     actDelete = make(QStringLiteral("删除"), Icons::Make(Icons::Kind::Delete, QColor(0xc0, 0x39, 0x2b)),
                      QKeySequence(QKeySequence::Delete));
     actSelectAll = make(QStringLiteral("全选"), QIcon(), QKeySequence(QStringLiteral("Ctrl+A")));
@@ -144,10 +152,10 @@ void TfrmDesigner::BuildActions()
     actShowGrid->setChecked(true);
     actSnap->setCheckable(true);
     actSnap->setChecked(true);
-    actZoomIn = make(QStringLiteral("放大"), DesignIcons::Make(DK::ZoomIn), QKeySequence(QStringLiteral("Ctrl+=")),
-                     QStringLiteral("放大（Ctrl + 滚轮）"));
-    actZoomOut = make(QStringLiteral("缩小"), DesignIcons::Make(DK::ZoomOut), QKeySequence(QStringLiteral("Ctrl+-")),
-                      QStringLiteral("缩小（Ctrl + 滚轮）"));
+    actZoomIn = make(QStringLiteral("放大"), DesignIcons::Make(DK::ZoomIn),
+                     QKeySequence(QStringLiteral("Ctrl+=")), QStringLiteral("放大（Ctrl + 滚轮）"));
+    actZoomOut = make(QStringLiteral("缩小"), DesignIcons::Make(DK::ZoomOut),
+                      QKeySequence(QStringLiteral("Ctrl+-")), QStringLiteral("缩小（Ctrl + 滚轮）"));
     actFitWidth = make(FitWidthText, DesignIcons::Make(DK::FitWidth), QKeySequence());
     actZoom100 = make(QStringLiteral("实际大小 100%"), QIcon(), QKeySequence(QStringLiteral("Ctrl+0")));
 
@@ -213,6 +221,22 @@ void TfrmDesigner::BuildWindow()
     insert->addAction(actInsertPicture);
     insert->addAction(actInsertLine);
     insert->addAction(actInsertRectangle);
+    insert->addSeparator();
+    mnInsertBand = insert->addMenu(QStringLiteral("区域"));
+    const std::pair<report::BandKind, QString> bands[] = {
+        {report::BandKind::ReportTitle, QStringLiteral("报表标题（每联开头一次）")},
+        {report::BandKind::PageHeader, QStringLiteral("页眉（每页）")},
+        {report::BandKind::Header, QStringLiteral("明细表头")},
+        {report::BandKind::MasterData, QStringLiteral("明细行（frxDsDetail 每行一次）")},
+        {report::BandKind::Footer, QStringLiteral("明细页脚（最后一行之后）")},
+        {report::BandKind::ReportSummary, QStringLiteral("报表合计")},
+        {report::BandKind::PageFooter, QStringLiteral("页脚（每页）")},
+    };
+    for (const auto& [kind, caption] : bands) {
+        const report::BandKind k = kind;
+        connect(mnInsertBand->addAction(caption), &QAction::triggered, this,
+                [this, k] { m_doc->addBand(k); });
+    }
     QMenu* arrange = mnuMain->addMenu(QStringLiteral("排列(&A)"));
     for (QAction* a : {actAlignLeft, actAlignRight, actAlignTop, actAlignBottom})
         arrange->addAction(a);
@@ -285,6 +309,7 @@ void TfrmDesigner::BuildWindow()
     scrDesign->setBackgroundRole(QPalette::Dark);
     scrDesign->setStyleSheet(QStringLiteral("QScrollArea { background: #8a96a3; }"));
     scrDesign->viewport()->setStyleSheet(QStringLiteral("background: #8a96a3;"));
+    scrDesign->viewport()->installEventFilter(this);
     rulerTop = new designer::DesignRuler(Qt::Horizontal, canvas, m_doc, area);
     rulerLeft = new designer::DesignRuler(Qt::Vertical, canvas, m_doc, area);
     auto* corner = new QWidget(area);
@@ -394,6 +419,19 @@ void TfrmDesigner::BuildWindow()
     cbZoom->setEditText(zoomText(canvas->zoom()));
 }
 
+bool TfrmDesigner::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == scrDesign->viewport() && event->type() == QEvent::Resize)
+        canvas->setViewportSize(scrDesign->viewport()->size());
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmDesigner::Refocus()
+{
+    activateWindow();
+    canvas->setFocus();
+}
+
 void TfrmDesigner::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -417,11 +455,15 @@ void TfrmDesigner::UpdateActions()
     const QList<ObjectRef>& selection = m_doc->selection();
     QUndoStack* undo = m_doc->undoStack();
     actUndo->setEnabled(undo->canUndo());
-    actUndo->setText(undo->canUndo() ? QStringLiteral("撤销 %1").arg(undo->undoText()) : QStringLiteral("撤销"));
+    actUndo->setToolTip(undo->canUndo() ? QStringLiteral("撤销：%1（Ctrl+Z）").arg(undo->undoText())
+                                        : QStringLiteral("撤销（Ctrl+Z）"));
     actRedo->setEnabled(undo->canRedo());
-    actRedo->setText(undo->canRedo() ? QStringLiteral("重做 %1").arg(undo->redoText()) : QStringLiteral("重做"));
+    actRedo->setToolTip(undo->canRedo() ? QStringLiteral("重做：%1（Ctrl+Y）").arg(undo->redoText())
+                                        : QStringLiteral("重做（Ctrl+Y）"));
     actCopy->setEnabled(!selection.isEmpty());
-    actDelete->setEnabled(!selection.isEmpty());
+    actDelete->setEnabled(!selection.isEmpty() || m_doc->selectedBand() >= 0);
+    actDelete->setText(selection.isEmpty() && m_doc->selectedBand() >= 0 ? QStringLiteral("删除区域")
+                                                                         : QStringLiteral("删除"));
     actPaste->setEnabled(m_doc->canPaste());
     bool editable = false;
     if (!selection.isEmpty()) {
@@ -452,20 +494,25 @@ void TfrmDesigner::UpdateStatus()
     if (selection.size() == 1) {
         const report::TemplateObject* o = m_doc->object(selection.first());
         const QRectF r = o->rectMm();
-        lblStatus->setText(QStringLiteral("%1  左 %2  上 %3  宽 %4  高 %5 mm    "
-                                          "Ctrl+方向键 移动 0.5 mm（Ctrl+Shift 0.1 mm），Shift+方向键 改变大小")
-                               .arg(o->name())
-                               .arg(r.left(), 0, 'f', 1)
-                               .arg(r.top(), 0, 'f', 1)
-                               .arg(r.width(), 0, 'f', 1)
-                               .arg(r.height(), 0, 'f', 1));
+        lblStatus->setText(
+            QStringLiteral("%1  左 %2  上 %3  宽 %4  高 %5 mm    "
+                           "Ctrl+方向键 移动 0.5 mm（Ctrl+Shift 0.1 mm），Shift+方向键 改变大小")
+                .arg(o->name())
+                .arg(r.left(), 0, 'f', 1)
+                .arg(r.top(), 0, 'f', 1)
+                .arg(r.width(), 0, 'f', 1)
+                .arg(r.height(), 0, 'f', 1));
     } else if (selection.size() > 1) {
-        lblStatus->setText(QStringLiteral("选中 %1 个对象；对齐以第一个选中的对象为准。").arg(selection.size()));
+        lblStatus->setText(
+            QStringLiteral("选中 %1 个对象；对齐以第一个选中的对象为准。").arg(selection.size()));
     } else if (m_doc->selectedBand() >= 0) {
         lblStatus->setText(QStringLiteral("区域 %1：拖动下边缘或在右边改变高度。")
                                .arg(m_doc->page().bands.at(m_doc->selectedBand()).name()));
+    } else if (m_doc->page().bands.isEmpty()) {
+        lblStatus->setText(QStringLiteral("这一页还没有区域：先从“插入 → 区域”加入报表标题、明细行等。"));
     } else {
-        lblStatus->setText(QStringLiteral("单击选择对象；Ctrl+方向键 移动，Shift+方向键 改变大小；双击对象编辑。"));
+        lblStatus->setText(
+            QStringLiteral("单击选择对象；Ctrl+方向键 移动，Shift+方向键 改变大小；双击对象编辑。"));
     }
 }
 
@@ -542,7 +589,8 @@ void TfrmDesigner::ShowContextMenu(const QPoint& globalPos)
     menu.addAction(actDelete);
     if (m_doc->selection().size() > 1) {
         QMenu* align = menu.addMenu(QStringLiteral("对齐"));
-        for (QAction* a : {actAlignLeft, actAlignRight, actAlignTop, actAlignBottom, actSameWidth, actSameHeight})
+        for (QAction* a :
+             {actAlignLeft, actAlignRight, actAlignTop, actAlignBottom, actSameWidth, actSameHeight})
             align->addAction(a);
     }
     menu.exec(globalPos);
@@ -555,20 +603,18 @@ void TfrmDesigner::EditObject(const ObjectRef& ref)
         return;
     if (o->kind() == ObjectKind::Memo) {
         TfrmMemoEditor editor(*o, this);
-        if (Ui().execDialog(&editor) != QDialog::Accepted)
-            return;
-        m_doc->changeObjects(
-            {ref}, [&](const ObjectRef&, report::TemplateObject& t) { editor.ApplyTo(t); },
-            QStringLiteral("编辑文本"));
+        if (Ui().execDialog(&editor) == QDialog::Accepted)
+            m_doc->changeObjects(
+                {ref}, [&](const ObjectRef&, report::TemplateObject& t) { editor.ApplyTo(t); },
+                QStringLiteral("编辑文本"));
     } else if (o->kind() == ObjectKind::Picture) {
         TfrmPictureEditor editor(*o, this);
-        if (Ui().execDialog(&editor) != QDialog::Accepted)
-            return;
-        m_doc->changeObjects(
-            {ref}, [&](const ObjectRef&, report::TemplateObject& t) { editor.ApplyTo(t); },
-            QStringLiteral("编辑图片"));
+        if (Ui().execDialog(&editor) == QDialog::Accepted)
+            m_doc->changeObjects(
+                {ref}, [&](const ObjectRef&, report::TemplateObject& t) { editor.ApplyTo(t); },
+                QStringLiteral("编辑图片"));
     }
-    canvas->setFocus();
+    Refocus();
 }
 
 bool TfrmDesigner::Save()
@@ -596,7 +642,7 @@ void TfrmDesigner::Preview()
     window.setNote(data.sample ? QStringLiteral("还没有保存过收据，预览用的是示例数据。")
                                : QStringLiteral("预览用的是最新保存的收据 %1。").arg(data.receiptNO));
     Ui().execDialog(&window);
-    canvas->setFocus();
+    Refocus();
 }
 
 bool TfrmDesigner::MaybeSave()

@@ -60,6 +60,7 @@ public:
     QAction* actInsertPicture = nullptr;
     QAction* actInsertLine = nullptr;
     QAction* actInsertRectangle = nullptr;
+    QMenu* mnInsertBand = nullptr;
     QAction* actAlignLeft = nullptr;
     QAction* actAlignRight = nullptr;
     QAction* actAlignTop = nullptr;
@@ -87,6 +88,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildActions();
@@ -100,6 +102,8 @@ private:
     void ZoomAround(double zoom, const QPoint& viewportAnchor);
     void ShowContextMenu(const QPoint& globalPos);
     void InsertTool(designer::NewObject kind);
+    // Back to the design view after a dialog of its own.
+    void Refocus();
 
     designer::DesignDocument* m_doc;
     bool m_fitPending = true;

@@ -44,7 +44,8 @@ TfrmMemoEditor::TfrmMemoEditor(const report::TemplateObject& memo, QWidget* pare
 
     m_loadedText = memo.text();
     m_loadedPlain = m_loadedText;
-    m_loadedPlain.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    m_loadedPlain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     mmText = new QPlainTextEdit(this);
     mmText->setPlainText(m_loadedPlain);
     mmText->setTabChangesFocus(true);
@@ -76,7 +77,8 @@ TfrmMemoEditor::TfrmMemoEditor(const report::TemplateObject& memo, QWidget* pare
     btnInsert->setAutoDefault(false);
 
     cbFormatKind = new QComboBox(this);
-    cbFormatKind->addItems({QStringLiteral("无（原样）"), QStringLiteral("数字"), QStringLiteral("日期时间")});
+    cbFormatKind->addItems(
+        {QStringLiteral("无（原样）"), QStringLiteral("数字"), QStringLiteral("日期时间")});
     cbFormat = new QComboBox(this);
     cbFormat->setEditable(true);
     cbFormat->setMinimumWidth(200);
@@ -175,7 +177,8 @@ void TfrmMemoEditor::UpdateSample()
     const QString format = cbFormat->currentText();
     switch (cbFormatKind->currentIndex()) {
     case Numeric:
-        lblFormatSample->setText(QStringLiteral("示例：1234.5 显示为 ") + report::FormatNumber(1234.5, format));
+        lblFormatSample->setText(QStringLiteral("示例：1234.5 显示为 ") +
+                                 report::FormatNumber(1234.5, format));
         break;
     case DateTime:
         lblFormatSample->setText(QStringLiteral("示例：") + report::FormatDateTime(Clock::Now(), format));
@@ -204,6 +207,6 @@ void TfrmMemoEditor::ApplyTo(report::TemplateObject& memo) const
     if (!a.contains(u"DisplayFormat.DecimalSeparator"))
         a.set(QStringLiteral("DisplayFormat.DecimalSeparator"), QStringLiteral("."));
     a.set(QStringLiteral("DisplayFormat.FormatStr"), format);
-    a.set(QStringLiteral("DisplayFormat.Kind"), kind == Numeric ? QStringLiteral("fkNumeric")
-                                                                : QStringLiteral("fkDateTime"));
+    a.set(QStringLiteral("DisplayFormat.Kind"),
+          kind == Numeric ? QStringLiteral("fkNumeric") : QStringLiteral("fkDateTime"));
 }

@@ -39,7 +39,8 @@ TfrmPictureEditor::TfrmPictureEditor(const report::TemplateObject& picture, QWid
     imgPreview->setAlignment(Qt::AlignCenter);
     imgPreview->setStyleSheet(QStringLiteral("QLabel { border: 1px dashed #9aa5b1; background: white; }"));
     cbStretch = new QComboBox(this);
-    cbStretch->addItems({QStringLiteral("原始大小"), QStringLiteral("拉伸填满"), QStringLiteral("按比例缩放")});
+    cbStretch->addItems(
+        {QStringLiteral("原始大小"), QStringLiteral("拉伸填满"), QStringLiteral("按比例缩放")});
     cbStretch->setCurrentIndex(DesignProperties::StretchOf(picture));
     chkCenter = new QCheckBox(QStringLiteral("在框中居中"), this);
     chkCenter->setChecked(picture.attributes.boolean(u"Center", false));
@@ -49,9 +50,11 @@ TfrmPictureEditor::TfrmPictureEditor(const report::TemplateObject& picture, QWid
     lblHint->setStyleSheet(QStringLiteral("color: #52606d;"));
     const QString name = picture.name();
     if (name.compare(QLatin1String("PicLogo"), Qt::CaseInsensitive) == 0)
-        lblHint->setText(QStringLiteral("打印时，这里换成“打印设置”中选择的 Logo 图片；没有选择时打印这里的图片。"));
+        lblHint->setText(
+            QStringLiteral("打印时，这里换成“打印设置”中选择的 Logo 图片；没有选择时打印这里的图片。"));
     else if (name.compare(QLatin1String("picQRCode"), Qt::CaseInsensitive) == 0)
-        lblHint->setText(QStringLiteral("打印时，这里换成“打印设置”中选择的二维码图片；没有选择时打印这里的图片。"));
+        lblHint->setText(
+            QStringLiteral("打印时，这里换成“打印设置”中选择的二维码图片；没有选择时打印这里的图片。"));
     else
         lblHint->setText(QStringLiteral("图片保存在模板文件里，每张收据都打印它。"));
     btnOK = new QPushButton(QStringLiteral("确定"), this);

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -38,7 +39,8 @@ TfrmTemplate::TfrmTemplate(QWidget* parent) : TSecondaryForm(parent)
     lbl4->setWordWrap(true);
     lbl4->setObjectName(QStringLiteral("lbl4"));
     lbl4->setStyleSheet(QStringLiteral("#lbl4 { color: #243b53; line-height: 140%; }"));
-    btnOpenFolder = new QPushButton(Icons::Make(Icons::Kind::Preview), QStringLiteral("打开模板目录"), this);
+    btnOpenFolder =
+        new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), QStringLiteral("打开模板目录"), this);
     btnRefresh = new QPushButton(Icons::Make(Icons::Kind::Refresh), QStringLiteral("刷新模板列表"), this);
     for (QPushButton* b : {btnOpenFolder, btnRefresh}) {
         b->setAutoDefault(false);

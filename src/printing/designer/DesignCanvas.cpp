@@ -53,10 +53,25 @@ DesignCanvas::DesignCanvas(DesignDocument* document, QWidget* parent) : QWidget(
     setMouseTracking(true);
     connect(m_doc, &DesignDocument::changed, this, [this] {
         invalidatePage();
-        setFixedSize(sizeAt(m_zoom));
+        updateSize();
     });
     connect(m_doc, &DesignDocument::selectionChanged, this, qOverload<>(&QWidget::update));
-    setFixedSize(sizeAt(m_zoom));
+    updateSize();
+}
+
+void DesignCanvas::setViewportSize(const QSize& size)
+{
+    m_viewport = size;
+    updateSize();
+}
+
+void DesignCanvas::updateSize()
+{
+    const QSize page = sizeAt(m_zoom);
+    const QSize size = page.expandedTo(m_viewport);
+    m_origin = QPointF(Gap + (size.width() - page.width()) / 2, Gap);
+    setFixedSize(size);
+    update();
 }
 
 double DesignCanvas::pixelsPerMm() const
@@ -68,7 +83,8 @@ QSize DesignCanvas::sizeAt(double zoom) const
 {
     const double perMm = zoom * logicalDpiX() / 25.4;
     const QSizeF page = m_doc->layout().pageMm;
-    return QSize(int(std::ceil(page.width() * perMm)) + 2 * Gap, int(std::ceil(page.height() * perMm)) + 2 * Gap);
+    return QSize(int(std::ceil(page.width() * perMm)) + 2 * Gap,
+                 int(std::ceil(page.height() * perMm)) + 2 * Gap);
 }
 
 void DesignCanvas::setZoom(double zoom)
@@ -78,18 +94,18 @@ void DesignCanvas::setZoom(double zoom)
         return;
     m_zoom = zoom;
     invalidatePage();
-    setFixedSize(sizeAt(m_zoom));
+    updateSize();
     emit zoomChanged(m_zoom);
 }
 
 QPointF DesignCanvas::toPage(const QPointF& widget) const
 {
-    return (widget - QPointF(Gap, Gap)) / pixelsPerMm();
+    return (widget - m_origin) / pixelsPerMm();
 }
 
 QPointF DesignCanvas::toWidget(const QPointF& pageMm) const
 {
-    return QPointF(Gap, Gap) + pageMm * pixelsPerMm();
+    return m_origin + pageMm * pixelsPerMm();
 }
 
 QRectF DesignCanvas::toWidget(const QRectF& pageMm) const
@@ -201,12 +217,12 @@ void DesignCanvas::drawGrid(QPainter& painter, const QRect&)
         }
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
-    QPen pen(QColor(0xc5, 0xd0, 0xdb));
+    QPen pen(QColor(0xd5, 0xdd, 0xe6));
     pen.setWidth(1);
     painter.setPen(pen);
     painter.drawPoints(fine.constData(), int(fine.size()));
-    pen.setColor(QColor(0x8f, 0xa3, 0xb8));
-    pen.setWidth(2);
+    pen.setColor(QColor(0xa9, 0xb8, 0xc7));
+    pen.setWidth(1);
     painter.setPen(pen);
     painter.drawPoints(coarse.constData(), int(coarse.size()));
 }
@@ -221,7 +237,7 @@ QList<QPointF> DesignCanvas::handlePoints(const ObjectRef& ref) const
         return {toWidget(r.topLeft()), toWidget(QPointF(r.x() + r.width(), r.y() + r.height()))};
     const QRectF w = toWidget(r.normalized());
     const double cx = w.center().x(), cy = w.center().y();
-    return {w.topLeft(),    QPointF(cx, w.top()),    w.topRight(),   QPointF(w.right(), cy),
+    return {w.topLeft(),     QPointF(cx, w.top()),    w.topRight(),   QPointF(w.right(), cy),
             w.bottomRight(), QPointF(cx, w.bottom()), w.bottomLeft(), QPointF(w.left(), cy)};
 }
 
@@ -255,7 +271,8 @@ void DesignCanvas::drawSelection(QPainter& painter)
             pen.setWidth(1);
             painter.setPen(pen);
             painter.setBrush(Qt::NoBrush);
-            painter.drawRect(toWidget(m_doc->objectPageRect(under).normalized()).toRect().adjusted(-1, -1, 1, 1));
+            painter.drawRect(
+                toWidget(m_doc->objectPageRect(under).normalized()).toRect().adjusted(-1, -1, 1, 1));
         }
     }
 
@@ -321,10 +338,17 @@ void DesignCanvas::paintEvent(QPaintEvent* event)
     painter.fillRect(event->rect(), Desk);
     if (!m_pageValid)
         renderPage();
-    const QPoint origin(Gap, Gap);
+    const QPoint origin = m_origin.toPoint();
     const QSize logical = (QSizeF(m_page.size()) / m_page.devicePixelRatio()).toSize();
     painter.fillRect(QRect(origin + QPoint(4, 4), logical), QColor(0, 0, 0, 60));
     painter.drawImage(origin, m_page);
+    if (m_doc->page().bands.isEmpty()) {
+        painter.setPen(QColor(0x52, 0x60, 0x6d));
+        painter.drawText(QRect(origin, logical).adjusted(20, 40, -20, 0),
+                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                         QStringLiteral("这一页还没有区域。\n请从菜单“插入 → "
+                                        "区域”加入报表标题、明细行等，再在区域里放置文本、图片和线条。"));
+    }
     drawSelection(painter);
 }
 
@@ -347,8 +371,10 @@ int DesignCanvas::handleAt(const QPointF& widget) const
 int DesignCanvas::bandEdgeAt(const QPointF& widget) const
 {
     for (const report::DesignBand& d : m_doc->layout().bands) {
+        // Mostly inside the band: just below it is the next band's caption.
         const QRectF r = toWidget(d.rectMm);
-        if (widget.x() >= r.left() && widget.x() <= r.right() && std::abs(widget.y() - r.bottom()) <= GripPixels)
+        if (widget.x() >= r.left() && widget.x() <= r.right() && widget.y() >= r.bottom() - GripPixels &&
+            widget.y() <= r.bottom() + 1.5)
             return d.band;
     }
     return -1;
@@ -366,9 +392,9 @@ void DesignCanvas::updateCursor(const QPointF& widget)
             setCursor(Qt::SizeAllCursor);
             return;
         }
-        static const Qt::CursorShape shapes[] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
-                                                 Qt::SizeHorCursor,   Qt::SizeFDiagCursor, Qt::SizeVerCursor,
-                                                 Qt::SizeBDiagCursor, Qt::SizeHorCursor};
+        static const Qt::CursorShape shapes[] = {
+            Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor, Qt::SizeHorCursor,
+            Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor, Qt::SizeHorCursor};
         setCursor(shapes[handle]);
         return;
     }
@@ -414,8 +440,8 @@ void DesignCanvas::mousePressEvent(QMouseEvent* event)
         const QPointF inBand = page - m_doc->bandRectMm(band).topLeft();
         const NewObject tool = *m_tool;
         setInsertTool(std::nullopt);
-        const ObjectRef ref =
-            m_doc->addObject(tool, band, QPointF(snap(std::max(0.0, inBand.x())), snap(std::max(0.0, inBand.y()))));
+        const ObjectRef ref = m_doc->addObject(
+            tool, band, QPointF(snap(std::max(0.0, inBand.x())), snap(std::max(0.0, inBand.y()))));
         if (ref.isValid())
             emit objectPlaced(ref);
         return;
@@ -729,7 +755,8 @@ void DesignRuler::paintEvent(QPaintEvent*)
     const QPoint canvasOrigin = m_canvas->mapTo(window(), QPoint(0, 0)) - mapTo(window(), QPoint(0, 0));
     const double perMm = m_canvas->pixelsPerMm();
     const auto pixelOf = [&](double pageMm) {
-        return (horizontal ? canvasOrigin.x() : canvasOrigin.y()) + DesignCanvas::Gap + pageMm * perMm;
+        const QPointF at = m_canvas->toWidget(QPointF(pageMm, pageMm));
+        return horizontal ? canvasOrigin.x() + at.x() : canvasOrigin.y() + at.y();
     };
     QFont font = p.font();
     font.setPixelSize(10);
@@ -752,7 +779,8 @@ void DesignRuler::paintEvent(QPaintEvent*)
     } else {
         for (const report::DesignBand& d : m_doc->layout().bands) {
             spans.append({d.rectMm.top(), d.rectMm.height()});
-            p.fillRect(QRectF(QPointF(0, pixelOf(d.captionMm.top())), QPointF(width(), pixelOf(d.captionMm.bottom()))),
+            p.fillRect(QRectF(QPointF(0, pixelOf(d.captionMm.top())),
+                              QPointF(width(), pixelOf(d.captionMm.bottom()))),
                        QColor(0xd9, 0xe1, 0xe8));
         }
     }

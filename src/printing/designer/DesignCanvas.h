@@ -34,6 +34,9 @@ public:
     QRectF toWidget(const QRectF& pageMm) const;
     // The size the page needs at a zoom, with the desk around it.
     QSize sizeAt(double zoom) const;
+    // The canvas fills at least this (the visible part of the scroll area),
+    // the page centred across it, so a click beside the page still lands here.
+    void setViewportSize(const QSize& size);
 
     bool showGrid() const { return m_showGrid; }
     void setShowGrid(bool show);
@@ -91,6 +94,7 @@ private:
     void drawSelection(QPainter& painter);
     QRectF resizedRect(const QRectF& start, int handle, const QPointF& deltaMm, bool line) const;
     void cancelGesture();
+    void updateSize();
 
     DesignDocument* m_doc;
     double m_zoom = 1.0;
@@ -98,7 +102,9 @@ private:
     bool m_snap = true;
     std::optional<NewObject> m_tool;
 
-    QImage m_page; // the design page at the current zoom, without selection
+    QSize m_viewport;
+    QPointF m_origin{Gap, Gap}; // the page's top-left corner
+    QImage m_page;              // the design page at the current zoom, without selection
     bool m_pageValid = false;
 
     Mode m_mode = Mode::None;

@@ -50,8 +50,14 @@ public:
         TemplateObject before, after;
     };
     ObjectsCommand(DesignDocument* doc, QList<Entry> entries, const QString& text, int id)
-        : QUndoCommand(text), m_doc(doc), m_entries(std::move(entries)), m_id(id), m_run(doc->run())
+        : QUndoCommand(text), m_doc(doc), m_entries(std::move(entries)), m_id(id), m_run(doc->run()),
+          m_selection(doc->selection())
     {
+        // Undo and redo show the change selected as it was made (all of an alignment, say).
+        if (m_selection.isEmpty()) {
+            for (const Entry& e : std::as_const(m_entries))
+                m_selection << e.ref;
+        }
     }
     int id() const override { return m_id; }
     void redo() override { apply(true); }
@@ -78,13 +84,12 @@ public:
 private:
     void apply(bool forward)
     {
-        QList<ObjectRef> refs;
         for (const Entry& e : std::as_const(m_entries)) {
             if (TemplateObject* object = m_doc->model().object(e.ref))
                 *object = forward ? e.after : e.before;
-            refs << e.ref;
         }
-        m_doc->setSelectionQuietly(refs.isEmpty() ? m_doc->pageIndex() : refs.first().page, refs);
+        m_doc->setSelectionQuietly(m_selection.isEmpty() ? m_doc->pageIndex() : m_selection.first().page,
+                                   m_selection);
         m_doc->modelChanged();
     }
 
@@ -92,6 +97,7 @@ private:
     QList<Entry> m_entries;
     int m_id;
     int m_run;
+    QList<ObjectRef> m_selection;
 };
 
 // A band's attributes, and the report's (the script) with them.
@@ -180,6 +186,38 @@ private:
 
     DesignDocument* m_doc;
     QList<StructureCommand::Entry> m_entries;
+    bool m_adds;
+};
+
+// A band that comes or goes with its objects.
+class BandStructureCommand : public QUndoCommand
+{
+public:
+    BandStructureCommand(DesignDocument* doc, int page, int index, TemplateBand band, bool adds,
+                         const QString& text)
+        : QUndoCommand(text), m_doc(doc), m_page(page), m_index(index), m_band(std::move(band)), m_adds(adds)
+    {
+    }
+    void redo() override { m_adds ? insert() : remove(); }
+    void undo() override { m_adds ? remove() : insert(); }
+
+private:
+    void insert()
+    {
+        m_doc->model().pages[m_page].bands.insert(m_index, m_band);
+        m_doc->setSelectionQuietly(m_page, {}, m_index);
+        m_doc->modelChanged();
+    }
+    void remove()
+    {
+        m_doc->model().pages[m_page].bands.removeAt(m_index);
+        m_doc->setSelectionQuietly(m_page, {}, -1);
+        m_doc->modelChanged();
+    }
+
+    DesignDocument* m_doc;
+    int m_page, m_index;
+    TemplateBand m_band;
     bool m_adds;
 };
 
@@ -383,7 +421,8 @@ ObjectRef DesignDocument::objectAt(const QPointF& at, double tolerance) const
                 const QPointF nearest = line.p1() + t * v;
                 hit = QLineF(nearest, at).length() <= tolerance;
             } else {
-                hit = r.normalized().adjusted(-tolerance / 2, -tolerance / 2, tolerance / 2, tolerance / 2)
+                hit = r.normalized()
+                          .adjusted(-tolerance / 2, -tolerance / 2, tolerance / 2, tolerance / 2)
                           .contains(at);
             }
             if (hit)
@@ -563,8 +602,8 @@ double DesignDocument::minimumBandHeight(int band) const
 // ---------------------------------------------------------------------------
 // Changes
 
-bool DesignDocument::changeObjects(const QList<ObjectRef>& refs, const ObjectChange& change, const QString& text,
-                                   int mergeKey)
+bool DesignDocument::changeObjects(const QList<ObjectRef>& refs, const ObjectChange& change,
+                                   const QString& text, int mergeKey)
 {
     QList<ObjectsCommand::Entry> entries;
     for (const ObjectRef& ref : refs) {
@@ -579,8 +618,7 @@ bool DesignDocument::changeObjects(const QList<ObjectRef>& refs, const ObjectCha
     }
     if (entries.isEmpty())
         return false;
-    m_undo->push(
-        new ObjectsCommand(this, entries, text, mergeKey >= 0 ? PropertyIdBase + mergeKey : -1));
+    m_undo->push(new ObjectsCommand(this, entries, text, mergeKey >= 0 ? PropertyIdBase + mergeKey : -1));
     return true;
 }
 
@@ -615,8 +653,7 @@ bool DesignDocument::resizeSelection(const QSizeF& delta, bool keyboard)
     }
     if (entries.isEmpty())
         return false;
-    m_undo->push(
-        new ObjectsCommand(this, entries, QStringLiteral("改变大小"), keyboard ? ResizeRunId : -1));
+    m_undo->push(new ObjectsCommand(this, entries, QStringLiteral("改变大小"), keyboard ? ResizeRunId : -1));
     return true;
 }
 
@@ -680,13 +717,16 @@ QString DesignDocument::uniqueName(const QString& prefix) const
 {
     static const QRegularExpression numbered(QStringLiteral("^(.*?)(\\d+)$"));
     int highest = 0;
+    const auto count = [&](const QString& name) {
+        const QRegularExpressionMatch m = numbered.match(name);
+        if (m.hasMatch() && m.captured(1).compare(prefix, Qt::CaseInsensitive) == 0)
+            highest = std::max(highest, m.captured(2).toInt());
+    };
     for (const report::TemplatePage& pg : m_report.pages) {
         for (const TemplateBand& band : pg.bands) {
-            for (const TemplateObject& o : band.objects) {
-                const QRegularExpressionMatch m = numbered.match(o.name());
-                if (m.hasMatch() && m.captured(1).compare(prefix, Qt::CaseInsensitive) == 0)
-                    highest = std::max(highest, m.captured(2).toInt());
-            }
+            count(band.name());
+            for (const TemplateObject& o : band.objects)
+                count(o.name());
         }
     }
     QString name;
@@ -828,8 +868,76 @@ ObjectRef DesignDocument::addObject(NewObject kind, int band, const QPointF& at)
     return ref;
 }
 
+int DesignDocument::addBand(report::BandKind kind)
+{
+    struct Made
+    {
+        report::BandKind kind;
+        const char* className;
+        const char* prefix;
+        double heightMm;
+        const char16_t* caption;
+    };
+    static const Made made[] = {
+        {report::BandKind::ReportTitle, "TfrxReportTitle", "ReportTitle", 30, u"插入报表标题"},
+        {report::BandKind::PageHeader, "TfrxPageHeader", "PageHeader", 10, u"插入页眉"},
+        {report::BandKind::Header, "TfrxHeader", "Header", 8, u"插入明细表头"},
+        {report::BandKind::MasterData, "TfrxMasterData", "MasterData", 7, u"插入明细行"},
+        {report::BandKind::Footer, "TfrxFooter", "Footer", 20, u"插入明细页脚"},
+        {report::BandKind::ReportSummary, "TfrxReportSummary", "ReportSummary", 15, u"插入报表合计"},
+        {report::BandKind::PageFooter, "TfrxPageFooter", "PageFooter", 10, u"插入页脚"},
+    };
+    const Made* m = nullptr;
+    for (const Made& candidate : made) {
+        if (candidate.kind == kind)
+            m = &candidate;
+    }
+    if (!m)
+        return -1;
+    const report::TemplatePage& pg = page();
+    // Where the band goes among the others: a data header just above the
+    // first line band, a data footer just below the last, anything else last.
+    double top = 0, firstMaster = -1, lastMaster = -1;
+    for (const TemplateBand& b : pg.bands) {
+        top = std::max(top, b.topPx() + report::mmToPx(b.heightMm()));
+        if (b.kind() == report::BandKind::MasterData) {
+            if (firstMaster < 0 || b.topPx() < firstMaster)
+                firstMaster = b.topPx();
+            lastMaster = std::max(lastMaster, b.topPx());
+        }
+    }
+    top += 20;
+    if (kind == report::BandKind::Header && firstMaster >= 0)
+        top = firstMaster - 1;
+    else if (kind == report::BandKind::Footer && lastMaster >= 0)
+        top = lastMaster + 1;
+    TemplateBand band;
+    band.className = QString::fromLatin1(m->className);
+    band.attributes.set(QStringLiteral("Name"), uniqueName(QString::fromLatin1(m->prefix)));
+    band.setHeightMm(m->heightMm);
+    band.attributes.set(QStringLiteral("Left"), QStringLiteral("0"));
+    band.attributes.setNumber(QStringLiteral("Top"), top);
+    const QSizeF paper = pg.paperSizeMm();
+    const report::PageMargins margins = pg.marginsMm();
+    band.attributes.setNumber(QStringLiteral("Width"),
+                              report::mmToPx(paper.width() - margins.left - margins.right));
+    if (kind == report::BandKind::MasterData) {
+        band.attributes.set(QStringLiteral("DataSet"), QStringLiteral("frxDsDetail"));
+        band.attributes.set(QStringLiteral("DataSetName"), QStringLiteral("frxDsDetail"));
+    }
+    const int index = int(pg.bands.size());
+    m_undo->push(new BandStructureCommand(this, m_page, index, band, true, QString::fromUtf16(m->caption)));
+    return index;
+}
+
 bool DesignDocument::deleteSelection()
 {
+    if (m_selection.isEmpty() && m_selectedBand >= 0) {
+        const int band = m_selectedBand;
+        m_undo->push(new BandStructureCommand(this, m_page, band, page().bands.at(band), false,
+                                              QStringLiteral("删除区域")));
+        return true;
+    }
     if (m_selection.isEmpty())
         return false;
     QList<StructureCommand::Entry> entries;
@@ -945,8 +1053,6 @@ bool DesignDocument::align(Align how)
     if (entries.isEmpty())
         return false;
     m_undo->push(new ObjectsCommand(this, entries, QStringLiteral("对齐"), -1));
-    // The primary stays first in the selection.
-    setSelectionQuietly(m_page, m_selection);
     return true;
 }
 

@@ -124,6 +124,9 @@ public:
     bool scriptFixesRows() const { return m_report.scriptPageMaxRow() > 0; }
     // A new object at `bandPosMm` in the band, selected; an invalid ref when there is no such band.
     report::ObjectRef addObject(NewObject kind, int band, const QPointF& bandPosMm);
+    // A new band of that kind at the end of its kind's place, selected.
+    int addBand(report::BandKind kind);
+    // The selected objects, or the selected band with its objects.
     bool deleteSelection();
     bool copySelection();
     bool canPaste() const;

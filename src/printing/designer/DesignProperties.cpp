@@ -209,8 +209,9 @@ DesignProperties::DesignProperties(DesignDocument* document, QWidget* parent)
     cbFontName->setEditable(true);
     cbFontName->addItems({QStringLiteral("宋体"), QStringLiteral("新宋体"), QStringLiteral("黑体"),
                           QStringLiteral("楷体"), QStringLiteral("仿宋"), QStringLiteral("微软雅黑"),
-                          QStringLiteral("@新宋体"), QStringLiteral("Arial"), QStringLiteral("Times New Roman"),
-                          QStringLiteral("Courier New"), QStringLiteral("Tahoma")});
+                          QStringLiteral("@新宋体"), QStringLiteral("Arial"),
+                          QStringLiteral("Times New Roman"), QStringLiteral("Courier New"),
+                          QStringLiteral("Tahoma")});
     cbFontName->setInsertPolicy(QComboBox::NoInsert);
     edtFontSize = new QSpinBox(grpText);
     edtFontSize->setRange(4, 300);
@@ -225,9 +226,8 @@ DesignProperties::DesignProperties(DesignDocument* document, QWidget* parent)
     styles->addWidget(chkItalic);
     styles->addWidget(chkUnderline);
     styles->addStretch();
-    btnTextColor = colourButton([this](const QColor& c) {
-        changeFont(KeyTextColor, [&](report::FontSpec& f) { f.color = c; });
-    });
+    btnTextColor = colourButton(
+        [this](const QColor& c) { changeFont(KeyTextColor, [&](report::FontSpec& f) { f.color = c; }); });
     cbHAlign = new QComboBox(grpText);
     cbHAlign->addItems({QStringLiteral("左对齐"), QStringLiteral("居中"), QStringLiteral("右对齐"),
                         QStringLiteral("两端对齐")});
@@ -280,7 +280,8 @@ DesignProperties::DesignProperties(DesignDocument* document, QWidget* parent)
     grpPicture = new QGroupBox(QStringLiteral("图片"), this);
     QFormLayout* fp = form(grpPicture);
     cbStretch = new QComboBox(grpPicture);
-    cbStretch->addItems({QStringLiteral("原始大小"), QStringLiteral("拉伸填满"), QStringLiteral("按比例缩放")});
+    cbStretch->addItems(
+        {QStringLiteral("原始大小"), QStringLiteral("拉伸填满"), QStringLiteral("按比例缩放")});
     chkCenter = new QCheckBox(QStringLiteral("居中"), grpPicture);
     fp->addRow(QStringLiteral("显示"), cbStretch);
     fp->addRow(QString(), chkCenter);
@@ -345,7 +346,8 @@ DesignProperties::DesignProperties(DesignDocument* document, QWidget* parent)
             [this](int px) { changeFont(KeyFontSize, [&](report::FontSpec& f) { f.height = -px; }); });
     const auto styleBit = [this](QCheckBox* box, int bit) {
         connect(box, &QCheckBox::toggled, this, [this, bit](bool on) {
-            changeFont(KeyFontStyle, [&](report::FontSpec& f) { f.style = on ? f.style | bit : f.style & ~bit; });
+            changeFont(KeyFontStyle,
+                       [&](report::FontSpec& f) { f.style = on ? f.style | bit : f.style & ~bit; });
         });
     };
     styleBit(chkBold, report::FontSpec::Bold);
@@ -528,7 +530,8 @@ void DesignProperties::refresh()
         edtWidth->setValue(r.width());
         edtHeight->setValue(r.height());
         btnEdit->setVisible(kind == ObjectKind::Memo || kind == ObjectKind::Picture);
-        btnEdit->setText(kind == ObjectKind::Picture ? QStringLiteral("选择图片…") : QStringLiteral("编辑文本…"));
+        btnEdit->setText(kind == ObjectKind::Picture ? QStringLiteral("选择图片…")
+                                                     : QStringLiteral("编辑文本…"));
 
         const report::FontSpec font = m_doc->objectFont(ref);
         const report::ObjectStyle style = report::CompileStyle(*o, font);
@@ -579,7 +582,8 @@ void DesignProperties::refresh()
             edtRowsPerPage->setValue(m_doc->rowsPerPage(band));
             lblRowsHint->setText(
                 script ? QStringLiteral("每页打印这么多行明细，最后一页用空白行补齐。")
-                       : QStringLiteral("每页打印这么多行明细，最后一页用空白行补齐；“不固定”时按明细行数打印。"));
+                       : QStringLiteral(
+                             "每页打印这么多行明细，最后一页用空白行补齐；“不固定”时按明细行数打印。"));
         }
     }
 
@@ -587,15 +591,14 @@ void DesignProperties::refresh()
         const report::TemplatePage& page = m_doc->page();
         const QSizeF paper = page.paperSizeMm();
         const report::PageMargins m = page.marginsMm();
-        lblPage->setText(
-            QStringLiteral("纸张：%1 × %2 mm，%3\n边距：左 %4，右 %5，上 %6，下 %7 mm\n\n"
-                           "单击对象选中它，按住 Shift 单击可多选，在空白处拖动可框选。\n"
-                           "单击区域的标题条选中区域；拖动区域的下边缘改变区域高度。\n"
-                           "双击对象编辑文字或图片。")
-                .arg(report::formatNumber(paper.width()), report::formatNumber(paper.height()),
-                     page.landscape() ? QStringLiteral("横向") : QStringLiteral("纵向"),
-                     report::formatNumber(m.left), report::formatNumber(m.right), report::formatNumber(m.top),
-                     report::formatNumber(m.bottom)));
+        lblPage->setText(QStringLiteral("纸张：%1 × %2 mm，%3\n边距：左 %4，右 %5，上 %6，下 %7 mm\n\n"
+                                        "单击对象选中它，按住 Shift 单击可多选，在空白处拖动可框选。\n"
+                                        "单击区域的标题条选中区域；拖动区域的下边缘改变区域高度。\n"
+                                        "双击对象编辑文字或图片。")
+                             .arg(report::formatNumber(paper.width()), report::formatNumber(paper.height()),
+                                  page.landscape() ? QStringLiteral("横向") : QStringLiteral("纵向"),
+                                  report::formatNumber(m.left), report::formatNumber(m.right),
+                                  report::formatNumber(m.top), report::formatNumber(m.bottom)));
     }
     m_filling = false;
 }
