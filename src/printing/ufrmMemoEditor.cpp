@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -136,6 +137,11 @@ TfrmMemoEditor::TfrmMemoEditor(const report::TemplateObject& memo, QWidget* pare
     connect(cbFormatKind, &QComboBox::activated, this, &TfrmMemoEditor::cbFormatKindChange);
     connect(cbFormat, &QComboBox::currentTextChanged, this, &TfrmMemoEditor::UpdateSample);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    // Enter starts a new line in the text; Ctrl+Enter is 确定.
+    btnOK->setToolTip(QStringLiteral("确定（Ctrl+Enter）"));
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     mmText->setFocus();
     UpdateSample();

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -157,7 +158,12 @@ void DesignCanvas::renderPage()
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.scale(perMm, perMm);
     const report::TemplatePage& page = m_doc->page();
-    report::DrawDesignPage(p, page, m_doc->layout());
+    report::DrawDesignPage(p, page, m_doc->layout(), [this](QPainter& under) {
+        if (!m_showGrid)
+            return;
+        under.resetTransform();
+        drawGrid(under);
+    });
 
     // What the paper does not show but the designer must: hidden objects
     // faintly, and the place of every text or picture without a frame.
@@ -185,14 +191,10 @@ void DesignCanvas::renderPage()
         }
     }
     p.end();
-    if (m_showGrid) {
-        QPainter g(&m_page);
-        drawGrid(g, QRect());
-    }
     m_pageValid = true;
 }
 
-void DesignCanvas::drawGrid(QPainter& painter, const QRect&)
+void DesignCanvas::drawGrid(QPainter& painter)
 {
     const double perMm = pixelsPerMm();
     // The finest step of the snap grid that still leaves room between dots.
@@ -217,11 +219,11 @@ void DesignCanvas::drawGrid(QPainter& painter, const QRect&)
         }
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
-    QPen pen(QColor(0xd5, 0xdd, 0xe6));
+    QPen pen(QColor(0xcc, 0xd6, 0xe0));
     pen.setWidth(1);
     painter.setPen(pen);
     painter.drawPoints(fine.constData(), int(fine.size()));
-    pen.setColor(QColor(0xa9, 0xb8, 0xc7));
+    pen.setColor(QColor(0x9c, 0xad, 0xbf));
     pen.setWidth(1);
     painter.setPen(pen);
     painter.drawPoints(coarse.constData(), int(coarse.size()));
@@ -354,6 +356,31 @@ void DesignCanvas::paintEvent(QPaintEvent* event)
 
 // ---------------------------------------------------------------------------
 // Mouse
+
+bool DesignCanvas::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    // What a narrow cell cannot show: the object's name and its whole text.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const ObjectRef under = m_doc->objectAt(toPage(help->pos()), GripPixels / pixelsPerMm());
+    const TemplateObject* o = m_doc->object(under);
+    if (!o) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QString tip = QStringLiteral("<b>%1</b>").arg(o->name().toHtmlEscaped());
+    QString text = o->text();
+    if (text.size() > 300)
+        text = text.left(300) + QStringLiteral("…");
+    if (!text.isEmpty())
+        tip += QStringLiteral("<br>") + text.toHtmlEscaped()
+                                            .replace(QStringLiteral("\r\n"), QStringLiteral("<br>"))
+                                            .replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    QToolTip::showText(help->globalPos(), tip, this);
+    return true;
+}
 
 int DesignCanvas::handleAt(const QPointF& widget) const
 {

@@ -61,6 +61,7 @@ signals:
     void contextMenuWanted(const QPoint& globalPos);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -90,7 +91,7 @@ private:
     double snap(double mm) const;
     void invalidatePage();
     void renderPage();
-    void drawGrid(QPainter& painter, const QRect& exposed);
+    void drawGrid(QPainter& painter);
     void drawSelection(QPainter& painter);
     QRectF resizedRect(const QRectF& start, int handle, const QPointF& deltaMm, bool line) const;
     void cancelGesture();

@@ -822,6 +822,31 @@ int printOrder(BandKind kind)
     return 2;
 }
 
+QString bandCaption(const TemplateBand& band)
+{
+    switch (band.kind()) {
+    case BandKind::ReportTitle:
+        return QStringLiteral("报表标题");
+    case BandKind::ReportSummary:
+        return QStringLiteral("报表合计");
+    case BandKind::PageHeader:
+        return QStringLiteral("页眉");
+    case BandKind::PageFooter:
+        return QStringLiteral("页脚");
+    case BandKind::Header:
+        return QStringLiteral("明细表头");
+    case BandKind::Footer:
+        return QStringLiteral("明细页脚");
+    case BandKind::MasterData:
+        return QStringLiteral("明细行");
+    case BandKind::Child:
+        return QStringLiteral("子区域");
+    case BandKind::Unsupported:
+        break;
+    }
+    return band.className + QStringLiteral("，不打印");
+}
+
 } // namespace
 
 DesignLayout LayoutDesign(const TemplatePage& page, double captionMm)
@@ -855,7 +880,8 @@ DesignLayout LayoutDesign(const TemplatePage& page, double captionMm)
     return layout;
 }
 
-void DrawDesignPage(QPainter& painter, const TemplatePage& page, const DesignLayout& layout)
+void DrawDesignPage(QPainter& painter, const TemplatePage& page, const DesignLayout& layout,
+                    const std::function<void(QPainter&)>& beneathObjects)
 {
     painter.save();
     painter.fillRect(QRectF(QPointF(0, 0), layout.pageMm), Qt::white);
@@ -879,9 +905,10 @@ void DrawDesignPage(QPainter& painter, const TemplatePage& page, const DesignLay
         const TemplateBand& band = page.bands.at(d.band);
         painter.fillRect(d.captionMm, band.kind() == BandKind::Unsupported ? QColor(0xf3, 0xe3, 0xe3)
                                                                            : QColor(0xe1, 0xee, 0xee));
-        QString title =
-            QStringLiteral("%1（%2）  高 %3 mm")
-                .arg(band.name(), band.className.mid(4), QString::number(band.heightMm(), 'f', 1));
+        QString title = QStringLiteral("%1  %2  高 %3 mm")
+                            .arg(band.name(), bandCaption(band), QString::number(band.heightMm(), 'f', 1));
+        if (!band.visible())
+            title += QStringLiteral("  （平时隐藏）");
         if (band.kind() == BandKind::MasterData) {
             const QString data = band.dataSetName();
             if (!data.isEmpty())
@@ -895,6 +922,11 @@ void DrawDesignPage(QPainter& painter, const TemplatePage& page, const DesignLay
         painter.setPen(outline);
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(d.rectMm);
+    }
+    if (beneathObjects) {
+        painter.save();
+        beneathObjects(painter);
+        painter.restore();
     }
     for (const DesignBand& d : layout.bands) {
         const TemplateBand& band = page.bands.at(d.band);

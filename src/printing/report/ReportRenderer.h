@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QFont;
 class QPainter;
 
@@ -133,7 +135,9 @@ struct DesignLayout
     QList<DesignBand> bands;
 };
 DesignLayout LayoutDesign(const TemplatePage& page, double captionMm = 4.5);
-// Paper, margins, band captions, band outlines and every object.
-void DrawDesignPage(QPainter& painter, const TemplatePage& page, const DesignLayout& layout);
+// Paper, margins, band captions, band outlines and every object;
+// `beneathObjects` draws what belongs under the objects (a designer's grid).
+void DrawDesignPage(QPainter& painter, const TemplatePage& page, const DesignLayout& layout,
+                    const std::function<void(QPainter&)>& beneathObjects = {});
 
 } // namespace report
