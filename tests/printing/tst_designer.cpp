@@ -356,6 +356,39 @@ private slots:
             !flowing.page().bands.at(lines).attributes.contains(report::TemplateBand::RowsPerPageAttribute));
     }
 
+    // The editing keys of the design view, as a technician uses them.
+    void editingKeys()
+    {
+        DesignDocument doc;
+        QCOMPARE(doc.open(deliveredTemplate(ThirdSheet)), TemplateLoad::Status::Ok);
+        const report::ReportTemplate original = doc.report();
+        TfrmDesigner w(&doc);
+        showActive(w);
+        const ObjectRef title = doc.report().findObject(u"mmTitle");
+        QTest::mouseClick(w.canvas, Qt::LeftButton, {}, centreOf(w, QStringLiteral("mmTitle")));
+        QCOMPARE(doc.selection(), QList<ObjectRef>{title});
+        QTest::keyClick(w.canvas, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(w.canvas, Qt::Key_Down, Qt::ShiftModifier);
+        QVERIFY(near(doc.object(title)->rectMm().width(), original.object(title)->rectMm().width() + 0.5));
+        QVERIFY(near(doc.object(title)->rectMm().height(), original.object(title)->rectMm().height() + 0.5));
+        QTest::keyClick(w.canvas, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(w.canvas, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(doc.selection().size(), 1);
+        QVERIFY(!(doc.selection().first() == title));
+        QCOMPARE(doc.object(doc.selection().first())->text(), doc.object(title)->text());
+        QTest::keyClick(w.canvas, Qt::Key_Delete);
+        QVERIFY(doc.selection().isEmpty());
+        QCOMPARE(doc.undoStack()->count(), 3);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(w.canvas, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(doc.report(), original);
+        QTest::keyClick(w.canvas, Qt::Key_Y, Qt::ControlModifier);
+        QVERIFY(near(doc.object(title)->rectMm().width(), original.object(title)->rectMm().width() + 0.5));
+        // Enter edits the selected text, as a double-click does.
+        QTest::keyClick(w.canvas, Qt::Key_Return);
+        QCOMPARE(Fake().dialogsRun, QStringList{QStringLiteral("编辑文本 - mmTitle")});
+    }
+
     // Closing with unsaved changes asks "保存修改吗？": 是 saves and closes,
     // 否 closes and leaves the file, 取消 keeps the window open.
     void closeAsksToSave_data()
