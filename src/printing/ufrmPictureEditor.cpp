@@ -32,6 +32,7 @@ TfrmPictureEditor::TfrmPictureEditor(const report::TemplateObject& picture, QWid
     lblName->setTextFormat(Qt::PlainText);
     edtFile = new QLineEdit(this);
     edtFile->setReadOnly(true);
+    edtFile->setMinimumWidth(260);
     btnBrowse = new QPushButton(QStringLiteral("选择文件…"), this);
     btnClear = new QPushButton(QStringLiteral("清除图片"), this);
     imgPreview = new QLabel(this);
@@ -85,6 +86,7 @@ TfrmPictureEditor::TfrmPictureEditor(const report::TemplateObject& picture, QWid
     outer->setContentsMargins(14, 14, 14, 12);
     outer->addLayout(form);
     outer->addLayout(buttons);
+    resize(620, sizeHint().height());
 
     connect(btnBrowse, &QPushButton::clicked, this, &TfrmPictureEditor::btnBrowseClick);
     connect(btnClear, &QPushButton::clicked, this, &TfrmPictureEditor::btnClearClick);
