@@ -11,6 +11,7 @@
 #include "maintenance/SkinManager.h"
 #include "printing/PrintCommand.h"
 #include "printing/ufrmPrintSetting.h"
+#include "printing/ufrmTemplate.h"
 #include "reference/ufrmAccountant.h"
 #include "reference/ufrmPayType.h"
 #include "reference/ufrmPayUnit.h"
@@ -68,6 +69,7 @@ int main(int argc, char* argv[])
         new TfrmUser(frmMain.get());
         new TfrmReceiptNO(frmMain.get());
         new TfrmPrintSetting(frmMain.get());
+        new TfrmTemplate(frmMain.get());
         frmMain->show();
         status = app.exec();
     }

@@ -88,6 +88,52 @@ QString TemplatePath(const QString& templateName)
     return DataLocation::TemplateFolder() + QLatin1Char('/') + templateName + QStringLiteral(".fr3");
 }
 
+bool ReadDatasets(const QString& receiptNO, report::DatasetList& datasets)
+{
+    // Settings, head, lines: the order in which templates meet them.
+    datasets.clear();
+    return readDataset(QStringLiteral("frxDsSetting"), SettingsSql, {}, datasets) &&
+           readDataset(QStringLiteral("frxDsMain"), HeadSql, {receiptNO}, datasets) &&
+           readDataset(QStringLiteral("frxDsDetail"), LinesSql, {receiptNO}, datasets);
+}
+
+void Prepare(const report::ReportTemplate& report, const report::DatasetList& datasets,
+             const ReceiptPrintSettings& settings, ReceiptDocument& result)
+{
+    result.printOptions = settings.printOptions();
+    const int main = report::datasetIndex(datasets, u"frxDsMain");
+    result.receiptFound = main >= 0 && !datasets.at(main).rows.isEmpty();
+
+    report::PrepareOptions options;
+    options.portrait = settings.portrait;
+    report::PreparedDocument& document = *result.document;
+    const int settingIndex = report::datasetIndex(datasets, u"frxDsSetting");
+    if (settingIndex >= 0 && !datasets.at(settingIndex).rows.isEmpty()) {
+        const report::ReportDataset& setting = datasets.at(settingIndex);
+        const QVariantList& row = setting.rows.first();
+        const auto column = [&](const QString& name) {
+            return row.value(setting.fieldIndex(name)).toString();
+        };
+        if (report.findObject(u"PicLogo").isValid()) {
+            const QImage logo = pictureOf(column(QStringLiteral("Logo")), QStringLiteral("LOGO "), document);
+            if (!logo.isNull())
+                options.setPicture(QStringLiteral("PicLogo"), logo);
+        }
+        if (report.findObject(u"picQRCode").isValid()) {
+            const QImage code =
+                pictureOf(column(QStringLiteral("QRCode")), QStringLiteral("二维码"), document);
+            if (!code.isNull())
+                options.setPicture(QStringLiteral("picQRCode"), code);
+        }
+    }
+    const bool hasCaption = report.findObject(u"mmLian").isValid();
+    for (const QString& caption : settings.partCaptions()) {
+        if (hasCaption)
+            options.setMemoText(QStringLiteral("mmLian"), caption);
+        report::PrepareReport(report, datasets, options, document);
+    }
+}
+
 ReceiptDocument Build(const QString& receiptNO, const QString& templateFile,
                       const ReceiptPrintSettings& settings)
 {
@@ -105,43 +151,12 @@ ReceiptDocument Build(const QString& receiptNO, const QString& templateFile,
         result.templateMessage = load.error;
     }
 
-    // Settings, head, lines: the order in which templates meet them.
     report::DatasetList datasets;
-    if (!readDataset(QStringLiteral("frxDsSetting"), SettingsSql, {}, datasets) ||
-        !readDataset(QStringLiteral("frxDsMain"), HeadSql, {receiptNO}, datasets) ||
-        !readDataset(QStringLiteral("frxDsDetail"), LinesSql, {receiptNO}, datasets)) {
+    if (!ReadDatasets(receiptNO, datasets)) {
         result.storeFailed = true;
         return result;
     }
-    result.receiptFound = !datasets.at(1).rows.isEmpty();
-
-    report::PrepareOptions options;
-    options.portrait = settings.portrait;
-    report::PreparedDocument& document = *result.document;
-    const report::ReportDataset& setting = datasets.at(0);
-    if (!setting.rows.isEmpty()) {
-        const QVariantList& row = setting.rows.first();
-        const auto column = [&](const QString& name) {
-            return row.value(setting.fieldIndex(name)).toString();
-        };
-        if (load.report.findObject(u"PicLogo").isValid()) {
-            const QImage logo = pictureOf(column(QStringLiteral("Logo")), QStringLiteral("LOGO "), document);
-            if (!logo.isNull())
-                options.setPicture(QStringLiteral("PicLogo"), logo);
-        }
-        if (load.report.findObject(u"picQRCode").isValid()) {
-            const QImage code =
-                pictureOf(column(QStringLiteral("QRCode")), QStringLiteral("二维码"), document);
-            if (!code.isNull())
-                options.setPicture(QStringLiteral("picQRCode"), code);
-        }
-    }
-    const bool hasCaption = load.report.findObject(u"mmLian").isValid();
-    for (const QString& caption : settings.partCaptions()) {
-        if (hasCaption)
-            options.setMemoText(QStringLiteral("mmLian"), caption);
-        report::PrepareReport(load.report, datasets, options, document);
-    }
+    Prepare(load.report, datasets, settings, result);
     return result;
 }
 

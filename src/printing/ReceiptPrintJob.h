@@ -5,6 +5,8 @@
 
 #include "printing/PagedDocument.h"
 #include "printing/report/PreparedDocument.h"
+#include "printing/report/ReportData.h"
+#include "printing/report/ReportModel.h"
 
 #include <QString>
 #include <QStringList>
@@ -57,6 +59,14 @@ QString TemplatePath(const QString& templateName);
 // part after the other.
 ReceiptDocument Build(const QString& receiptNO, const QString& templateFile,
                       const ReceiptPrintSettings& settings);
+
+// The two halves of Build. ReadDatasets reads frxDsSetting, frxDsMain and
+// frxDsDetail of one receipt (empty rows for an unknown number); false when
+// a query failed, which the data layer has reported. Prepare runs a template
+// held in memory over them into `result`.
+bool ReadDatasets(const QString& receiptNO, report::DatasetList& datasets);
+void Prepare(const report::ReportTemplate& report, const report::DatasetList& datasets,
+             const ReceiptPrintSettings& settings, ReceiptDocument& result);
 
 // The whole job of the main window: a modal preview, or the printer dialog
 // and the printer. A broken template is reported in a box and nothing is shown.

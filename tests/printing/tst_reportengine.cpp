@@ -461,6 +461,57 @@ private slots:
         QCOMPARE(FormatValue(value, DisplayFormat::fromAttributes(a)), text);
     }
 
+    // A picture embedded by the designer reads back through a file as the
+    // same pixels; transparency lies on white, an oversized picture is
+    // scaled down, and no picture means no Picture.PropData at all.
+    void pictureRoundTrip_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("transparent");
+        QTest::addColumn<QSize>("stored");
+        QTest::newRow("logo") << QSize(120, 40) << false << QSize(120, 40);
+        QTest::newRow("transparent") << QSize(33, 21) << true << QSize(33, 21);
+        QTest::newRow("photo") << QSize(2400, 1000) << false << QSize(1200, 500);
+    }
+    void pictureRoundTrip()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, transparent);
+        QFETCH(QSize, stored);
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(transparent ? Qt::transparent : QColor(0x10, 0x60, 0xa0));
+        {
+            QPainter p(&image);
+            p.fillRect(QRect(QPoint(size.width() / 4, size.height() / 4), size / 2),
+                       QColor(0xd0, 0x20, 0x20));
+        }
+        ReportTemplate t = parse(fixture(QString()));
+        const ObjectRef ref{0, 0, 0};
+        TemplateObject* object = t.object(ref);
+        object->className = QStringLiteral("TfrxPictureView");
+        object->setPictureData(EncodePictureData(image));
+        const TemplateLoad back = ParseTemplate(WriteTemplate(t), QStringLiteral("p.fr3"));
+        QVERIFY2(back.ok(), qPrintable(back.error));
+        const QByteArray data = back.report.object(ref)->pictureData();
+        QCOMPARE(data.mid(0, 8), QByteArray("\x07TBitmap"));
+        const QImage decoded = DecodePictureData(data);
+        QCOMPARE(decoded.size(), stored);
+        QImage expected = image.scaled(stored, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QImage flat(stored, QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter(&flat).drawImage(0, 0, expected);
+        if (stored == size) {
+            QCOMPARE(decoded.convertToFormat(QImage::Format_RGB32), flat);
+        } else {
+            const QPoint middle(stored.width() / 2, stored.height() / 2);
+            QCOMPARE(decoded.pixelColor(middle), QColor(0xd0, 0x20, 0x20));
+        }
+
+        object = t.object(ref);
+        object->setPictureData(QByteArray());
+        QVERIFY(!object->attributes.contains(u"Picture.PropData"));
+    }
+
     // Prepared pages and the design view go through one renderer: a memo
     // without expressions comes out pixel for pixel alike.
     void designViewDrawsLikeThePage()

@@ -376,6 +376,14 @@ QByteArray TemplateObject::pictureData() const
     return QByteArray::fromHex(hex.toLatin1());
 }
 
+void TemplateObject::setPictureData(const QByteArray& data)
+{
+    if (data.isEmpty())
+        attributes.remove(u"Picture.PropData");
+    else
+        attributes.set(QStringLiteral("Picture.PropData"), QString::fromLatin1(data.toHex().toUpper()));
+}
+
 // ---------------------------------------------------------------------------
 // Bands and pages
 
@@ -514,13 +522,31 @@ const TemplateObject* ReportTemplate::object(const ObjectRef& ref) const
     return const_cast<ReportTemplate*>(this)->object(ref);
 }
 
-int ReportTemplate::scriptPageMaxRow() const
+namespace {
+const QRegularExpression& pageMaxRowDeclaration()
 {
     static const QRegularExpression declared(
         QStringLiteral("\\bPageMaxRow\\s*(?::\\s*\\w+\\s*)?(?::=|=)\\s*(\\d+)"),
         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = declared.match(script());
+    return declared;
+}
+} // namespace
+
+int ReportTemplate::scriptPageMaxRow() const
+{
+    const QRegularExpressionMatch m = pageMaxRowDeclaration().match(script());
     return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+bool ReportTemplate::setScriptPageMaxRow(int rows)
+{
+    QString text = script();
+    const QRegularExpressionMatch m = pageMaxRowDeclaration().match(text);
+    if (!m.hasMatch() || rows <= 0)
+        return false;
+    text.replace(m.capturedStart(1), m.capturedLength(1), QString::number(rows));
+    attributes.set(QStringLiteral("ScriptText.Text"), text);
+    return true;
 }
 
 ReportTemplate ReportTemplate::makeEmpty()

@@ -139,6 +139,8 @@ struct TemplateObject
     void setText(const QString& text);
     // The picture embedded in Picture.PropData; null when there is none.
     QByteArray pictureData() const;
+    // Embeds picture data as Picture.PropData holds it; empty data removes the picture.
+    void setPictureData(const QByteArray& data);
 };
 
 enum class BandKind
@@ -213,6 +215,7 @@ struct ObjectRef
 {
     int page = -1, band = -1, object = -1;
     bool isValid() const { return page >= 0; }
+    bool operator==(const ObjectRef&) const = default;
 };
 
 struct ReportTemplate
@@ -231,6 +234,9 @@ struct ReportTemplate
     // The initial value the script gives PageMaxRow ("PageMaxRow: Integer = 8"
     // or "PageMaxRow := 8"); 0 when it gives none.
     int scriptPageMaxRow() const;
+    // Gives PageMaxRow a new initial value where the script declares one;
+    // false (and the script unchanged) when it declares none.
+    bool setScriptPageMaxRow(int rows);
 
     // A new, empty report: A4 portrait, 10 mm margins, Arial 13 px, one page
     // without bands, PascalScript with an empty main block.

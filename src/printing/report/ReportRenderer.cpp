@@ -1,5 +1,6 @@
 #include "printing/report/ReportRenderer.h"
 
+#include <QBuffer>
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QHash>
@@ -610,6 +611,35 @@ QImage DecodePictureData(const QByteArray& data)
     return QImage();
 }
 
+QByteArray EncodePictureData(const QImage& image, int maxSide)
+{
+    if (image.isNull())
+        return QByteArray();
+    QImage source = image;
+    if (maxSide > 0 && (source.width() > maxSide || source.height() > maxSide))
+        source = source.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage flat(source.size(), QImage::Format_RGB888);
+    flat.fill(Qt::white);
+    {
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, source);
+    }
+    QByteArray bitmap;
+    QBuffer buffer(&bitmap);
+    buffer.open(QIODevice::WriteOnly);
+    if (!flat.save(&buffer, "BMP"))
+        return QByteArray();
+    const QByteArray className("TBitmap");
+    QByteArray data;
+    data.append(char(className.size()));
+    data.append(className);
+    const quint32 size = quint32(bitmap.size());
+    for (int shift = 0; shift < 32; shift += 8)
+        data.append(char((size >> shift) & 0xFF));
+    data.append(bitmap);
+    return data;
+}
+
 FontSpec BandFont(const TemplatePage& page, const TemplateBand& band)
 {
     return page.font().overriddenBy(band.attributes);
@@ -792,6 +822,31 @@ int printOrder(BandKind kind)
     return 2;
 }
 
+QString bandCaption(const TemplateBand& band)
+{
+    switch (band.kind()) {
+    case BandKind::ReportTitle:
+        return QStringLiteral("报表标题");
+    case BandKind::ReportSummary:
+        return QStringLiteral("报表合计");
+    case BandKind::PageHeader:
+        return QStringLiteral("页眉");
+    case BandKind::PageFooter:
+        return QStringLiteral("页脚");
+    case BandKind::Header:
+        return QStringLiteral("明细表头");
+    case BandKind::Footer:
+        return QStringLiteral("明细页脚");
+    case BandKind::MasterData:
+        return QStringLiteral("明细行");
+    case BandKind::Child:
+        return QStringLiteral("子区域");
+    case BandKind::Unsupported:
+        break;
+    }
+    return band.className + QStringLiteral("，不打印");
+}
+
 } // namespace
 
 DesignLayout LayoutDesign(const TemplatePage& page, double captionMm)
@@ -825,7 +880,8 @@ DesignLayout LayoutDesign(const TemplatePage& page, double captionMm)
     return layout;
 }
 
-void DrawDesignPage(QPainter& painter, const TemplatePage& page, const DesignLayout& layout)
+void DrawDesignPage(QPainter& painter, const TemplatePage& page, const DesignLayout& layout,
+                    const std::function<void(QPainter&)>& beneathObjects)
 {
     painter.save();
     painter.fillRect(QRectF(QPointF(0, 0), layout.pageMm), Qt::white);
@@ -849,9 +905,10 @@ void DrawDesignPage(QPainter& painter, const TemplatePage& page, const DesignLay
         const TemplateBand& band = page.bands.at(d.band);
         painter.fillRect(d.captionMm, band.kind() == BandKind::Unsupported ? QColor(0xf3, 0xe3, 0xe3)
                                                                            : QColor(0xe1, 0xee, 0xee));
-        QString title =
-            QStringLiteral("%1（%2）  高 %3 mm")
-                .arg(band.name(), band.className.mid(4), QString::number(band.heightMm(), 'f', 1));
+        QString title = QStringLiteral("%1  %2  高 %3 mm")
+                            .arg(band.name(), bandCaption(band), QString::number(band.heightMm(), 'f', 1));
+        if (!band.visible())
+            title += QStringLiteral("  （平时隐藏）");
         if (band.kind() == BandKind::MasterData) {
             const QString data = band.dataSetName();
             if (!data.isEmpty())
@@ -865,6 +922,11 @@ void DrawDesignPage(QPainter& painter, const TemplatePage& page, const DesignLay
         painter.setPen(outline);
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(d.rectMm);
+    }
+    if (beneathObjects) {
+        painter.save();
+        beneathObjects(painter);
+        painter.restore();
     }
     for (const DesignBand& d : layout.bands) {
         const TemplateBand& band = page.bands.at(d.band);

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QFont;
 class QPainter;
 
@@ -101,6 +103,10 @@ ObjectStyle CompileStyle(const TemplateObject& object, const FontSpec& inherited
 FontSpec BandFont(const TemplatePage& page, const TemplateBand& band);
 // A picture as Picture.PropData holds it (class name, then the data).
 QImage DecodePictureData(const QByteArray& data);
+// The other way: a bitmap (the one picture class every reader of the format
+// knows) with its size before it, transparency laid on white. Pictures
+// larger than `maxSide` pixels on a side are scaled down first.
+QByteArray EncodePictureData(const QImage& image, int maxSide = 1200);
 
 // Draws one item: `rectMm` on the page (a line runs from its top-left by its
 // signed width and height), `text` already evaluated.
@@ -129,7 +135,9 @@ struct DesignLayout
     QList<DesignBand> bands;
 };
 DesignLayout LayoutDesign(const TemplatePage& page, double captionMm = 4.5);
-// Paper, margins, band captions, band outlines and every object.
-void DrawDesignPage(QPainter& painter, const TemplatePage& page, const DesignLayout& layout);
+// Paper, margins, band captions, band outlines and every object;
+// `beneathObjects` draws what belongs under the objects (a designer's grid).
+void DrawDesignPage(QPainter& painter, const TemplatePage& page, const DesignLayout& layout,
+                    const std::function<void(QPainter&)>& beneathObjects = {});
 
 } // namespace report

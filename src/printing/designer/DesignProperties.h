@@ -1,0 +1,111 @@
+#pragma once
+
+// The property panel beside the design view: what the selection is and the
+// values a technician changes most (place and size in mm, font, colour,
+// alignment, frame; a band's height and rows per page). Each change is one
+// undo step of the document; steps of a spin box merge into one.
+
+#include "printing/designer/DesignDocument.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QToolButton;
+
+namespace designer {
+
+class DesignProperties : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DesignProperties(DesignDocument* document, QWidget* parent = nullptr);
+
+    // Object
+    QGroupBox* grpObject = nullptr;
+    QLabel* lblKind = nullptr;
+    QLineEdit* edtName = nullptr;
+    QDoubleSpinBox* edtLeft = nullptr;
+    QDoubleSpinBox* edtTop = nullptr;
+    QDoubleSpinBox* edtWidth = nullptr;
+    QDoubleSpinBox* edtHeight = nullptr;
+    QPushButton* btnEdit = nullptr;
+
+    // Text
+    QGroupBox* grpText = nullptr;
+    QComboBox* cbFontName = nullptr;
+    QSpinBox* edtFontSize = nullptr;
+    QCheckBox* chkBold = nullptr;
+    QCheckBox* chkItalic = nullptr;
+    QCheckBox* chkUnderline = nullptr;
+    QToolButton* btnTextColor = nullptr;
+    QComboBox* cbHAlign = nullptr;
+    QComboBox* cbVAlign = nullptr;
+    QCheckBox* chkWordWrap = nullptr;
+    QComboBox* cbRotation = nullptr;
+
+    // Frame of texts and pictures; pen of lines and rectangles
+    QGroupBox* grpFrame = nullptr;
+    QCheckBox* chkFrameLeft = nullptr;
+    QCheckBox* chkFrameRight = nullptr;
+    QCheckBox* chkFrameTop = nullptr;
+    QCheckBox* chkFrameBottom = nullptr;
+    QDoubleSpinBox* edtFrameWidth = nullptr;
+    QToolButton* btnFrameColor = nullptr;
+
+    // Picture
+    QGroupBox* grpPicture = nullptr;
+    QComboBox* cbStretch = nullptr;
+    QCheckBox* chkCenter = nullptr;
+
+    // Band
+    QGroupBox* grpBand = nullptr;
+    QLabel* lblBandName = nullptr;
+    QLabel* lblBandKind = nullptr;
+    QLabel* lblDataSet = nullptr;
+    QDoubleSpinBox* edtBandHeight = nullptr;
+    QLabel* lblRowsPerPage = nullptr;
+    QSpinBox* edtRowsPerPage = nullptr;
+    QLabel* lblRowsHint = nullptr;
+
+    // Page, when nothing is selected
+    QGroupBox* grpPage = nullptr;
+    QLabel* lblPage = nullptr;
+
+    // The stretch modes of a picture, in the order of cbStretch.
+    enum Stretch
+    {
+        OriginalSize,
+        Fill,
+        KeepAspect,
+    };
+    static Stretch StretchOf(const report::TemplateObject& picture);
+    static void SetStretch(report::TemplateObject& picture, Stretch stretch);
+    // Chinese name of a band's kind.
+    static QString BandKindText(const report::TemplateBand& band);
+
+signals:
+    // "编辑…": the editor of the selected object.
+    void editRequested();
+
+private:
+    void refresh();
+    void change(const QString& text, int key, const DesignDocument::ObjectChange& change);
+    void changeFont(int key, const std::function<void(report::FontSpec&)>& change);
+    void changeFrameSide(int side, bool on);
+    void renameObject();
+    QToolButton* colourButton(const std::function<void(const QColor&)>& picked);
+    void showColour(QToolButton* button, const QColor& colour);
+    QList<report::ObjectRef> selectionOf(std::initializer_list<report::ObjectKind> kinds) const;
+
+    DesignDocument* m_doc;
+    bool m_filling = false;
+};
+
+} // namespace designer
