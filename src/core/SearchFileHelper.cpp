@@ -1,7 +1,7 @@
 #include "core/SearchFileHelper.h"
 
 #include <QComboBox>
-#include <QDirIterator>
+#include <QDir>
 #include <QFileInfo>
 #include <QTableWidget>
 
@@ -10,10 +10,13 @@ namespace SearchFileHelper {
 QStringList SearchFileNames(const QString& folder, bool stripExtension, const QString& extension)
 {
     QStringList names;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
+    // By name, ignoring letter case, as the desktop's own folders list them:
+    // the raw order of a Linux folder changes from machine to machine, and the
+    // template box selects by position.
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                   QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& info : entries) {
         // A plain folder is skipped; a folder with further attributes (hidden,
         // read-only) is listed like a file.
         if (info.isDir() && !info.isHidden() && info.isWritable())

@@ -59,6 +59,9 @@ private slots:
         QTest::newRow("names kept whole") << QStringList{"a.fr3", "b.txt"} << false << QStringList{"a.fr3"};
         QTest::newRow("hidden file") << QStringList{".h.fr3"} << true << QStringList{".h"};
         QTest::newRow("empty folder") << QStringList{} << true << QStringList{};
+        QTest::newRow("by name, letter case ignored")
+            << QStringList{"c.fr3", "B.fr3", "a.fr3", "三等分.fr3", "A4纸张.fr3"} << true
+            << QStringList{"a", "A4纸张", "B", "c", "三等分"};
     }
     void folderListing()
     {
@@ -77,7 +80,6 @@ private slots:
         QStringList inCombo;
         for (int i = 0; i < combo.count(); ++i)
             inCombo << combo.itemText(i);
-        inCombo.sort();
         QCOMPARE(inCombo, listed);
 
         QTableWidget grid(5, 2);
@@ -88,7 +90,6 @@ private slots:
             QCOMPARE(grid.item(r, 0)->text(), QString::number(r + 1));
             inGrid << grid.item(r, 1)->text();
         }
-        inGrid.sort();
         QCOMPARE(inGrid, listed);
     }
 
