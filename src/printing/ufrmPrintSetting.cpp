@@ -1,6 +1,7 @@
 #include "printing/ufrmPrintSetting.h"
 
 #include "core/ADOHelper.h"
+#include "core/CharacterFilter.h"
 #include "core/Clock.h"
 #include "core/ConfigKeys.h"
 #include "core/Icons.h"
@@ -19,7 +20,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -162,10 +162,7 @@ TfrmPrintSetting::TfrmPrintSetting(QWidget* parent)
     // Typed keys pass the filter in eventFilter; nothing arrives around it.
     edtPrintCopies->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtPrintCopies));
-    edtPrintCopies->setContextMenuPolicy(Qt::NoContextMenu);
-    edtPrintCopies->setAcceptDrops(false);
-    edtPrintCopies->setAttribute(Qt::WA_InputMethodEnabled, false);
-    edtPrintCopies->installEventFilter(this);
+    CharacterFilter::Guard(edtPrintCopies, this);
     const QString firstRequired = QStringLiteral("第一联是必须的");
     chkLian1 = new QCheckBox(QStringLiteral("第一联标签"), tsLian);
     chkLian1->setChecked(true);
@@ -444,58 +441,11 @@ void TfrmPrintSetting::UpdateDefaultButton()
     btnSaveOffset->setDefault(tab == 2);
 }
 
-bool TfrmPrintSetting::edtPrintCopiesKeyPress(const QKeyEvent* event) const
-{
-    switch (event->key()) {
-    case Qt::Key_Backspace:
-        return true;
-    // Keys that carry no character: the window's own keys and moving the caret.
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        return true;
-    case Qt::Key_Delete:
-        return !(event->modifiers() & Qt::ShiftModifier); // Shift+Delete cuts
-    case Qt::Key_Insert:
-        return false; // Shift+Insert pastes
-    default:
-        break;
-    }
-    // Paste and the other shortcuts come with Ctrl.
-    if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
-        return false;
-    const QString text = event->text();
-    if (text.isEmpty())
-        return true; // a modifier key on its own
-    return text.size() == 1 && text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9');
-}
-
 bool TfrmPrintSetting::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == edtPrintCopies) {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-            if (!edtPrintCopiesKeyPress(static_cast<QKeyEvent*>(event)))
-                return true; // discarded
-            break;
-        case QEvent::InputMethod:
-            return true;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-            // The middle button pastes the selection.
-            if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton)
-                return true;
-            break;
-        default:
-            break;
-        }
+        if (CharacterFilter::Refused(event, CharacterFilter::AsciiDigit))
+            return true; // discarded
     } else if ((watched == imgLogo || watched == imgQRCode) &&
                (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
         // A click on a preview picks its picture.
