@@ -28,7 +28,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -52,17 +51,6 @@ QLabel* PicturePreview(const QSize& size, QWidget* parent)
     preview->setCursor(Qt::PointingHandCursor);
     preview->setStyleSheet(QStringLiteral("QLabel { border: 1px dashed #9aa5b1; background: white; }"));
     return preview;
-}
-
-QToolButton* PictureButton(QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setIcon(parent->style()->standardIcon(QStyle::SP_DirOpenIcon));
-    button->setIconSize(QSize(20, 20));
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setToolTip(QStringLiteral("选择图片"));
-    return button;
 }
 
 QPushButton* SaveButton(QWidget* parent)
@@ -105,9 +93,9 @@ TfrmPrintSetting::TfrmPrintSetting(QWidget* parent)
     imgLogo->installEventFilter(this);
     imgQRCode->installEventFilter(this);
     edtLogo = new QLineEdit(tsBase);
-    imgSelectLogo = PictureButton(tsBase);
+    imgSelectLogo = Icons::FolderButton(tsBase, QStringLiteral("选择图片"));
     edtQRCode = new QLineEdit(tsBase);
-    imgSelectQRCode = PictureButton(tsBase);
+    imgSelectQRCode = Icons::FolderButton(tsBase, QStringLiteral("选择图片"));
     edtRecepitTitle = new QLineEdit(QStringLiteral("收 款 收 据"), tsBase);
     mmBottomRemark = new QPlainTextEdit(tsBase);
     mmBottomRemark->setPlainText(QStringLiteral(" "));
