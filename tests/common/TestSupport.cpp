@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QSqlQuery>
+#include <QTest>
 
 namespace TestSupport {
 
@@ -131,6 +132,18 @@ TempStore::TempStore()
     DataLocation::SetAppFolder(appFolder());
     GlobalHelper::ClearSession();
     m_valid = ok;
+}
+
+void StoreTestCase::init()
+{
+    store = std::make_unique<TempStore>();
+    QVERIFY(store->isValid());
+    Fake().reset();
+}
+
+void StoreTestCase::cleanup()
+{
+    store.reset();
 }
 
 TempStore::~TempStore()

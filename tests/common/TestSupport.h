@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QObject>
 #include <QQueue>
 #include <QString>
 #include <QTemporaryDir>
@@ -99,5 +100,19 @@ public:
 
 // The delivered Data folder that TempStore copies.
 QString DeliveredDataFolder();
+
+// A test class whose every test starts on a fresh store of its own and with
+// the fake seam emptied.
+class StoreTestCase : public QObject
+{
+    Q_OBJECT
+
+protected:
+    std::unique_ptr<TempStore> store;
+
+private slots:
+    void init();
+    void cleanup();
+};
 
 } // namespace TestSupport

@@ -15,21 +15,16 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <memory>
-
 using TestSupport::Fake;
-using TestSupport::TempStore;
 
 namespace {
 const QString PriceTooLargeMessage =
     QStringLiteral("提示: 单价超出范围：必须小于 1000000000000（一万亿）元！");
 }
 
-class TestProductWindow : public QObject
+class TestProductWindow : public TestSupport::StoreTestCase
 {
     Q_OBJECT
-
-    std::unique_ptr<TempStore> store;
 
     void addProduct(const QString& code, const QString& name, const QString& unit, double price,
                     const QString& remark)
@@ -51,14 +46,6 @@ class TestProductWindow : public QObject
     }
 
 private slots:
-    void init()
-    {
-        store = std::make_unique<TempStore>();
-        QVERIFY(store->isValid());
-        Fake().reset();
-    }
-    void cleanup() { store.reset(); }
-
     void emptyListAndLayout()
     {
         TfrmProduct w;
