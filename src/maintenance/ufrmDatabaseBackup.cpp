@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,8 +33,7 @@ DatabaseBackup::Result takeBackup(QWidget* progressOwner)
 {
     const QString store = DataLocation::DatabaseFile();
     TProgressWindow progress(progressOwner, TfrmDatabaseBackup::Caption,
-                             QStringLiteral("正在备份数据，请稍候……"),
-                             QFileInfo(store).size() >= TfrmDatabaseBackup::LargeStoreBytes);
+                             QStringLiteral("正在备份数据，请稍候……"), TProgressWindow::WorthShowing(store));
     return DatabaseBackup::Backup(store, GlobalHelper::BackupFolder, Clock::Now(), progress.Callback());
 }
 

@@ -167,7 +167,7 @@ void TfrmDatabaseRestore::btnRestoreClick()
     DatabaseRestore::Result result;
     {
         TProgressWindow progress(this, Caption, QStringLiteral("正在复制所选的备份文件，请稍候……"),
-                                 QFileInfo(path).size() >= LargeFileBytes);
+                                 TProgressWindow::WorthShowing(path));
         result = DatabaseRestore::Restore(path, progress.Callback());
     }
     if (!result.ok) {
