@@ -134,6 +134,21 @@ TempStore::TempStore()
     m_valid = ok;
 }
 
+void typeKeys(QWidget* box, const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(box, c.toLatin1());
+            continue;
+        }
+        QString chunk(c);
+        if (c.isHighSurrogate() && i + 1 < text.size())
+            chunk += text.at(++i);
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, chunk, Qt::NoModifier);
+    }
+}
+
 void StoreTestCase::init()
 {
     store = std::make_unique<TempStore>();

@@ -35,6 +35,7 @@
 using TestSupport::Fake;
 using TestSupport::FixedNow;
 using TestSupport::TempStore;
+using TestSupport::typeKeys;
 
 namespace {
 
@@ -102,17 +103,6 @@ QString makePicture(const QString& path)
     QImage image(40, 20, QImage::Format_RGB32);
     image.fill(Qt::red);
     return image.save(path, "PNG") ? path : QString();
-}
-
-// Types key by key; characters beyond ASCII arrive as the text of a key event.
-void typeKeys(QWidget* box, const QString& text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() < 0x80)
-            QTest::keyClick(box, c.toLatin1());
-        else
-            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
 }
 
 QString run(const QString& program, const QStringList& args)
