@@ -134,7 +134,7 @@ TempStore::TempStore()
     m_valid = ok;
 }
 
-void typeKeys(QWidget* box, const QString& text)
+void TypeKeys(QWidget* box, const QString& text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);

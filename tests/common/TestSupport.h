@@ -103,7 +103,7 @@ QString DeliveredDataFolder();
 
 // Types the text key by key; characters beyond ASCII (Chinese, emoji) arrive
 // as the text of a key event, as an input method delivers them.
-void typeKeys(QWidget* box, const QString& text);
+void TypeKeys(QWidget* box, const QString& text);
 
 // A test class whose every test starts on a fresh store of its own and with
 // the fake seam emptied.

@@ -20,7 +20,7 @@ inline void clickRow(QTableView* view, int row, int column = 2)
 inline void typeInto(QLineEdit* box, const QString& text)
 {
     box->clear();
-    TestSupport::typeKeys(box, text);
+    TestSupport::TypeKeys(box, text);
 }
 
 } // namespace RefTest

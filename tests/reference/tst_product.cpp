@@ -312,7 +312,7 @@ private slots:
         RefTest::typeInto(w.edtName, QStringLiteral("螺丝"));
         RefTest::typeInto(w.edtPrice, QStringLiteral("35"));
         w.cbUnit->lineEdit()->clear();
-        TestSupport::typeKeys(w.cbUnit->lineEdit(), QStringLiteral(" 只 "));
+        TestSupport::TypeKeys(w.cbUnit->lineEdit(), QStringLiteral(" 只 "));
         w.btnUpdate->click();
         QCOMPARE(w.lblMsg->text(), QStringLiteral("提示: 修改成功！"));
         QCOMPARE(w.sgListModel->cell(0, 3), QStringLiteral("螺丝"));
@@ -351,7 +351,7 @@ private slots:
         w.show();
         w.cbUnit->setCurrentIndex(2);
         const QString unit = w.cbUnit->currentText();
-        TestSupport::typeKeys(w.cbRemark->lineEdit(), QStringLiteral("样品"));
+        TestSupport::TypeKeys(w.cbRemark->lineEdit(), QStringLiteral("样品"));
         fill(w, QStringLiteral("C"), QStringLiteral("名"), QStringLiteral("1"));
         w.btnClean->click();
         QVERIFY(w.edtCode->text().isEmpty());
