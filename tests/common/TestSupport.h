@@ -114,7 +114,8 @@ class StoreTestCase : public QObject
 protected:
     std::unique_ptr<TempStore> store;
 
-private slots:
+protected slots:
+    // A class with set-up of its own calls these from its own init and cleanup.
     void init();
     void cleanup();
 };
