@@ -3,7 +3,7 @@
 // rule (ours and the floor alternate run by run; medians), the bare SQLite
 // floor, the table of rows, and the areas that add their own rows.
 
-#include "core/UiSeam.h"
+#include "core/ConsoleUiSeam.h"
 
 #include <QString>
 
@@ -18,7 +18,7 @@
 namespace Bench {
 
 // Error boxes go to the console; any of them makes the figures worthless.
-class ConsoleUi : public UiSeam
+class ConsoleUi : public ConsoleUiSeam
 {
 public:
     int reports = 0;
@@ -27,15 +27,6 @@ public:
         ++reports;
         std::fprintf(stderr, "[%s] %s\n", qPrintable(caption), qPrintable(QString(text).replace('\r', ' ')));
     }
-    bool askYesNo(const QString&, const QString&) override { return false; }
-    Answer askYesNoCancel(const QString&, const QString&) override { return Answer::Cancel; }
-    QString chooseOpenFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseSaveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-    bool openFolder(const QString&) override { return false; }
-    bool startCalculator() override { return false; }
-    int execDialog(QDialog*) override { return 0; }
-    bool choosePrinter(QWidget*, QPrinter*) override { return false; }
 };
 
 struct Options

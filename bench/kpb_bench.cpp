@@ -253,7 +253,7 @@ int main(int argc, char** argv)
     {
         const QString typed = QStringLiteral("ab");
         ProductSearchModel model;
-        const QString pattern = ProductSearchModel::ContainsPattern(typed);
+        const QString pattern = ADOHelper::ContainsPattern(typed);
         sqlite3_stmt* count = bare.prepare(CountProductsSql);
         sqlite3_stmt* page = bare.prepare(FirstProductsSql);
         const auto [ours, floor] = measure(

@@ -130,6 +130,18 @@ QString LowerAsciiLetters(const QString& text)
     return result;
 }
 
+QString ContainsPattern(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    for (QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
 void ShowErrorReport(const QString& operation, const QString& errorClass, const QString& message)
 {
     Ui().showMessage(UiSeam::BoxKind::Plain, QCoreApplication::applicationName(),

@@ -74,6 +74,10 @@ void CloseConnections();
 // Only A-Z become a-z; every other character stays as it is.
 QString LowerAsciiLetters(const QString& text);
 
+// The LIKE pattern of a contained text: %text% with \, % and _ escaped by
+// '\' (the statement says "escape '\'").
+QString ContainsPattern(const QString& text);
+
 } // namespace ADOHelper
 
 // One unit of work on the store: rolled back when it goes out of scope

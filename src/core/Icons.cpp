@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStyle>
+#include <QToolButton>
 
 namespace Icons {
 
@@ -110,6 +112,17 @@ QIcon Make(Kind kind, const QColor& colour)
         icon.addPixmap(disabled, QIcon::Disabled);
     }
     return icon;
+}
+
+QToolButton* FolderButton(QWidget* parent, const QString& tip)
+{
+    auto* button = new QToolButton(parent);
+    button->setIcon(parent->style()->standardIcon(QStyle::SP_DirOpenIcon));
+    button->setIconSize(QSize(20, 20));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setToolTip(tip);
+    return button;
 }
 
 } // namespace Icons

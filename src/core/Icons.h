@@ -3,6 +3,9 @@
 #include <QColor>
 #include <QIcon>
 
+class QToolButton;
+class QWidget;
+
 // The program's own small pictures, drawn rather than shipped.
 namespace Icons {
 
@@ -21,5 +24,8 @@ enum class Kind
 };
 
 QIcon Make(Kind kind, const QColor& colour = QColor(0x2b, 0x6c, 0xb0));
+
+// The open-folder picture beside a path box that picks a file or a folder.
+QToolButton* FolderButton(QWidget* parent, const QString& tip);
 
 } // namespace Icons

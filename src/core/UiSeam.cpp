@@ -20,6 +20,16 @@ QWidget* dialogParent()
     QWidget* w = QApplication::activeWindow();
     return w ? w : QApplication::activeModalWidget();
 }
+
+// A message or question box over the active window showing the text as it stands.
+void showPlainText(QMessageBox& box, const QString& text)
+{
+    // The stored texts use "\r" as their line break.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    box.setTextFormat(Qt::PlainText); // the text may carry names typed by the user
+    box.setText(shown);
+}
 } // namespace
 
 UiSeam& Ui()
@@ -47,21 +57,16 @@ void QtUiSeam::showMessage(BoxKind kind, const QString& caption, const QString& 
     case BoxKind::Plain:
         break;
     }
-    // The stored texts use "\r" as their line break.
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox box(icon, caption, shown, QMessageBox::NoButton, dialogParent());
-    box.setTextFormat(Qt::PlainText); // the text may carry names typed by the user
+    QMessageBox box(icon, caption, QString(), QMessageBox::NoButton, dialogParent());
+    showPlainText(box, text);
     box.setDefaultButton(box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole));
     box.exec();
 }
 
 bool QtUiSeam::askYesNo(const QString& caption, const QString& text)
 {
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox box(QMessageBox::Question, caption, shown, QMessageBox::NoButton, dialogParent());
-    box.setTextFormat(Qt::PlainText); // the text may carry names typed by the user
+    QMessageBox box(QMessageBox::Question, caption, QString(), QMessageBox::NoButton, dialogParent());
+    showPlainText(box, text);
     QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
     box.setDefaultButton(no);
@@ -72,10 +77,8 @@ bool QtUiSeam::askYesNo(const QString& caption, const QString& text)
 
 UiSeam::Answer QtUiSeam::askYesNoCancel(const QString& caption, const QString& text)
 {
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox box(QMessageBox::Question, caption, shown, QMessageBox::NoButton, dialogParent());
-    box.setTextFormat(Qt::PlainText); // the text may carry names typed by the user
+    QMessageBox box(QMessageBox::Question, caption, QString(), QMessageBox::NoButton, dialogParent());
+    showPlainText(box, text);
     QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
     QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);

@@ -13,18 +13,6 @@ QStringList ProductSearchModel::captions()
             QStringLiteral("单位"), QStringLiteral("单价"),   QStringLiteral("明细备注")};
 }
 
-QString ProductSearchModel::ContainsPattern(const QString& text)
-{
-    QString escaped;
-    escaped.reserve(text.size() + 2);
-    for (QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            escaped += QLatin1Char('\\');
-        escaped += c;
-    }
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
-
 namespace {
 
 // The match of the picker: Code or Name contains the text; LIKE folds A-Z only.
@@ -41,7 +29,7 @@ bool ProductSearchModel::search(const QString& text)
     m_lastId = 0;
     m_exhausted = true;
     const QString t = text.trimmed();
-    m_pattern = t.isEmpty() ? QString() : ContainsPattern(t);
+    m_pattern = t.isEmpty() ? QString() : ADOHelper::ContainsPattern(t);
 
     QVariantList args;
     QString sql = QStringLiteral(" select count(*) \n from tb_Product \n");

@@ -34,9 +34,6 @@ public:
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 
-    // The LIKE pattern of a typed text: %text% with \, % and _ escaped by '\'.
-    static QString ContainsPattern(const QString& text);
-
 private:
     bool readPage(QVector<ProductRow>* page);
 

@@ -19,8 +19,6 @@ const QString SelectList = QStringLiteral(" select ID, ReceiptNO, ReceiptDate, T
                                           " PayUnit, PayUnitPhone, PayUnitAddress, \n"
                                           " PayType, Accountant,   Payee, Remark \n"
                                           " from tb_ReceiptMain \n");
-// Texts of this many pages stay in memory; older ones are read again when shown.
-constexpr int KeptPages = 40;
 
 } // namespace
 
@@ -101,6 +99,17 @@ bool sortKeyIndexed(int column)
 }
 
 } // namespace
+
+ReceiptListModel::Row ReceiptListModel::readRow(const QSqlQuery& query)
+{
+    Row row;
+    row.cells[0] = query.value(1).toString();
+    row.cells[1] = DisplayDate(query.value(2).toString());
+    row.cells[2] = GlobalHelper::FormatMoney(query.value(3).toDouble());
+    for (int c = 4; c < ColumnCount; ++c)
+        row.cells[c - 1] = query.value(c).toString();
+    return row;
+}
 
 QString ReceiptListModel::orderClause() const
 {
@@ -199,103 +208,19 @@ bool ReceiptListModel::readPage(int maxRows)
         if (m_sortColumn > 0)
             m_lastKey = query.value(m_sortColumn);
         m_ids << m_lastId;
-        Row row;
-        row.cells[0] = query.value(1).toString();
-        row.cells[1] = DisplayDate(query.value(2).toString());
-        row.cells[2] = GlobalHelper::FormatMoney(query.value(3).toDouble());
-        for (int c = 4; c < ColumnCount; ++c)
-            row.cells[c - 1] = query.value(c).toString();
-        rows << row;
+        rows << readRow(query);
     }
     if (rows.size() < maxRows || m_ids.size() >= m_total)
         m_exhausted = true;
 
-    // File the texts under their pages; a page that was dropped meanwhile is
-    // read again by key when shown.
-    for (int i = 0; i < rows.size();) {
-        const int row = firstRow + i;
-        const int block = row / PageSize;
-        const int offset = row % PageSize;
-        const int take = std::min<int>(PageSize - offset, static_cast<int>(rows.size()) - i);
-        auto it = m_pages.find(block);
-        if (offset == 0 || (it != m_pages.end() && it->rows.size() == offset)) {
-            QVector<Row> part(rows.begin() + i, rows.begin() + i + take);
-            if (offset == 0)
-                keepPage(block, std::move(part));
-            else
-                it->rows += part;
-        }
-        i += take;
-    }
-    return true;
-}
-
-void ReceiptListModel::keepPage(int block, QVector<Row>&& rows) const
-{
-    Page& page = m_pages[block];
-    page.rows = std::move(rows);
-    page.lastUse = ++m_useCounter;
-    while (m_pages.size() > KeptPages) {
-        auto oldest = m_pages.begin();
-        for (auto it = m_pages.begin(); it != m_pages.end(); ++it) {
-            if (it.value().lastUse < oldest.value().lastUse)
-                oldest = it;
-        }
-        m_pages.erase(oldest);
-    }
-}
-
-bool ReceiptListModel::reloadBlock(int block) const
-{
-    const int first = block * PageSize;
-    const int last = std::min<int>(first + PageSize, static_cast<int>(m_ids.size()));
-    if (first >= last)
-        return false;
-    QStringList marks;
-    QVariantList args;
-    for (int r = first; r < last; ++r) {
-        marks << QStringLiteral("?");
-        args << m_ids.at(r);
-    }
-    QSqlQuery query;
-    if (!ADOHelper::GetQuery(query,
-                             SelectList + QStringLiteral(" where ID in (") + marks.join(QLatin1Char(',')) +
-                                 QStringLiteral(") \n"),
-                             args))
-        return false;
-    QHash<qint64, Row> byId;
-    while (query.next()) {
-        Row row;
-        row.cells[0] = query.value(1).toString();
-        row.cells[1] = DisplayDate(query.value(2).toString());
-        row.cells[2] = GlobalHelper::FormatMoney(query.value(3).toDouble());
-        for (int c = 4; c < ColumnCount; ++c)
-            row.cells[c - 1] = query.value(c).toString();
-        byId.insert(query.value(0).toLongLong(), row);
-    }
-    QVector<Row> rows;
-    rows.reserve(last - first);
-    for (int r = first; r < last; ++r)
-        rows << byId.value(m_ids.at(r)); // a receipt deleted meanwhile shows empty
-    keepPage(block, std::move(rows));
+    // A page that was dropped meanwhile is read again by key when shown.
+    m_pages.file(firstRow, rows);
     return true;
 }
 
 const ReceiptListModel::Row* ReceiptListModel::rowAt(int row) const
 {
-    if (row < 0 || row >= m_ids.size())
-        return nullptr;
-    const int block = row / PageSize;
-    auto it = m_pages.find(block);
-    if (it == m_pages.end() || it->rows.size() <= row % PageSize) {
-        if (!reloadBlock(block))
-            return nullptr;
-        it = m_pages.find(block);
-        if (it == m_pages.end() || it->rows.size() <= row % PageSize)
-            return nullptr;
-    }
-    it->lastUse = ++m_useCounter;
-    return &it->rows.at(row % PageSize);
+    return m_pages.at(row, m_ids, SelectList, readRow);
 }
 
 int ReceiptListModel::receiptCount() const

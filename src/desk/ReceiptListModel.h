@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PageCache.h"
 #include "desk/ReceiptStore.h"
 
 #include <QAbstractTableModel>
@@ -79,18 +80,13 @@ private:
     {
         QString cells[ColumnCount - 1]; // columns 1..10 as shown
     };
-    struct Page
-    {
-        QVector<Row> rows;
-        quint64 lastUse = 0;
-    };
 
+    // A row of the list's select statement as the list shows it.
+    static Row readRow(const QSqlQuery& query);
     QString whereClause(QVariantList* args) const;
     QString orderClause() const;
     bool readPage(int maxRows);
     const Row* rowAt(int row) const;
-    void keepPage(int block, QVector<Row>&& rows) const;
-    bool reloadBlock(int block) const;
 
     ReceiptListFilter m_filter = ReceiptListFilter::All;
     int m_sortColumn = 0;
@@ -101,6 +97,7 @@ private:
     QVariant m_lastKey;    // sort value of the last row read (keyset continuation)
     qint64 m_lastId = 0;
     bool m_exhausted = true;
-    mutable QHash<int, Page> m_pages; // block index (row / PageSize) -> texts
-    mutable quint64 m_useCounter = 0;
+    // Texts of this many pages stay in memory; older ones are read again when shown.
+    static constexpr int KeptPages = 40;
+    mutable PageCache<Row, PageSize, KeptPages> m_pages;
 };

@@ -1,5 +1,6 @@
 #include "maintenance/MaintenanceWindows.h"
 
+#include "core/Clock.h"
 #include "maintenance/ufrmDatabaseBackup.h"
 #include "maintenance/ufrmDatabaseRestore.h"
 #include "maintenance/ufrmHelp.h"
@@ -56,6 +57,11 @@ void CentreOnMainWindow(QWidget* window)
     }
     if (!area.isNull())
         window->move(area.center() - window->rect().center());
+}
+
+QString TimeText()
+{
+    return Clock::Now().time().toString(QStringLiteral("HH:mm:ss"));
 }
 
 } // namespace MaintenanceWindows

@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 class QWidget;
 
 // The help, backup and restore windows exist from before the login to the
@@ -14,5 +15,8 @@ void DestroyRemaining();
 
 // A window without an owner opens over the main window, or mid-screen.
 void CentreOnMainWindow(QWidget* window);
+
+// The time that ends an outcome on a window's message line: "HH:mm:ss".
+QString TimeText();
 
 } // namespace MaintenanceWindows

@@ -1,6 +1,7 @@
 #include "maintenance/ProgressWindow.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProgressDialog>
 
 TProgressWindow::TProgressWindow(QWidget* owner, const QString& title, const QString& copyingText,
@@ -49,4 +50,9 @@ void TProgressWindow::Report(StoreFile::Stage stage, qint64 done, qint64 total)
     m_dialog->setValue(total > 0 ? int(qBound(qint64(0), done * 100 / total, qint64(100))) : 0);
     // Paint the window (and the others) without taking clicks or keys meanwhile.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool TProgressWindow::WorthShowing(const QString& file)
+{
+    return QFileInfo(file).size() >= (32LL << 20);
 }

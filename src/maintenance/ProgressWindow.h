@@ -26,6 +26,9 @@ public:
 
     static inline const QString CheckingText = QStringLiteral("正在检查数据的完整性，请稍候……");
 
+    // Whether the work on this file is long enough to show: from 32 MiB on.
+    static bool WorthShowing(const QString& file);
+
 private:
     void Report(StoreFile::Stage stage, qint64 done, qint64 total);
 

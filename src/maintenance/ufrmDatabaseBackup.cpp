@@ -4,6 +4,7 @@
 #include "core/ConfigKeys.h"
 #include "core/DataLocation.h"
 #include "core/GlobalHelper.h"
+#include "core/Icons.h"
 #include "core/IniHelper.h"
 #include "core/UiSeam.h"
 #include "core/WindowRegistry.h"
@@ -14,14 +15,12 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,18 +28,12 @@ namespace {
 
 const char* const BackedUpAtClose = "kpbBackedUpAtClose";
 
-QString timeText()
-{
-    return Clock::Now().time().toString(QStringLiteral("HH:mm:ss"));
-}
-
 // The backup itself, for a window or without one.
 DatabaseBackup::Result takeBackup(QWidget* progressOwner)
 {
     const QString store = DataLocation::DatabaseFile();
     TProgressWindow progress(progressOwner, TfrmDatabaseBackup::Caption,
-                             QStringLiteral("正在备份数据，请稍候……"),
-                             QFileInfo(store).size() >= TfrmDatabaseBackup::LargeStoreBytes);
+                             QStringLiteral("正在备份数据，请稍候……"), TProgressWindow::WorthShowing(store));
     return DatabaseBackup::Backup(store, GlobalHelper::BackupFolder, Clock::Now(), progress.Callback());
 }
 
@@ -64,13 +57,8 @@ TfrmDatabaseBackup::TfrmDatabaseBackup(QWidget* parent)
     edtPath->setObjectName(QStringLiteral("edtPath"));
     // The backup always goes to the chosen folder; the box only shows it.
     edtPath->setReadOnly(true);
-    imgSelect = new QToolButton(this);
+    imgSelect = Icons::FolderButton(this, ChooserCaption);
     imgSelect->setObjectName(QStringLiteral("imgSelect"));
-    imgSelect->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    imgSelect->setIconSize(QSize(20, 20));
-    imgSelect->setAutoRaise(true);
-    imgSelect->setCursor(Qt::PointingHandCursor);
-    imgSelect->setToolTip(ChooserCaption);
     lblSummary = new QLabel(this);
     lblSummary->setTextFormat(Qt::PlainText);
     lblSummary->setObjectName(QStringLiteral("lblSummary"));
@@ -150,7 +138,7 @@ void TfrmDatabaseBackup::btnBackupClick()
 void TfrmDatabaseBackup::RunBackup(QWidget* progressOwner)
 {
     const DatabaseBackup::Result result = takeBackup(progressOwner);
-    lblMsg->setText((result.ok ? DoneMessage : FailedMessage) + timeText());
+    lblMsg->setText((result.ok ? DoneMessage : FailedMessage) + MaintenanceWindows::TimeText());
     lblReason->setText(result.ok ? QString() : result.reason);
     if (isVisible())
         RefreshSummary();

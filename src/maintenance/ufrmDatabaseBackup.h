@@ -21,8 +21,6 @@ public:
     static inline const QString DoneMessage = QStringLiteral("提示：备份数据成功 ");
     static inline const QString FailedMessage = QStringLiteral("提示：备份数据失败 ");
     static inline const QString ChooserCaption = QStringLiteral("选择备份目录");
-    // From this size on, a backup shows its progress in a small window.
-    static constexpr qint64 LargeStoreBytes = 32LL << 20;
 
     QLabel* lbl1 = nullptr;
     QLabel* lbl2 = nullptr;

@@ -1,9 +1,9 @@
 #include "maintenance/ufrmDatabaseRestore.h"
 
 #include "core/ADOHelper.h"
-#include "core/Clock.h"
 #include "core/GlobalHelper.h"
 #include "core/GridLook.h"
+#include "core/Icons.h"
 #include "core/UiSeam.h"
 #include "core/WindowRegistry.h"
 #include "maintenance/DatabaseBackup.h"
@@ -19,17 +19,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
-
-QString timeText()
-{
-    return Clock::Now().time().toString(QStringLiteral("HH:mm:ss"));
-}
 
 QTableWidgetItem* cell(const QString& text, Qt::Alignment alignment)
 {
@@ -58,13 +52,8 @@ TfrmDatabaseRestore::TfrmDatabaseRestore(QWidget* parent)
     lbl2 = new QLabel(QStringLiteral("还原文件："), this);
     edtPath = new QLineEdit(this);
     edtPath->setObjectName(QStringLiteral("edtPath"));
-    imgSelect = new QToolButton(this);
+    imgSelect = Icons::FolderButton(this, QStringLiteral("选择备份文件"));
     imgSelect->setObjectName(QStringLiteral("imgSelect"));
-    imgSelect->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    imgSelect->setIconSize(QSize(20, 20));
-    imgSelect->setAutoRaise(true);
-    imgSelect->setCursor(Qt::PointingHandCursor);
-    imgSelect->setToolTip(QStringLiteral("选择备份文件"));
 
     lblBackups = new QLabel(this);
     lblBackups->setTextFormat(Qt::PlainText);
@@ -164,21 +153,21 @@ void TfrmDatabaseRestore::imgSelectClick()
 void TfrmDatabaseRestore::btnRestoreClick()
 {
     if (GlobalHelper::CurrentPower != GlobalHelper::PowerAdmin) {
-        lblMsg->setText(AdminOnlyMessage + timeText());
+        lblMsg->setText(AdminOnlyMessage + MaintenanceWindows::TimeText());
         return;
     }
     if (!ADOHelper::ShowConfirmBox(Question))
         return;
     const QString path = QDir::fromNativeSeparators(edtPath->text().trimmed());
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        lblMsg->setText(NoFileMessage + timeText());
+        lblMsg->setText(NoFileMessage + MaintenanceWindows::TimeText());
         return;
     }
 
     DatabaseRestore::Result result;
     {
         TProgressWindow progress(this, Caption, QStringLiteral("正在复制所选的备份文件，请稍候……"),
-                                 QFileInfo(path).size() >= LargeFileBytes);
+                                 TProgressWindow::WorthShowing(path));
         result = DatabaseRestore::Restore(path, progress.Callback());
     }
     if (!result.ok) {

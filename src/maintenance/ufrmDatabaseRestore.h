@@ -25,7 +25,6 @@ public:
     static inline const QString NoFileMessage = QStringLiteral("提示：请选择备份文件进行还原 ");
     static inline const QString DoneMessage = QStringLiteral("提示：还原数据成功，请重新运行程序！");
     static inline const QString FailedMessage = QStringLiteral("提示：还原数据失败！");
-    static constexpr qint64 LargeFileBytes = 32LL << 20;
 
     QLabel* lbl1 = nullptr;
     QLabel* lbl2 = nullptr;

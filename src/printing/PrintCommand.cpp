@@ -2,6 +2,7 @@
 
 #include "core/ADOHelper.h"
 #include "core/ConfigKeys.h"
+#include "core/ConsoleUiSeam.h"
 #include "core/DataLocation.h"
 #include "core/IniHelper.h"
 #include "core/SearchFileHelper.h"
@@ -25,22 +26,13 @@ void say(const QString& line)
 }
 
 // No window opens: whatever would be a box goes to stderr.
-class ConsoleUi : public UiSeam
+class ConsoleUi : public ConsoleUiSeam
 {
 public:
     void showMessage(BoxKind, const QString& caption, const QString& text) override
     {
         say(caption.isEmpty() ? text : caption + QStringLiteral("：") + text);
     }
-    bool askYesNo(const QString&, const QString&) override { return false; }
-    Answer askYesNoCancel(const QString&, const QString&) override { return Answer::Cancel; }
-    QString chooseOpenFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseSaveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-    bool openFolder(const QString&) override { return false; }
-    bool startCalculator() override { return false; }
-    int execDialog(QDialog*) override { return 0; }
-    bool choosePrinter(QWidget*, QPrinter*) override { return false; }
 };
 
 const char* const Usage =

@@ -1,6 +1,7 @@
 #include "printing/ufrmPrintSetting.h"
 
 #include "core/ADOHelper.h"
+#include "core/CharacterFilter.h"
 #include "core/Clock.h"
 #include "core/ConfigKeys.h"
 #include "core/Icons.h"
@@ -19,7 +20,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -28,7 +28,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -52,17 +51,6 @@ QLabel* PicturePreview(const QSize& size, QWidget* parent)
     preview->setCursor(Qt::PointingHandCursor);
     preview->setStyleSheet(QStringLiteral("QLabel { border: 1px dashed #9aa5b1; background: white; }"));
     return preview;
-}
-
-QToolButton* PictureButton(QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setIcon(parent->style()->standardIcon(QStyle::SP_DirOpenIcon));
-    button->setIconSize(QSize(20, 20));
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setToolTip(QStringLiteral("选择图片"));
-    return button;
 }
 
 QPushButton* SaveButton(QWidget* parent)
@@ -105,9 +93,9 @@ TfrmPrintSetting::TfrmPrintSetting(QWidget* parent)
     imgLogo->installEventFilter(this);
     imgQRCode->installEventFilter(this);
     edtLogo = new QLineEdit(tsBase);
-    imgSelectLogo = PictureButton(tsBase);
+    imgSelectLogo = Icons::FolderButton(tsBase, QStringLiteral("选择图片"));
     edtQRCode = new QLineEdit(tsBase);
-    imgSelectQRCode = PictureButton(tsBase);
+    imgSelectQRCode = Icons::FolderButton(tsBase, QStringLiteral("选择图片"));
     edtRecepitTitle = new QLineEdit(QStringLiteral("收 款 收 据"), tsBase);
     mmBottomRemark = new QPlainTextEdit(tsBase);
     mmBottomRemark->setPlainText(QStringLiteral(" "));
@@ -162,10 +150,7 @@ TfrmPrintSetting::TfrmPrintSetting(QWidget* parent)
     // Typed keys pass the filter in eventFilter; nothing arrives around it.
     edtPrintCopies->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtPrintCopies));
-    edtPrintCopies->setContextMenuPolicy(Qt::NoContextMenu);
-    edtPrintCopies->setAcceptDrops(false);
-    edtPrintCopies->setAttribute(Qt::WA_InputMethodEnabled, false);
-    edtPrintCopies->installEventFilter(this);
+    CharacterFilter::Guard(edtPrintCopies, this);
     const QString firstRequired = QStringLiteral("第一联是必须的");
     chkLian1 = new QCheckBox(QStringLiteral("第一联标签"), tsLian);
     chkLian1->setChecked(true);
@@ -444,58 +429,11 @@ void TfrmPrintSetting::UpdateDefaultButton()
     btnSaveOffset->setDefault(tab == 2);
 }
 
-bool TfrmPrintSetting::edtPrintCopiesKeyPress(const QKeyEvent* event) const
-{
-    switch (event->key()) {
-    case Qt::Key_Backspace:
-        return true;
-    // Keys that carry no character: the window's own keys and moving the caret.
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        return true;
-    case Qt::Key_Delete:
-        return !(event->modifiers() & Qt::ShiftModifier); // Shift+Delete cuts
-    case Qt::Key_Insert:
-        return false; // Shift+Insert pastes
-    default:
-        break;
-    }
-    // Paste and the other shortcuts come with Ctrl.
-    if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
-        return false;
-    const QString text = event->text();
-    if (text.isEmpty())
-        return true; // a modifier key on its own
-    return text.size() == 1 && text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9');
-}
-
 bool TfrmPrintSetting::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == edtPrintCopies) {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-            if (!edtPrintCopiesKeyPress(static_cast<QKeyEvent*>(event)))
-                return true; // discarded
-            break;
-        case QEvent::InputMethod:
-            return true;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-            // The middle button pastes the selection.
-            if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton)
-                return true;
-            break;
-        default:
-            break;
-        }
+        if (CharacterFilter::Refused(event, CharacterFilter::AsciiDigit))
+            return true; // discarded
     } else if ((watched == imgLogo || watched == imgQRCode) &&
                (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
         // A click on a preview picks its picture.

@@ -88,8 +88,6 @@ private:
     // Runs the picture dialog for one of the two pictures.
     void SelectPicture(QString& remembered, QLineEdit* pathBox, QLabel* preview);
     void ShowPicture(const QString& path, QLabel* preview);
-    // True when the copies box lets the key through.
-    bool edtPrintCopiesKeyPress(const QKeyEvent* event) const;
     void UpdateDefaultButton();
 
     QString m_logoPath;

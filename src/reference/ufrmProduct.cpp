@@ -1,6 +1,7 @@
 #include "reference/ufrmProduct.h"
 
 #include "core/ADOHelper.h"
+#include "core/CharacterFilter.h"
 #include "core/GlobalHelper.h"
 #include "core/Icons.h"
 #include "core/WindowRegistry.h"
@@ -11,10 +12,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -66,10 +65,7 @@ TfrmProduct::TfrmProduct(QWidget* parent) : TfrmBaseForm(parent)
     edtPrice = new QLineEdit(grpCtrl);
     edtPrice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Typed characters pass the key filter; nothing may be pasted or dropped around it.
-    edtPrice->setContextMenuPolicy(Qt::NoContextMenu);
-    edtPrice->setAcceptDrops(false);
-    edtPrice->setAttribute(Qt::WA_InputMethodEnabled, false);
-    edtPrice->installEventFilter(this);
+    CharacterFilter::Guard(edtPrice, this);
     cbUnit = freeTextCombo(grpCtrl);
     cbRemark = freeTextCombo(grpCtrl);
     imgRefreshProUnit = refreshButton(grpCtrl, QStringLiteral("刷新单位列表"));
@@ -269,57 +265,11 @@ void TfrmProduct::imgRefreshRemarkClick()
     GlobalHelper::BindNameCombo(RemarkTable, cbRemark);
 }
 
-bool TfrmProduct::edtPriceKeyPress(QKeyEvent* event) const
-{
-    switch (event->key()) {
-    case Qt::Key_Backspace:
-        return true;
-    // Keys that carry no character: the window's own keys and moving the caret.
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_Delete:
-        return !(event->modifiers() & Qt::ShiftModifier) || event->key() != Qt::Key_Delete;
-    case Qt::Key_Insert:
-        return false; // Shift+Insert pastes
-    default:
-        break;
-    }
-    // Copy, cut, paste and the other shortcuts come with Ctrl.
-    if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
-        return false;
-    const QString text = event->text();
-    if (text.isEmpty())
-        return true; // a modifier key on its own
-    if (text.size() != 1)
-        return false;
-    return GlobalHelper::PriceKeyAccepted(edtPrice->text(), text.at(0));
-}
-
 bool TfrmProduct::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == edtPrice) {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-            if (!edtPriceKeyPress(static_cast<QKeyEvent*>(event)))
-                return true;
-            break;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-            // The middle button pastes the X selection, past the key filter.
-            if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton)
-                return true;
-            break;
-        default:
-            break;
-        }
-    }
+    if (watched == edtPrice && CharacterFilter::Refused(event, [this](QChar key) {
+            return GlobalHelper::PriceKeyAccepted(edtPrice->text(), key);
+        }))
+        return true;
     return TfrmBaseForm::eventFilter(watched, event);
 }

@@ -3,7 +3,6 @@
 #include "core/ufrmBaseForm.h"
 
 class QComboBox;
-class QKeyEvent;
 class QToolButton;
 
 // The products (产品信息): code, name, unit, price and remark. The unit and
@@ -44,8 +43,6 @@ protected:
     void InitGrid();
     bool CheckInput();
     void ClearInput();
-    // False when the key must not reach the price box.
-    bool edtPriceKeyPress(QKeyEvent* event) const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

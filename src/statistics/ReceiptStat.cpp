@@ -274,11 +274,6 @@ bool ReadDailyTotals(QSqlDatabase db, const StatFilter& filter, QVector<QPair<QD
 
 // ---- the lazy grid ---------------------------------------------------------
 
-namespace {
-// Texts of this many pages stay in memory; older ones are read again when shown.
-constexpr int KeptPages = 40;
-} // namespace
-
 ReceiptStatModel::ReceiptStatModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void ReceiptStatModel::clear()
@@ -325,90 +320,17 @@ bool ReceiptStatModel::reload(const StatFilter& filter)
 
 void ReceiptStatModel::fileRows(int firstRow, const QVector<ReceiptStatRow>& rows)
 {
-    using ReceiptStat::PageSize;
     for (const ReceiptStatRow& r : rows)
         m_ids << r.id;
     if (!rows.isEmpty())
         m_last = rows.constLast();
-    // File the texts under their pages; a page dropped meanwhile is read again by key.
-    for (int i = 0; i < rows.size();) {
-        const int row = firstRow + i;
-        const int block = row / PageSize;
-        const int offset = row % PageSize;
-        const int take = std::min<int>(PageSize - offset, static_cast<int>(rows.size()) - i);
-        auto it = m_pages.find(block);
-        if (offset == 0) {
-            keepPage(block, QVector<ReceiptStatRow>(rows.begin() + i, rows.begin() + i + take));
-        } else if (it != m_pages.end() && it->rows.size() == offset) {
-            it->rows += QVector<ReceiptStatRow>(rows.begin() + i, rows.begin() + i + take);
-        }
-        i += take;
-    }
-}
-
-void ReceiptStatModel::keepPage(int block, QVector<ReceiptStatRow>&& rows) const
-{
-    Page& page = m_pages[block];
-    page.rows = std::move(rows);
-    page.lastUse = ++m_useCounter;
-    while (m_pages.size() > KeptPages) {
-        auto oldest = m_pages.begin();
-        for (auto it = m_pages.begin(); it != m_pages.end(); ++it) {
-            if (it.value().lastUse < oldest.value().lastUse)
-                oldest = it;
-        }
-        m_pages.erase(oldest);
-    }
-}
-
-bool ReceiptStatModel::reloadBlock(int block) const
-{
-    using ReceiptStat::PageSize;
-    const int first = block * PageSize;
-    const int last = std::min<int>(first + PageSize, static_cast<int>(m_ids.size()));
-    if (first >= last)
-        return false;
-    QStringList marks;
-    QVariantList args;
-    for (int r = first; r < last; ++r) {
-        marks << QStringLiteral("?");
-        args << m_ids.at(r);
-    }
-    QSqlQuery q;
-    if (!ADOHelper::GetQuery(q,
-                             ReceiptStat::SelectRows + QStringLiteral(" where ID in (") +
-                                 marks.join(QLatin1Char(',')) + QStringLiteral(") \n"),
-                             args))
-        return false;
-    QHash<qint64, ReceiptStatRow> byId;
-    while (q.next()) {
-        ReceiptStatRow row = ReceiptStat::readRow(q);
-        byId.insert(row.id, row);
-    }
-    QVector<ReceiptStatRow> rows;
-    rows.reserve(last - first);
-    for (int r = first; r < last; ++r)
-        rows << byId.value(m_ids.at(r)); // a receipt deleted meanwhile shows empty
-    keepPage(block, std::move(rows));
-    return true;
+    // A page dropped meanwhile is read again by key.
+    m_pages.file(firstRow, rows);
 }
 
 const ReceiptStatRow* ReceiptStatModel::rowAt(int row) const
 {
-    using ReceiptStat::PageSize;
-    if (row < 0 || row >= m_ids.size())
-        return nullptr;
-    const int block = row / PageSize;
-    auto it = m_pages.find(block);
-    if (it == m_pages.end() || it->rows.size() <= row % PageSize) {
-        if (!reloadBlock(block))
-            return nullptr;
-        it = m_pages.find(block);
-        if (it == m_pages.end() || it->rows.size() <= row % PageSize)
-            return nullptr;
-    }
-    it->lastUse = ++m_useCounter;
-    return &it->rows.at(row % PageSize);
+    return m_pages.at(row, m_ids, ReceiptStat::SelectRows, ReceiptStat::readRow);
 }
 
 QString ReceiptStatModel::receiptNO(int row) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PageCache.h"
 #include "statistics/GridExport.h"
 #include "statistics/StatFilter.h"
 
@@ -107,14 +108,7 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
 private:
-    struct Page
-    {
-        QVector<ReceiptStatRow> rows;
-        quint64 lastUse = 0;
-    };
     void fileRows(int firstRow, const QVector<ReceiptStatRow>& rows);
-    void keepPage(int block, QVector<ReceiptStatRow>&& rows) const;
-    bool reloadBlock(int block) const;
     const ReceiptStatRow* rowAt(int row) const;
 
     StatFilter m_filter;
@@ -123,6 +117,7 @@ private:
     QVector<qint64> m_ids;
     ReceiptStatRow m_last; // keys of the last row read
     bool m_exhausted = true;
-    mutable QHash<int, Page> m_pages;
-    mutable quint64 m_useCounter = 0;
+    // Texts of this many pages stay in memory; older ones are read again when shown.
+    static constexpr int KeptPages = 40;
+    mutable PageCache<ReceiptStatRow, ReceiptStat::PageSize, KeptPages> m_pages;
 };

@@ -147,12 +147,24 @@ void colourPoints(QXYSeries* series, int count)
     }
 }
 
-void labelPoints(QXYSeries* series)
+// Each point's value beside it (an area series is no QXYSeries, but labels alike).
+template <typename Series> void labelPoints(Series* series)
 {
     series->setPointLabelsVisible(true);
     series->setPointLabelsFormat(QStringLiteral("@yPoint"));
     series->setPointLabelsFont(GridLook::UiFont(11));
     series->setPointLabelsClipping(false);
+}
+
+// The categories along the bottom, the values up the left.
+void attachAxes(QChart* chart, QAbstractSeries* series, const ChartData& data)
+{
+    QBarCategoryAxis* x = categoryAxis(data);
+    QValueAxis* y = valueAxis(data);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    series->attachAxis(x);
+    series->attachAxis(y);
 }
 
 } // namespace
@@ -196,12 +208,7 @@ void Draw(QChart* chart, ShowStyle style, const ChartData& data)
         series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
         series->setLabelsAngle(n > 12 ? -90 : 0);
         chart->addSeries(series);
-        QBarCategoryAxis* x = categoryAxis(data);
-        QValueAxis* y = valueAxis(data);
-        chart->addAxis(x, Qt::AlignBottom);
-        chart->addAxis(y, Qt::AlignLeft);
-        series->attachAxis(x);
-        series->attachAxis(y);
+        attachAxes(chart, series, data);
         return;
     }
     case ShowStyle::Pie: {
@@ -259,12 +266,7 @@ void Draw(QChart* chart, ShowStyle style, const ChartData& data)
         }
         labelPoints(series);
         chart->addSeries(series);
-        QBarCategoryAxis* x = categoryAxis(data);
-        QValueAxis* y = valueAxis(data);
-        chart->addAxis(x, Qt::AlignBottom);
-        chart->addAxis(y, Qt::AlignLeft);
-        series->attachAxis(x);
-        series->attachAxis(y);
+        attachAxes(chart, series, data);
         // Colours once the points have their place on the axes.
         colourPoints(series, n);
         return;
@@ -281,17 +283,9 @@ void Draw(QChart* chart, ShowStyle style, const ChartData& data)
         series->setBrush(fill);
         series->setPen(QPen(PointColour(0).darker(110), 2));
         series->setPointsVisible(true);
-        series->setPointLabelsVisible(true);
-        series->setPointLabelsFormat(QStringLiteral("@yPoint"));
-        series->setPointLabelsFont(GridLook::UiFont(11));
-        series->setPointLabelsClipping(false);
+        labelPoints(series);
         chart->addSeries(series);
-        QBarCategoryAxis* x = categoryAxis(data);
-        QValueAxis* y = valueAxis(data);
-        chart->addAxis(x, Qt::AlignBottom);
-        chart->addAxis(y, Qt::AlignLeft);
-        series->attachAxis(x);
-        series->attachAxis(y);
+        attachAxes(chart, series, data);
         return;
     }
     }

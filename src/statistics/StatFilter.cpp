@@ -16,18 +16,6 @@ QString DayEnd(const QDate& day)
     return day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59");
 }
 
-QString ContainsPattern(const QString& text)
-{
-    QString escaped;
-    escaped.reserve(text.size() + 2);
-    for (QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            escaped += QLatin1Char('\\');
-        escaped += c;
-    }
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
-
 QString WhereClause(const StatFilter& filter, const QString& prefix, QVariantList* args)
 {
     QStringList terms;
@@ -38,7 +26,7 @@ QString WhereClause(const StatFilter& filter, const QString& prefix, QVariantLis
     if (filter.receiptNO && !filter.receiptNO->isEmpty()) {
         // lower() on both sides folds A-Z wherever LIKE itself would not.
         terms << QStringLiteral("lower(%1ReceiptNO) like ? escape '\\'").arg(prefix);
-        *args << ContainsPattern(ADOHelper::LowerAsciiLetters(*filter.receiptNO));
+        *args << ADOHelper::ContainsPattern(ADOHelper::LowerAsciiLetters(*filter.receiptNO));
     }
     const std::pair<const std::optional<QString>*, const char*> names[] = {{&filter.payUnit, "PayUnit"},
                                                                            {&filter.payType, "PayType"},

@@ -30,9 +30,6 @@ namespace StatSql {
 // columns prefixed with `prefix` ("" or "m."); the values are appended to args.
 QString WhereClause(const StatFilter& filter, const QString& prefix, QVariantList* args);
 
-// The LIKE pattern of a contained text, with '\' as escape character.
-QString ContainsPattern(const QString& text);
-
 // "yyyy-MM-dd 00:00:00" / "yyyy-MM-dd 23:59:59".
 QString DayStart(const QDate& day);
 QString DayEnd(const QDate& day);

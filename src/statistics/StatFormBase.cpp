@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -96,6 +97,20 @@ void TStatFormBase::FinishResultStack()
 {
     resultStack->addWidget(ResultGrid());
     resultStack->addWidget(chartView);
+}
+
+QSplitter* TStatFormBase::PlaceBelowFilter(QWidget* result)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(10, 10, 10, 10);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(grpFilter);
+    split->addWidget(result);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setChildrenCollapsible(false);
+    outer->addWidget(split);
+    return split;
 }
 
 void TStatFormBase::BuildFilterPanel()

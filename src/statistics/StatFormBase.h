@@ -17,6 +17,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
 class QStackedWidget;
 class QToolButton;
 class StatRunner;
@@ -113,6 +114,9 @@ protected:
 
     // Call once the derived window has put its grid on resultStack.
     void FinishResultStack();
+    // Fills the window with the filter panel above `result`, split so that
+    // the result takes whatever room the window gains; returns the splitter.
+    QSplitter* PlaceBelowFilter(QWidget* result);
 
     StatRunner* m_runner = nullptr;
     QString m_caption;

@@ -15,9 +15,6 @@
 
 TfrmStatReceipt::TfrmStatReceipt(QWidget* parent) : TStatFormBase(Caption, parent)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(10, 10, 10, 10);
-
     gbResult = new QGroupBox(QStringLiteral(" 统计结果"));
     auto* resultLayout = new QVBoxLayout(gbResult);
     resultLayout->setContentsMargins(8, 18, 8, 8);
@@ -52,13 +49,7 @@ TfrmStatReceipt::TfrmStatReceipt(QWidget* parent) : TStatFormBase(Caption, paren
     splResult->setStretchFactor(1, 2);
     splResult->setChildrenCollapsible(false);
 
-    splMain = new QSplitter(Qt::Vertical, this);
-    splMain->addWidget(grpFilter);
-    splMain->addWidget(gbResult);
-    splMain->setStretchFactor(0, 0);
-    splMain->setStretchFactor(1, 1);
-    splMain->setChildrenCollapsible(false);
-    outer->addWidget(splMain);
+    splMain = PlaceBelowFilter(gbResult);
 
     lblHint->setText(QStringLiteral(
         "按整天统计；收据编号含所填文字即可（不分大小写），其余条件须与所选名称完全相同，勾选的条件同时满足；"

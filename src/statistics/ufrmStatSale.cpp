@@ -15,9 +15,6 @@
 
 TfrmStatSale::TfrmStatSale(QWidget* parent) : TStatFormBase(Caption, parent)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(10, 10, 10, 10);
-
     gbResult = new QGroupBox(QStringLiteral("统计结果"));
     auto* resultLayout = new QVBoxLayout(gbResult);
     resultLayout->setContentsMargins(8, 18, 8, 8);
@@ -30,13 +27,7 @@ TfrmStatSale::TfrmStatSale(QWidget* parent) : TStatFormBase(Caption, parent)
     FinishResultStack();
     resultLayout->addWidget(resultStack);
 
-    splMain = new QSplitter(Qt::Vertical, this);
-    splMain->addWidget(grpFilter);
-    splMain->addWidget(gbResult);
-    splMain->setStretchFactor(0, 0);
-    splMain->setStretchFactor(1, 1);
-    splMain->setChildrenCollapsible(false);
-    outer->addWidget(splMain);
+    splMain = PlaceBelowFilter(gbResult);
 
     lblHint->setText(
         QStringLiteral("按产品名称和单位汇总：数量、金额为合计，单价 = 金额 ÷ 数量；"

@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QSqlQuery>
+#include <QTest>
 
 namespace TestSupport {
 
@@ -131,6 +132,33 @@ TempStore::TempStore()
     DataLocation::SetAppFolder(appFolder());
     GlobalHelper::ClearSession();
     m_valid = ok;
+}
+
+void TypeKeys(QWidget* box, const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(box, c.toLatin1());
+            continue;
+        }
+        QString chunk(c);
+        if (c.isHighSurrogate() && i + 1 < text.size())
+            chunk += text.at(++i);
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, chunk, Qt::NoModifier);
+    }
+}
+
+void StoreTestCase::init()
+{
+    store = std::make_unique<TempStore>();
+    QVERIFY(store->isValid());
+    Fake().reset();
+}
+
+void StoreTestCase::cleanup()
+{
+    store.reset();
 }
 
 TempStore::~TempStore()

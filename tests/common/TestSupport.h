@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QObject>
 #include <QQueue>
 #include <QString>
 #include <QTemporaryDir>
@@ -99,5 +100,24 @@ public:
 
 // The delivered Data folder that TempStore copies.
 QString DeliveredDataFolder();
+
+// Types the text key by key; characters beyond ASCII (Chinese, emoji) arrive
+// as the text of a key event, as an input method delivers them.
+void TypeKeys(QWidget* box, const QString& text);
+
+// A test class whose every test starts on a fresh store of its own and with
+// the fake seam emptied.
+class StoreTestCase : public QObject
+{
+    Q_OBJECT
+
+protected:
+    std::unique_ptr<TempStore> store;
+
+protected slots:
+    // A class with set-up of its own calls these from its own init and cleanup.
+    void init();
+    void cleanup();
+};
 
 } // namespace TestSupport

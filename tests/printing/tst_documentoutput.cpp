@@ -1,3 +1,4 @@
+#include "PrintTestUtil.h"
 #include "TestRegistry.h"
 #include "TestSupport.h"
 
@@ -8,11 +9,12 @@
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+using PrintTest::run;
 
 namespace {
 
@@ -62,14 +64,6 @@ private:
     bool m_bold;
     QStringList m_lines;
 };
-
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.start(program, args);
-    process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 } // namespace
 

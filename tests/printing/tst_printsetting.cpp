@@ -1,3 +1,4 @@
+#include "PrintTestUtil.h"
 #include "TestRegistry.h"
 #include "TestSupport.h"
 
@@ -22,7 +23,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -32,9 +32,11 @@
 #include <QTest>
 #include <QToolButton>
 
+using PrintTest::run;
 using TestSupport::Fake;
 using TestSupport::FixedNow;
 using TestSupport::TempStore;
+using TestSupport::TypeKeys;
 
 namespace {
 
@@ -102,25 +104,6 @@ QString makePicture(const QString& path)
     QImage image(40, 20, QImage::Format_RGB32);
     image.fill(Qt::red);
     return image.save(path, "PNG") ? path : QString();
-}
-
-// Types key by key; characters beyond ASCII arrive as the text of a key event.
-void typeKeys(QWidget* box, const QString& text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() < 0x80)
-            QTest::keyClick(box, c.toLatin1());
-        else
-            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.start(program, args);
-    process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 // Top-left corner in points of the first word of the page that begins with `start`.
@@ -256,7 +239,7 @@ private slots:
         w.pgcSetting->setCurrentIndex(1);
         w.edtPrintCopies->setFocus();
         w.edtPrintCopies->clear();
-        typeKeys(w.edtPrintCopies, QStringLiteral("a1-2.b3 五４"));
+        TypeKeys(w.edtPrintCopies, QStringLiteral("a1-2.b3 五４"));
         QCOMPARE(w.edtPrintCopies->text(), QStringLiteral("123"));
 
         QApplication::clipboard()->setText(QStringLiteral("99"));

@@ -1,3 +1,4 @@
+#include "PrintTestUtil.h"
 #include "TestRegistry.h"
 #include "TestSupport.h"
 
@@ -61,18 +62,13 @@ QString storeReceipt(const QString& number, int lines)
 
 QStringList pdfPages(const QString& pdf)
 {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    return PrintTest::run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
+        .split(QLatin1Char('\f'), Qt::SkipEmptyParts);
 }
 
 int pdfPageCount(const QString& pdf)
 {
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {pdf});
-    p.waitForFinished(30000);
-    const QString info = QString::fromUtf8(p.readAllStandardOutput());
+    const QString info = PrintTest::run(QStringLiteral("pdfinfo"), {pdf});
     const qsizetype at = info.indexOf(QStringLiteral("Pages:"));
     return at < 0 ? -1 : info.mid(at + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
 }
@@ -80,12 +76,9 @@ int pdfPageCount(const QString& pdf)
 // The x of the first word of a page's text layer that equals `word`, in points.
 double wordLeft(const QString& pdf, const QString& word)
 {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"),
-            {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-             QStringLiteral("1"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    const QString html = PrintTest::run(
+        QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                      QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
     const QRegularExpression re(
         QStringLiteral("<word xMin=\"([0-9.]+)\"[^>]*>%1</word>").arg(QRegularExpression::escape(word)));
     const QRegularExpressionMatch m = re.match(html);

@@ -25,13 +25,10 @@
 #include <thread>
 
 using TestSupport::Fake;
-using TestSupport::TempStore;
 
-class TestNameListWindows : public QObject
+class TestNameListWindows : public TestSupport::StoreTestCase
 {
     Q_OBJECT
-
-    std::unique_ptr<TempStore> store;
 
     static std::unique_ptr<TfrmNameList> make(const QString& caption)
     {
@@ -85,14 +82,6 @@ class TestNameListWindows : public QObject
     }
 
 private slots:
-    void init()
-    {
-        store = std::make_unique<TempStore>();
-        QVERIFY(store->isValid());
-        Fake().reset();
-    }
-    void cleanup() { store.reset(); }
-
     void listsNewestFirstWithCaption_data() { windowsTable(); }
     void listsNewestFirstWithCaption()
     {

@@ -10,16 +10,11 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <memory>
-
 using TestSupport::Fake;
-using TestSupport::TempStore;
 
-class TestPayUnitWindow : public QObject
+class TestPayUnitWindow : public TestSupport::StoreTestCase
 {
     Q_OBJECT
-
-    std::unique_ptr<TempStore> store;
 
     void addParty(const QString& name, const QString& phone, const QString& address)
     {
@@ -30,14 +25,6 @@ class TestPayUnitWindow : public QObject
     int parties() { return store->scalar(QStringLiteral("select count(*) from tb_PayUnit")).toInt(); }
 
 private slots:
-    void init()
-    {
-        store = std::make_unique<TempStore>();
-        QVERIFY(store->isValid());
-        Fake().reset();
-    }
-    void cleanup() { store.reset(); }
-
     void listNewestFirst()
     {
         addParty(QStringLiteral("甲公司"), QStringLiteral("123"), QStringLiteral("北京"));

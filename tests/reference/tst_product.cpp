@@ -15,21 +15,16 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <memory>
-
 using TestSupport::Fake;
-using TestSupport::TempStore;
 
 namespace {
 const QString PriceTooLargeMessage =
     QStringLiteral("提示: 单价超出范围：必须小于 1000000000000（一万亿）元！");
 }
 
-class TestProductWindow : public QObject
+class TestProductWindow : public TestSupport::StoreTestCase
 {
     Q_OBJECT
-
-    std::unique_ptr<TempStore> store;
 
     void addProduct(const QString& code, const QString& name, const QString& unit, double price,
                     const QString& remark)
@@ -51,14 +46,6 @@ class TestProductWindow : public QObject
     }
 
 private slots:
-    void init()
-    {
-        store = std::make_unique<TempStore>();
-        QVERIFY(store->isValid());
-        Fake().reset();
-    }
-    void cleanup() { store.reset(); }
-
     void emptyListAndLayout()
     {
         TfrmProduct w;
@@ -325,7 +312,7 @@ private slots:
         RefTest::typeInto(w.edtName, QStringLiteral("螺丝"));
         RefTest::typeInto(w.edtPrice, QStringLiteral("35"));
         w.cbUnit->lineEdit()->clear();
-        RefTest::typeKeys(w.cbUnit->lineEdit(), QStringLiteral(" 只 "));
+        TestSupport::TypeKeys(w.cbUnit->lineEdit(), QStringLiteral(" 只 "));
         w.btnUpdate->click();
         QCOMPARE(w.lblMsg->text(), QStringLiteral("提示: 修改成功！"));
         QCOMPARE(w.sgListModel->cell(0, 3), QStringLiteral("螺丝"));
@@ -364,7 +351,7 @@ private slots:
         w.show();
         w.cbUnit->setCurrentIndex(2);
         const QString unit = w.cbUnit->currentText();
-        RefTest::typeKeys(w.cbRemark->lineEdit(), QStringLiteral("样品"));
+        TestSupport::TypeKeys(w.cbRemark->lineEdit(), QStringLiteral("样品"));
         fill(w, QStringLiteral("C"), QStringLiteral("名"), QStringLiteral("1"));
         w.btnClean->click();
         QVERIFY(w.edtCode->text().isEmpty());

@@ -14,20 +14,15 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <memory>
-
 using TestSupport::Fake;
-using TestSupport::TempStore;
 
 namespace {
 const QString ClearPasswordQuestion = QStringLiteral("该用户已设密码，两次密码为空将清除密码，是否继续？");
 }
 
-class TestUserWindow : public QObject
+class TestUserWindow : public TestSupport::StoreTestCase
 {
     Q_OBJECT
-
-    std::unique_ptr<TempStore> store;
 
     void addUser(const QString& userName, const QString& realName, const QString& password,
                  const QString& power, const QString& status = QStringLiteral("有效"))
@@ -72,14 +67,6 @@ class TestUserWindow : public QObject
     int users() { return store->scalar(QStringLiteral("select count(*) from tb_User")).toInt(); }
 
 private slots:
-    void init()
-    {
-        store = std::make_unique<TempStore>();
-        QVERIFY(store->isValid());
-        Fake().reset();
-    }
-    void cleanup() { store.reset(); }
-
     void listsOldestFirstWithoutPasswords()
     {
         addUser(QStringLiteral("zhang"), QStringLiteral("张三"), QStringLiteral("secret"),

@@ -9,12 +9,9 @@
 
 #include <QTest>
 
-#include <memory>
-
 Q_DECLARE_METATYPE(StatFilter)
 
 using TestSupport::Fake;
-using TestSupport::TempStore;
 
 namespace {
 
@@ -38,21 +35,11 @@ QStringList numbersOf(const StatFilter& filter)
 
 // The selection rule of a run, the lazy result grid, the lines of a receipt,
 // the sales grouping and the chart data, on small stores.
-class TestStatQuery : public QObject
+class TestStatQuery : public TestSupport::StoreTestCase
 {
     Q_OBJECT
 
-    std::unique_ptr<TempStore> store;
-
 private slots:
-    void init()
-    {
-        store = std::make_unique<TempStore>();
-        QVERIFY(store->isValid());
-        Fake().reset();
-    }
-    void cleanup() { store.reset(); }
-
     void filters_data()
     {
         QTest::addColumn<StatFilter>("filter");

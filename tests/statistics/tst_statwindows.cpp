@@ -57,6 +57,21 @@ void onlyDates(TStatFormBase* w, const QDate& from, const QDate& to)
     w->deEnd->setDate(to);
 }
 
+// The rows of a test that runs in either window, and the window of a row.
+void eitherWindow()
+{
+    QTest::addColumn<bool>("sale");
+    QTest::newRow("收据统计") << false;
+    QTest::newRow("销量统计") << true;
+}
+
+std::unique_ptr<TStatFormBase> newWindow(bool sale)
+{
+    if (sale)
+        return std::make_unique<TfrmStatSale>();
+    return std::make_unique<TfrmStatReceipt>();
+}
+
 } // namespace
 
 // Both windows driven as a user drives them: show, filters, run, pick a
@@ -103,20 +118,11 @@ private slots:
         store.reset();
     }
 
-    void firstShowDefaults_data()
-    {
-        QTest::addColumn<bool>("sale");
-        QTest::newRow("收据统计") << false;
-        QTest::newRow("销量统计") << true;
-    }
+    void firstShowDefaults_data() { eitherWindow(); }
     void firstShowDefaults()
     {
         QFETCH(bool, sale);
-        std::unique_ptr<TStatFormBase> w;
-        if (sale)
-            w = std::make_unique<TfrmStatSale>();
-        else
-            w = std::make_unique<TfrmStatReceipt>();
+        const std::unique_ptr<TStatFormBase> w = newWindow(sale);
         w->show();
         QCOMPARE(w->windowTitle(), sale ? QStringLiteral("销量统计") : QStringLiteral("收据统计"));
         for (QCheckBox* box : filterBoxes(w.get()))
@@ -273,20 +279,11 @@ private slots:
         QCOMPARE(w.dbcht1->series().size(), 1);
     }
 
-    void exportThroughTheButtons_data()
-    {
-        QTest::addColumn<bool>("sale");
-        QTest::newRow("收据统计") << false;
-        QTest::newRow("销量统计") << true;
-    }
+    void exportThroughTheButtons_data() { eitherWindow(); }
     void exportThroughTheButtons()
     {
         QFETCH(bool, sale);
-        std::unique_ptr<TStatFormBase> w;
-        if (sale)
-            w = std::make_unique<TfrmStatSale>();
-        else
-            w = std::make_unique<TfrmStatReceipt>();
+        const std::unique_ptr<TStatFormBase> w = newWindow(sale);
         w->show();
         const QString caption = w->windowTitle();
         QTemporaryDir dir;

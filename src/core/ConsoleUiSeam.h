@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/UiSeam.h"
+
+// The seam of a run with nobody at the screen (the print command, the
+// benchmark): no question is answered yes, nothing is chosen, opened or
+// started, and no window of the program's own runs. Where the messages go is
+// the subclass's choice.
+class ConsoleUiSeam : public UiSeam
+{
+public:
+    bool askYesNo(const QString&, const QString&) override { return false; }
+    Answer askYesNoCancel(const QString&, const QString&) override { return Answer::Cancel; }
+    QString chooseOpenFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseSaveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    bool openFolder(const QString&) override { return false; }
+    bool startCalculator() override { return false; }
+    int execDialog(QDialog*) override { return 0; }
+    bool choosePrinter(QWidget*, QPrinter*) override { return false; }
+};
