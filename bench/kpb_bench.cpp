@@ -16,12 +16,12 @@
 #include "desk/ReceiptNumbering.h"
 #include "desk/ReceiptStore.h"
 
-#include <QGuiApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>

@@ -13,9 +13,8 @@ QStringList SearchFileNames(const QString& folder, bool stripExtension, const QS
     // By name, ignoring letter case, as the desktop's own folders list them:
     // the raw order of a Linux folder changes from machine to machine, and the
     // template box selects by position.
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                   QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& info : entries) {
         // A plain folder is skipped; a folder with further attributes (hidden,
         // read-only) is listed like a file.

@@ -281,12 +281,12 @@ DisplayFormat DisplayFormat::fromAttributes(const Attributes& a)
     return f;
 }
 
-std::optional<DisplayFormat> DisplayFormat::fromInline(const QString& spec)
+std::optional<DisplayFormat> DisplayFormat::fromInline(const QString& text)
 {
-    if (spec.isEmpty())
+    if (text.isEmpty())
         return std::nullopt;
     DisplayFormat f;
-    switch (spec.at(0).toLower().unicode()) {
+    switch (text.at(0).toLower().unicode()) {
     case 'n':
         f.kind = Kind::Numeric;
         break;
@@ -299,7 +299,7 @@ std::optional<DisplayFormat> DisplayFormat::fromInline(const QString& spec)
     default:
         return std::nullopt;
     }
-    f.formatStr = spec.mid(1);
+    f.formatStr = text.mid(1);
     return f;
 }
 

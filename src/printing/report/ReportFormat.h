@@ -29,7 +29,7 @@ struct DisplayFormat
 
     static DisplayFormat fromAttributes(const Attributes& attributes);
     // The inline form of an expression, "[<x> #n%2.2n]": n numeric, d date, b boolean.
-    static std::optional<DisplayFormat> fromInline(const QString& spec);
+    static std::optional<DisplayFormat> fromInline(const QString& text);
 };
 
 // The value under the format; a value the format does not fit (a text under
