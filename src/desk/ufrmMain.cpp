@@ -61,6 +61,19 @@ const QString CaptionReceiptNO = QStringLiteral("收据单号");
 const QString CaptionOpenBackupFolder = QStringLiteral("打开备份目录");
 constexpr int PickerWidth = 637;
 constexpr int PickerVisibleRows = 10;
+// At the window's first size (995 x 682) the list shows this many receipts and
+// the line grid two lines; both grids have rows a little lower than the other
+// grids of the program for it.
+constexpr int ListedRowsAtStart = 10;
+constexpr int DeskRowHeight = 24;
+constexpr int DeskHeaderHeight = 26;
+
+void compactRows(QTableView* grid)
+{
+    grid->verticalHeader()->setMinimumSectionSize(DeskRowHeight);
+    grid->verticalHeader()->setDefaultSectionSize(DeskRowHeight);
+    grid->horizontalHeader()->setFixedHeight(DeskHeaderHeight);
+}
 
 QString plainCaption(const QAction* action)
 {
@@ -241,23 +254,23 @@ void TfrmMain::BuildEditor(QWidget* central)
 
     spltr1 = new QSplitter(Qt::Vertical, central);
     spltr1->setObjectName(QStringLiteral("spltr1"));
-    spltr1->setHandleWidth(12);
+    spltr1->setHandleWidth(8);
     spltr1->setChildrenCollapsible(false);
     outer->addWidget(spltr1);
 
     gbAdd = new QGroupBox(QStringLiteral("收据编辑"), spltr1);
     gbAdd->setObjectName(QStringLiteral("gbAdd"));
     auto* addLayout = new QVBoxLayout(gbAdd);
-    addLayout->setContentsMargins(5, 14, 5, 5);
+    addLayout->setContentsMargins(5, 8, 5, 4);
     addLayout->setSpacing(4);
 
     // Header panel.
     pnlAddTop = new QWidget(gbAdd);
     pnlAddTop->setObjectName(QStringLiteral("pnlAddTop"));
-    pnlAddTop->setFixedHeight(72);
+    pnlAddTop->setFixedHeight(64);
     pnlAddTop->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* top = new QGridLayout(pnlAddTop);
-    top->setContentsMargins(6, 4, 6, 2);
+    top->setContentsMargins(6, 2, 6, 2);
     top->setHorizontalSpacing(6);
     top->setVerticalSpacing(6);
 
@@ -322,6 +335,9 @@ void TfrmMain::BuildEditor(QWidget* central)
     sgAdd = new TLineGrid(gbAdd);
     sgAdd->setObjectName(QStringLiteral("sgAdd"));
     GridLook::Apply(sgAdd, GridLook::Selection::Cell, GridLook::Colours::Teal);
+    compactRows(sgAdd);
+    // However low the window, the line being typed stays in sight.
+    sgAdd->setMinimumHeight(DeskHeaderHeight + DeskRowHeight + 2 * sgAdd->frameWidth());
     sgAdd->setContextMenuPolicy(Qt::CustomContextMenu);
     sgAdd->unitNames = [] { return GlobalHelper::GetProductUnitNames(); };
     sgAdd->remarkNames = [] { return GlobalHelper::GetRemarkNames(); };
@@ -341,11 +357,11 @@ void TfrmMain::BuildEditor(QWidget* central)
     // Bottom panel: totals, choices and the commands.
     pnlAddBotton = new QWidget(gbAdd);
     pnlAddBotton->setObjectName(QStringLiteral("pnlAddBotton"));
-    pnlAddBotton->setFixedHeight(106);
+    pnlAddBotton->setFixedHeight(96);
     auto* bottom = new QGridLayout(pnlAddBotton);
-    bottom->setContentsMargins(6, 6, 6, 4);
+    bottom->setContentsMargins(6, 4, 6, 2);
     bottom->setHorizontalSpacing(6);
-    bottom->setVerticalSpacing(5);
+    bottom->setVerticalSpacing(4);
 
     edtTotalMoneyBig = new QLineEdit(pnlAddBotton);
     edtTotalMoneyBig->setObjectName(QStringLiteral("edtTotalMoneyBig"));
@@ -428,11 +444,11 @@ void TfrmMain::BuildList()
     gbList = new QGroupBox(QStringLiteral("收据总数：0"), spltr1);
     gbList->setObjectName(QStringLiteral("gbList"));
     auto* listLayout = new QVBoxLayout(gbList);
-    listLayout->setContentsMargins(5, 14, 5, 5);
+    listLayout->setContentsMargins(5, 8, 5, 5);
     listLayout->setSpacing(5);
 
     auto* bar = new QHBoxLayout();
-    bar->setContentsMargins(6, 2, 6, 2);
+    bar->setContentsMargins(6, 0, 6, 0);
     bar->setSpacing(6);
     cbTemplate = new QComboBox(gbList);
     cbTemplate->setObjectName(QStringLiteral("cbTemplate"));
@@ -466,6 +482,7 @@ void TfrmMain::BuildList()
     sgListModel = new ReceiptListModel(this);
     sgList->setModel(sgListModel);
     GridLook::Apply(sgList, GridLook::Selection::WholeRow, GridLook::Colours::Teal);
+    compactRows(sgList);
     sgList->setToolTip(QStringLiteral("双击修改收据"));
     sgList->setContextMenuPolicy(Qt::CustomContextMenu);
     // The header sorts in the store; column 0 is the list's own order, newest
@@ -489,9 +506,10 @@ void TfrmMain::BuildList()
 
     spltr1->addWidget(gbAdd);
     spltr1->addWidget(gbList);
-    spltr1->setStretchFactor(0, 0);
-    spltr1->setStretchFactor(1, 1);
-    spltr1->setSizes({404, 236});
+    // A larger window gives its room to the editor's lines; the list keeps
+    // the height it was given (ShareEditorAndList) until the splitter moves.
+    spltr1->setStretchFactor(0, 1);
+    spltr1->setStretchFactor(1, 0);
 }
 
 void TfrmMain::BuildPicker()
@@ -668,6 +686,25 @@ void TfrmMain::FormShow()
     }
     sgAdd->setCurrentCell(0, TLineGrid::ColName);
     FocusPayingParty();
+    ShareEditorAndList();
+}
+
+void TfrmMain::ShareEditorAndList()
+{
+    // The menu bar may just have grown with the user's name: lay out the
+    // whole window first, then its parts.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::Polish);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (QLayout* pending : {layout(), centralWidget()->layout()})
+        if (pending)
+            pending->activate();
+    // Room for the caption row and a horizontal scroll bar, which may not
+    // have been laid out yet.
+    const int list = gbList->height() - sgList->height() + 2 * sgList->frameWidth() +
+                     sgList->horizontalHeader()->height() + sgList->horizontalScrollBar()->sizeHint().height() +
+                     ListedRowsAtStart * sgList->verticalHeader()->defaultSectionSize();
+    const int total = spltr1->height() - spltr1->handleWidth();
+    spltr1->setSizes({qMax(total - list, gbAdd->minimumSizeHint().height()), list});
 }
 
 void TfrmMain::FocusPayingParty()

@@ -222,6 +222,8 @@ private:
     // Out of the grid to the first box under it.
     void LeaveGridDown();
     void FocusPayingParty();
+    // The list ListedRowsAtStart receipts high, the editor the rest.
+    void ShareEditorAndList();
     // Phone and address that come with the paying party shown.
     void ShowPartyContact(const QString& phone, const QString& address);
     void DispatchMenu(QAction* action);

@@ -579,6 +579,7 @@ private slots:
         QVERIFY(!(w->windowState() & Qt::WindowMaximized));
         QCOMPARE(w->size(), QSize(995, 682));
         const int rowHeight = w->sgList->verticalHeader()->defaultSectionSize();
+        QVERIFY(rowHeight >= w->sgList->fontMetrics().height()); // a line of text fits
         QVERIFY2(w->sgList->viewport()->height() >= 10 * rowHeight,
                  qPrintable(QString::number(w->sgList->viewport()->height())));
         // The editor keeps its header, at least one whole line and its commands.
