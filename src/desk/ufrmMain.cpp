@@ -145,6 +145,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
         "#e3ebf1); }"
         "QPushButton:hover { border-color: #1f8a8a; }"
         "QPushButton:default { border: 2px solid #1f8a8a; }"
+        // The three commands stack in the bottom panel's three rows.
+        "QWidget#pnlAddBotton QPushButton { min-height: 20px; padding: 1px 8px; }"
         "QPushButton:disabled { color: #9aa5b1; background: #f1f3f5; }"
         "QSplitter::handle { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #eef2f5, stop:0.45 "
         "#c3cfd9,"

@@ -582,8 +582,11 @@ private slots:
         QVERIFY(rowHeight >= w->sgList->fontMetrics().height()); // a line of text fits
         QVERIFY2(w->sgList->viewport()->height() >= 10 * rowHeight,
                  qPrintable(QString::number(w->sgList->viewport()->height())));
-        // The editor keeps its header, at least one whole line and its commands.
+        // The editor keeps its header, at least one whole line and its commands,
+        // none of them cut.
         QVERIFY(w->sgAdd->viewport()->height() >= w->sgAdd->rowHeight(0));
+        for (QWidget* panel : {w->pnlAddTop, w->pnlAddBotton})
+            QVERIFY2(panel->minimumSizeHint().height() <= panel->height(), qPrintable(panel->objectName()));
         const QRect add = QRect(w->btnAdd->mapTo(w.get(), QPoint(0, 0)), w->btnAdd->size());
         QVERIFY(w->rect().contains(add));
     }
