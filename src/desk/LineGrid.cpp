@@ -3,6 +3,8 @@
 #include "core/GridLook.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -164,6 +166,25 @@ void TLineGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint 
     QTableWidget::closeEditor(editor, hint);
     if (cellLeftHook && row.isValid() && column.isValid())
         cellLeftHook(row.toInt(), column.toInt());
+}
+
+void TLineGrid::inputMethodEvent(QInputMethodEvent* event)
+{
+    // Text an input method types on a cell opens the cell's editor, as a key
+    // does, and goes into it: the view alone would open the editor empty.
+    const QModelIndex current = currentIndex();
+    const bool typing = !event->commitString().isEmpty() || !event->preeditString().isEmpty();
+    if (typing && !openEditor() && current.isValid() && (current.flags() & Qt::ItemIsEditable)) {
+        editCell(current.row(), current.column());
+        QWidget* editor = openEditor();
+        if (auto* combo = qobject_cast<QComboBox*>(editor))
+            editor = combo->lineEdit();
+        if (editor) {
+            QCoreApplication::sendEvent(editor, event);
+            return;
+        }
+    }
+    QTableWidget::inputMethodEvent(event);
 }
 
 void TLineGrid::keyPressEvent(QKeyEvent* event)

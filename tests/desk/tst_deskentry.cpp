@@ -144,6 +144,8 @@ private slots:
                                            << "me" << QStringLiteral("木耳") << QStringLiteral("斤") << "12.00";
         QTest::newRow("input method, a product") << "input method" << QStringLiteral("木耳")
                                                  << QStringLiteral("木耳") << QStringLiteral("斤") << "12.00";
+        QTest::newRow("input method on the grid") << "input method on the grid" << QStringLiteral("木耳")
+                                                  << QStringLiteral("木耳") << QStringLiteral("斤") << "12.00";
         QTest::newRow("input method, no product")
             << "input method" << QStringLiteral("红枣") << QStringLiteral("红枣") << QString() << QString();
         QTest::newRow("paste, a product") << "paste" << QStringLiteral("木耳") << QStringLiteral("木耳")
@@ -170,10 +172,17 @@ private slots:
         QVERIFY(w->sgSelectProduct->isVisible());
         QCOMPARE(w->sgSelectProductModel->product(0).name, QStringLiteral("绿茶"));
 
-        w->sgAdd->editItem(w->sgAdd->item(0, TLineGrid::ColName));
+        // The first text may reach the grid itself, before any editor is open.
+        if (how == QLatin1String("input method on the grid")) {
+            QVERIFY(!w->sgAdd->openEditor());
+            commitText(w->sgAdd, typed);
+        } else {
+            w->sgAdd->editItem(w->sgAdd->item(0, TLineGrid::ColName));
+        }
         auto* editor = qobject_cast<QLineEdit*>(w->sgAdd->openEditor());
         QVERIFY(editor);
-        if (how == QLatin1String("keys")) {
+        if (how == QLatin1String("input method on the grid")) {
+        } else if (how == QLatin1String("keys")) {
             TestSupport::TypeKeys(editor, typed);
         } else if (how == QLatin1String("input method")) {
             commitText(editor, typed);
@@ -352,16 +361,21 @@ private slots:
     {
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("typed");
-        QTest::newRow("明细备注, the same text") << int(TLineGrid::ColRemark) << QStringLiteral("上门");
-        QTest::newRow("明细备注, another text") << int(TLineGrid::ColRemark) << QStringLiteral("自提");
-        QTest::newRow("单位") << int(TLineGrid::ColUnit) << QStringLiteral("箱");
-        QTest::newRow("数量") << int(TLineGrid::ColQuantity) << QStringLiteral("3");
-        QTest::newRow("单价") << int(TLineGrid::ColPrice) << QStringLiteral("70");
+        QTest::addColumn<bool>("inputMethod");
+        QTest::newRow("明细备注, the same text") << int(TLineGrid::ColRemark) << QStringLiteral("上门") << false;
+        QTest::newRow("明细备注, another text") << int(TLineGrid::ColRemark) << QStringLiteral("自提") << false;
+        QTest::newRow("明细备注, by an input method")
+            << int(TLineGrid::ColRemark) << QStringLiteral("上门") << true;
+        QTest::newRow("单位") << int(TLineGrid::ColUnit) << QStringLiteral("箱") << false;
+        QTest::newRow("单位, by an input method") << int(TLineGrid::ColUnit) << QStringLiteral("箱") << true;
+        QTest::newRow("数量") << int(TLineGrid::ColQuantity) << QStringLiteral("3") << false;
+        QTest::newRow("单价") << int(TLineGrid::ColPrice) << QStringLiteral("70") << false;
     }
     void typingReplacesTheCell()
     {
         QFETCH(int, column);
         QFETCH(QString, typed);
+        QFETCH(bool, inputMethod);
         TempStore store;
         QVERIFY(addProducts(store));
         auto w = openActiveMain();
@@ -374,7 +388,10 @@ private slots:
 
         w->sgAdd->setCurrentCell(0, column);
         w->sgAdd->setFocus();
-        typeAtFocus(typed);
+        if (inputMethod)
+            commitText(w->sgAdd, typed);
+        else
+            typeAtFocus(typed);
         leaveCell(*w);
         QCOMPARE(w->sgAdd->cellText(0, column), typed);
     }
