@@ -23,7 +23,7 @@ public:
 
     // Trimmed; empty lists every product. False after an error report (then no rows).
     bool search(const QString& text);
-    int productCount() const;          // all matches, read or not
+    int productCount() const; // all matches, read or not
     // True when the rows are those of the text, as search() would find them now.
     bool answers(const QString& text) const { return m_searched == text.trimmed(); }
     ProductRow product(int row) const; // empty row out of range

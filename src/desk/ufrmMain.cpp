@@ -581,11 +581,12 @@ void TfrmMain::ConnectKeyboard()
     // Enter walks the header boxes and then goes on to line 1's name.
     const QList<QWidget*> header = {cbPayUnit, edtPayUnitPhone, edtPayUnitAddress, deReceiptDate,
                                     tpReceiptTime};
-    new EnterKeyChain(header, [this] { sgAdd->editCell(0, TLineGrid::ColName); }, this);
+    new EnterKeyChain(
+        header, [this] { sgAdd->editCell(0, TLineGrid::ColName); }, this);
     // Tab follows the same road, then through the grid to the boxes under it.
-    const QList<QWidget*> tabOrder = {cbPayUnit, edtPayUnitPhone, edtPayUnitAddress, deReceiptDate,
-                                      tpReceiptTime, sgAdd, cbRemarkMain, cbPayType, cbPayee,
-                                      cbAccountant, btnAdd, btnEdit};
+    const QList<QWidget*> tabOrder = {
+        cbPayUnit,    edtPayUnitPhone, edtPayUnitAddress, deReceiptDate, tpReceiptTime, sgAdd,
+        cbRemarkMain, cbPayType,       cbPayee,           cbAccountant,  btnAdd,        btnEdit};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
 
@@ -703,7 +704,8 @@ void TfrmMain::ShareEditorAndList()
     // Room for the caption row and a horizontal scroll bar, which may not
     // have been laid out yet.
     const int list = gbList->height() - sgList->height() + 2 * sgList->frameWidth() +
-                     sgList->horizontalHeader()->height() + sgList->horizontalScrollBar()->sizeHint().height() +
+                     sgList->horizontalHeader()->height() +
+                     sgList->horizontalScrollBar()->sizeHint().height() +
                      ListedRowsAtStart * sgList->verticalHeader()->defaultSectionSize();
     const int total = spltr1->height() - spltr1->handleWidth();
     spltr1->setSizes({qMax(total - list, gbAdd->minimumSizeHint().height()), list});

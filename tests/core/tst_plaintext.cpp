@@ -4,8 +4,8 @@
 #include "core/ADOHelper.h"
 #include "core/GlobalHelper.h"
 #include "core/PasswordHash.h"
-#include "core/ufrmLogin.h"
 #include "core/WindowRegistry.h"
+#include "core/ufrmLogin.h"
 #include "desk/ReceiptListModel.h"
 #include "desk/ReceiptStore.h"
 #include "desk/ufrmMain.h"
@@ -223,8 +223,8 @@ private slots:
     {
         QFETCH(QString, text);
         TempStore store;
-        for (const QString table : {"tb_PayUnit", "tb_PayType", "tb_Accountant", "tb_Payee", "tb_Remark",
-                                    "tb_ProductUnit"})
+        for (const QString table :
+             {"tb_PayUnit", "tb_PayType", "tb_Accountant", "tb_Payee", "tb_Remark", "tb_ProductUnit"})
             QVERIFY(store.exec(QStringLiteral("insert into ") + table + QStringLiteral("(Name) values(?)"),
                                {text}));
         QVERIFY(store.exec(QStringLiteral("insert into tb_User(UserName, RealName, PWD, Power, Status) "
@@ -260,9 +260,9 @@ private slots:
             {"销量统计 收款人", &sales, sales.cbPayee},
             {"用户名", &login, login.cbUserName},
         };
-        for (QWidget* window : {static_cast<QWidget*>(&desk), static_cast<QWidget*>(&product),
-                                static_cast<QWidget*>(&receipts), static_cast<QWidget*>(&sales),
-                                static_cast<QWidget*>(&login)})
+        for (QWidget* window :
+             {static_cast<QWidget*>(&desk), static_cast<QWidget*>(&product), static_cast<QWidget*>(&receipts),
+              static_cast<QWidget*>(&sales), static_cast<QWidget*>(&login)})
             window->show();
         for (const Box& b : boxes) {
             const int index = b.box->findText(text);

@@ -44,8 +44,7 @@ inline void leaveCell(TfrmMain& w)
     w.sgAdd->discardOpenEditor();
 }
 
-inline void typeLine(TfrmMain& w, int row, const QString& name, const QString& quantity,
-                     const QString& price)
+inline void typeLine(TfrmMain& w, int row, const QString& name, const QString& quantity, const QString& price)
 {
     w.sgAdd->setCellText(row, TLineGrid::ColName, name);
     typeCell(w, row, TLineGrid::ColQuantity, quantity);

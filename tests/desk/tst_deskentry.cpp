@@ -138,22 +138,24 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("unit");
         QTest::addColumn<QString>("price");
-        QTest::newRow("keys, a product") << "keys" << QStringLiteral("木耳") << QStringLiteral("木耳")
-                                         << QStringLiteral("斤") << "12.00";
-        QTest::newRow("keys, by its code") << "keys"
-                                           << "me" << QStringLiteral("木耳") << QStringLiteral("斤") << "12.00";
+        QTest::newRow("keys, a product")
+            << "keys" << QStringLiteral("木耳") << QStringLiteral("木耳") << QStringLiteral("斤") << "12.00";
+        QTest::newRow("keys, by its code")
+            << "keys"
+            << "me" << QStringLiteral("木耳") << QStringLiteral("斤") << "12.00";
         QTest::newRow("input method, a product") << "input method" << QStringLiteral("木耳")
                                                  << QStringLiteral("木耳") << QStringLiteral("斤") << "12.00";
-        QTest::newRow("input method on the grid") << "input method on the grid" << QStringLiteral("木耳")
-                                                  << QStringLiteral("木耳") << QStringLiteral("斤") << "12.00";
+        QTest::newRow("input method on the grid")
+            << "input method on the grid" << QStringLiteral("木耳") << QStringLiteral("木耳")
+            << QStringLiteral("斤") << "12.00";
         QTest::newRow("input method, no product")
             << "input method" << QStringLiteral("红枣") << QStringLiteral("红枣") << QString() << QString();
-        QTest::newRow("paste, a product") << "paste" << QStringLiteral("木耳") << QStringLiteral("木耳")
-                                          << QStringLiteral("斤") << "12.00";
+        QTest::newRow("paste, a product")
+            << "paste" << QStringLiteral("木耳") << QStringLiteral("木耳") << QStringLiteral("斤") << "12.00";
         QTest::newRow("paste, no product")
             << "paste" << QStringLiteral("红枣") << QStringLiteral("红枣") << QString() << QString();
-        QTest::newRow("drop, a product") << "drop" << QStringLiteral("木耳") << QStringLiteral("木耳")
-                                         << QStringLiteral("斤") << "12.00";
+        QTest::newRow("drop, a product")
+            << "drop" << QStringLiteral("木耳") << QStringLiteral("木耳") << QStringLiteral("斤") << "12.00";
     }
     void pickerFollowsTheCellsText()
     {
@@ -216,7 +218,8 @@ private slots:
         QTest::addColumn<LineEntry::NameEnter>("result");
         QTest::newRow("empty") << QString() << true << LineEntry::NameEnter::LeaveGrid;
         QTest::newRow("blanks") << "  " << false << LineEntry::NameEnter::LeaveGrid;
-        QTest::newRow("a product on offer") << QStringLiteral("木") << true << LineEntry::NameEnter::TakeProduct;
+        QTest::newRow("a product on offer")
+            << QStringLiteral("木") << true << LineEntry::NameEnter::TakeProduct;
         QTest::newRow("nothing on offer") << QStringLiteral("木") << false << LineEntry::NameEnter::KeepTyped;
     }
     void enterOnTheName()
@@ -242,8 +245,8 @@ private slots:
         QTest::newRow("remark") << 7 << int(TLineGrid::ColRemark) << 8 << int(TLineGrid::ColName);
         QTest::newRow("line number") << 5 << int(TLineGrid::ColNo) << 5 << int(TLineGrid::ColName);
         QTest::newRow("price of the last line") << 49 << int(TLineGrid::ColPrice) << -1 << -1;
-        QTest::newRow("quantity of the last line") << 49 << int(TLineGrid::ColQuantity) << 49
-                                                   << int(TLineGrid::ColPrice);
+        QTest::newRow("quantity of the last line")
+            << 49 << int(TLineGrid::ColQuantity) << 49 << int(TLineGrid::ColPrice);
     }
     void enterWalksTheLine()
     {
@@ -348,11 +351,13 @@ private slots:
         w->edtPayUnitPhone->setText(QStringLiteral("444"));
         typeLine(*w, 0, QStringLiteral("木耳"), QStringLiteral("1"), QStringLiteral("8"));
         w->btnAdd->click();
-        QCOMPARE(store.scalar(QStringLiteral("select PayUnitPhone from tb_ReceiptMain where PayUnit = ?"),
-                              {QStringLiteral("丁方")})
+        QCOMPARE(store
+                     .scalar(QStringLiteral("select PayUnitPhone from tb_ReceiptMain where PayUnit = ?"),
+                             {QStringLiteral("丁方")})
                      .toString(),
                  QStringLiteral("444"));
-        QCOMPARE(store.scalar(QStringLiteral("select PayUnitAddress from tb_ReceiptMain")).toString(), QString());
+        QCOMPARE(store.scalar(QStringLiteral("select PayUnitAddress from tb_ReceiptMain")).toString(),
+                 QString());
     }
 
     // Typing over the unit or remark a product brought replaces it, as in the
@@ -362,8 +367,10 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("inputMethod");
-        QTest::newRow("明细备注, the same text") << int(TLineGrid::ColRemark) << QStringLiteral("上门") << false;
-        QTest::newRow("明细备注, another text") << int(TLineGrid::ColRemark) << QStringLiteral("自提") << false;
+        QTest::newRow("明细备注, the same text")
+            << int(TLineGrid::ColRemark) << QStringLiteral("上门") << false;
+        QTest::newRow("明细备注, another text")
+            << int(TLineGrid::ColRemark) << QStringLiteral("自提") << false;
         QTest::newRow("明细备注, by an input method")
             << int(TLineGrid::ColRemark) << QStringLiteral("上门") << true;
         QTest::newRow("单位") << int(TLineGrid::ColUnit) << QStringLiteral("箱") << false;
@@ -545,7 +552,8 @@ private slots:
         };
         for (int i = 0; i < 3; ++i) {
             const ReceiptLine& l = stored->lines.at(i);
-            QCOMPARE((QStringList{l.product, l.unit, l.quantity, l.price, l.subTotal, l.remark}), lines.at(i));
+            QCOMPARE((QStringList{l.product, l.unit, l.quantity, l.price, l.subTotal, l.remark}),
+                     lines.at(i));
         }
 
         // Ready for the next one, with the cursor in 交款单位.
@@ -580,9 +588,10 @@ private slots:
         QVERIFY(w->sgAdd->openEditor());
         press(Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(storedReceiptsIn(store), 1);
-        QCOMPARE(store.scalar(QStringLiteral("select Num from tb_ReceiptDetail where ReceiptNO = ?"), {number})
-                     .toDouble(),
-                 5.0);
+        QCOMPARE(
+            store.scalar(QStringLiteral("select Num from tb_ReceiptDetail where ReceiptNO = ?"), {number})
+                .toDouble(),
+            5.0);
         QVERIFY(!w->btnEdit->isEnabled());
     }
 

@@ -27,8 +27,12 @@ ReceiptLine line(const QString& product, const QString& quantity, const QString&
     GlobalHelper::ParseNumber(quantity, &q);
     GlobalHelper::ParseNumber(price, &p);
     // The amount the editor shows: the quantity times the price in cents.
-    return ReceiptLine{product, QStringLiteral("个"), quantity, price,
-                       GlobalHelper::FormatMoney(q * GlobalHelper::RoundMoney(p)), remark};
+    return ReceiptLine{product,
+                       QStringLiteral("个"),
+                       quantity,
+                       price,
+                       GlobalHelper::FormatMoney(q * GlobalHelper::RoundMoney(p)),
+                       remark};
 }
 
 Receipt receipt(const QString& number, const QVector<ReceiptLine>& lines,
