@@ -694,8 +694,8 @@ void TfrmMain::FormShow()
 
 void TfrmMain::ShareEditorAndList()
 {
-    // The menu bar may just have grown with the user's name: lay out the
-    // whole window first, then its parts.
+    // Heights are measured once pending style and layout work is done (the
+    // menu bar, for one, has just grown with the user's name).
     QCoreApplication::sendPostedEvents(nullptr, QEvent::Polish);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     for (QLayout* pending : {layout(), centralWidget()->layout()})

@@ -324,27 +324,26 @@ private slots:
         QVERIFY(addPayUnit(store, QStringLiteral("甲方"), QStringLiteral("111"), QStringLiteral("东街")));
         QVERIFY(addPayUnit(store, QStringLiteral("乙方"), QStringLiteral("222"), QStringLiteral("西街")));
         auto w = openMain();
+        const auto contact = [&w] {
+            return QStringList{w->edtPayUnitPhone->text(), w->edtPayUnitAddress->text()};
+        };
         // The party shown at start brings its own.
         QCOMPARE(w->cbPayUnit->currentText(), QStringLiteral("甲方"));
-        QCOMPARE(w->edtPayUnitPhone->text(), QStringLiteral("111"));
-        QCOMPARE(w->edtPayUnitAddress->text(), QStringLiteral("东街"));
+        QCOMPARE(contact(), (QStringList{"111", QStringLiteral("东街")}));
 
         // A new customer typed in does not keep another's.
         w->cbPayUnit->setEditText(QStringLiteral("丙方"));
-        QCOMPARE(w->edtPayUnitPhone->text(), QString());
-        QCOMPARE(w->edtPayUnitAddress->text(), QString());
+        QCOMPARE(contact(), (QStringList{QString(), QString()}));
 
         // What is typed for the new customer stays while its name is finished.
         w->edtPayUnitPhone->setText(QStringLiteral("333"));
         w->cbPayUnit->setEditText(QStringLiteral("丙方商行"));
-        QCOMPARE(w->edtPayUnitPhone->text(), QStringLiteral("333"));
+        QCOMPARE(contact(), (QStringList{"333", QString()}));
 
         w->cbPayUnit->setCurrentIndex(1);
-        QCOMPARE(w->edtPayUnitPhone->text(), QStringLiteral("222"));
-        QCOMPARE(w->edtPayUnitAddress->text(), QStringLiteral("西街"));
+        QCOMPARE(contact(), (QStringList{"222", QStringLiteral("西街")}));
         w->cbPayUnit->setEditText(QStringLiteral("乙"));
-        QCOMPARE(w->edtPayUnitPhone->text(), QString());
-        QCOMPARE(w->edtPayUnitAddress->text(), QString());
+        QCOMPARE(contact(), (QStringList{QString(), QString()}));
 
         // Stored as typed: the new customer with its own phone only.
         w->cbPayUnit->setEditText(QStringLiteral("丁方"));
