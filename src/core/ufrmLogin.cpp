@@ -4,6 +4,7 @@
 #include "core/GlobalHelper.h"
 #include "core/GridLook.h"
 #include "core/Icons.h"
+#include "core/NameBoxes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -155,6 +156,7 @@ TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent)
     cbUserName = new QComboBox(spnlLoginUI);
     cbUserName->setEditable(true);
     cbUserName->setInsertPolicy(QComboBox::NoInsert);
+    NameBoxes::KeepWidth(cbUserName);
     edtPWD = new QLineEdit(spnlLoginUI);
     edtPWD->setEchoMode(QLineEdit::Password);
     edtPWD->setPlaceholderText(QStringLiteral("初始密码为空"));

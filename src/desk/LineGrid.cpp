@@ -3,7 +3,9 @@
 #include "core/GridLook.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -22,6 +24,13 @@ bool isTypingColumn(int column)
 {
     return column != TLineGrid::ColNo && column != TLineGrid::ColAmount;
 }
+
+// The cell an editor belongs to, kept on the editor itself: by the time an
+// editor closes, the grid's current cell may already be another.
+const char* const EditorRow = "lineRow";
+const char* const EditorColumn = "lineColumn";
+// Set once the editor has been given its cell's text.
+const char* const EditorFilled = "lineFilled";
 
 } // namespace
 
@@ -114,6 +123,13 @@ QWidget* TLineGrid::openEditor() const
     return indexWidget(currentIndex());
 }
 
+void TLineGrid::editCell(int row, int column)
+{
+    setCurrentCell(row, column);
+    if (QTableWidgetItem* cell = item(row, column); cell && (cell->flags() & Qt::ItemIsEditable))
+        editItem(cell);
+}
+
 void TLineGrid::commitOpenEditor()
 {
     if (QWidget* editor = openEditor())
@@ -126,8 +142,57 @@ void TLineGrid::discardOpenEditor()
         closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
+bool TLineGrid::LeaveAtEnd(const QKeyEvent* event)
+{
+    const bool tab = event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
+    const bool backtab = event->key() == Qt::Key_Backtab ||
+                         (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier));
+    const QModelIndex current = currentIndex();
+    const bool atLast = current.row() == rowCount() - 1 && current.column() == columnCount() - 1;
+    const bool atFirst = current.row() <= 0 && current.column() <= ColName;
+    if (!(tab && atLast) && !(backtab && atFirst))
+        return false;
+    commitOpenEditor();
+    discardOpenEditor();
+    // The grid's own focusNextPrevChild walks its cells; the widget's leaves it.
+    QWidget::focusNextPrevChild(tab);
+    return true;
+}
+
+void TLineGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const QVariant row = editor ? editor->property(EditorRow) : QVariant();
+    const QVariant column = editor ? editor->property(EditorColumn) : QVariant();
+    QTableWidget::closeEditor(editor, hint);
+    if (cellLeftHook && row.isValid() && column.isValid())
+        cellLeftHook(row.toInt(), column.toInt());
+}
+
+void TLineGrid::inputMethodEvent(QInputMethodEvent* event)
+{
+    // Text an input method types on a cell opens the cell's editor, as a key
+    // does, and goes into it: the view alone would open the editor empty.
+    const QModelIndex current = currentIndex();
+    const bool typing = !event->commitString().isEmpty() || !event->preeditString().isEmpty();
+    if (typing && !openEditor() && current.isValid() && (current.flags() & Qt::ItemIsEditable)) {
+        editCell(current.row(), current.column());
+        QWidget* editor = openEditor();
+        if (auto* combo = qobject_cast<QComboBox*>(editor))
+            editor = combo->lineEdit();
+        if (editor) {
+            QCoreApplication::sendEvent(editor, event);
+            return;
+        }
+    }
+    QTableWidget::inputMethodEvent(event);
+}
+
 void TLineGrid::keyPressEvent(QKeyEvent* event)
 {
+    if (LeaveAtEnd(event)) {
+        event->accept();
+        return;
+    }
     if (keyDownHook && keyDownHook(event)) {
         event->accept();
         return;
@@ -149,6 +214,27 @@ TLineGridDelegate::TLineGridDelegate(TLineGrid* grid) : QStyledItemDelegate(grid
 
 QWidget* TLineGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                          const QModelIndex& index) const
+{
+    QWidget* editor = makeEditor(parent, option, index);
+    editor->setProperty(EditorRow, index.row());
+    editor->setProperty(EditorColumn, index.column());
+    QLineEdit* edit = qobject_cast<QLineEdit*>(editor);
+    if (auto* combo = qobject_cast<QComboBox*>(editor))
+        edit = combo->lineEdit();
+    // textEdited is every change the user makes, whether by keys, an input
+    // method's commit, a paste or a drop; never one made by the program.
+    if (edit) {
+        connect(edit, &QLineEdit::textEdited, m_grid,
+                [grid = m_grid, row = index.row(), column = index.column()](const QString& text) {
+                    if (grid->textEditedHook)
+                        grid->textEditedHook(row, column, text);
+                });
+    }
+    return editor;
+}
+
+QWidget* TLineGridDelegate::makeEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                       const QModelIndex& index) const
 {
     switch (index.column()) {
     case TLineGrid::ColUnit:
@@ -191,6 +277,12 @@ void TLineGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index)
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         if (combo->currentText() != text)
             combo->setEditText(text);
+        // The view selects the text of a line editor it opens, so that typing
+        // replaces it; a drop-down's own line is selected here, once.
+        if (!combo->property(EditorFilled).toBool()) {
+            combo->setProperty(EditorFilled, true);
+            combo->lineEdit()->selectAll();
+        }
         return;
     }
     if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
@@ -222,6 +314,8 @@ bool TLineGridDelegate::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (m_grid->LeaveAtEnd(key))
+            return true;
         if (m_grid->keyDownHook && m_grid->keyDownHook(key))
             return true;
     } else if (event->type() == QEvent::KeyRelease) {

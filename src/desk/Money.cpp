@@ -74,6 +74,16 @@ bool ParseNumber(const QString& text, double* value)
     return true;
 }
 
+QString PriceInCents(const QString& typed)
+{
+    const QString t = typed.trimmed();
+    const qsizetype point = t.indexOf(QLatin1Char('.'));
+    double value = 0;
+    if (point < 0 || t.size() - point - 1 <= 2 || !ParseNumber(t, &value))
+        return typed;
+    return FormatMoney(value);
+}
+
 QString NotANumberMessage(const QString& text)
 {
     return QStringLiteral("'%1' 不是有效的数字").arg(text);

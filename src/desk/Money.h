@@ -28,6 +28,11 @@ double RoundMoney(double value);
 // The text is trimmed first. *value is left alone on failure.
 bool ParseNumber(const QString& text, double* value);
 
+// A typed price as the receipt keeps it: a number with more than two
+// decimals rounded to the cent (0.125 -> "0.13"); anything else, a number of
+// two decimals or fewer and text that is no number, unchanged.
+QString PriceInCents(const QString& typed);
+
 // "'<text>' 不是有效的数字"
 QString NotANumberMessage(const QString& text);
 

@@ -29,6 +29,7 @@ bool ProductSearchModel::search(const QString& text)
     m_lastId = 0;
     m_exhausted = true;
     const QString t = text.trimmed();
+    m_searched = t;
     m_pattern = t.isEmpty() ? QString() : ADOHelper::ContainsPattern(t);
 
     QVariantList args;

@@ -23,7 +23,9 @@ public:
 
     // Trimmed; empty lists every product. False after an error report (then no rows).
     bool search(const QString& text);
-    int productCount() const;          // all matches, read or not
+    int productCount() const; // all matches, read or not
+    // True when the rows are those of the text, as search() would find them now.
+    bool answers(const QString& text) const { return m_searched == text.trimmed(); }
     ProductRow product(int row) const; // empty row out of range
     static QStringList captions();
 
@@ -37,7 +39,8 @@ public:
 private:
     bool readPage(QVector<ProductRow>* page);
 
-    QString m_pattern; // empty: all products
+    QString m_searched; // the trimmed text of the last search
+    QString m_pattern;  // empty: all products
     int m_total = 0;
     QVector<ProductRow> m_rows;
     qint64 m_lastId = 0;

@@ -247,6 +247,7 @@ QDateTime ParseDateText(const QString& text)
 
 bool AmountMatches(double quantity, double price, double amount)
 {
+    price = GlobalHelper::RoundMoney(price); // as stored
     const double exact = quantity * price;
     if (GlobalHelper::FormatMoney(exact) == GlobalHelper::FormatMoney(amount))
         return true;

@@ -93,7 +93,8 @@ struct SaveOutcome
 // Letter case of A-Z is ignored, as by the store's unique index.
 bool ReceiptNOExists(const QString& receiptNO);
 
-// A line's amount must be its quantity times its price, rounded to the cent.
+// A line's amount must be its quantity times its price as stored (in cents),
+// rounded to the cent.
 // Quantities are stored to the cent, so a line read back carries its quantity
 // rounded: a quantity of at most two decimals stands for every quantity that
 // rounds to it.

@@ -52,7 +52,8 @@ bool CalcReceiptTotal(QTableWidget* grid, int row, int column, QLineEdit* totalB
         } else if (!ParseNumber(priceText, &price)) {
             refusal = NotANumberMessage(priceText);
         } else {
-            const double amount = price * quantity;
+            // The price counts as the receipt keeps it, in cents.
+            const double amount = RoundMoney(price) * quantity;
             if (!std::isfinite(amount) || std::fabs(amount) >= MaxAmount)
                 refusal = tooLargeMessage(QStringLiteral("第 %1 行的金额").arg(row + 1));
             else

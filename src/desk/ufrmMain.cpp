@@ -4,14 +4,18 @@
 #include "core/Clock.h"
 #include "core/ConfigKeys.h"
 #include "core/DataLocation.h"
+#include "core/DateTimeBoxes.h"
+#include "core/EnterKeyChain.h"
 #include "core/GlobalHelper.h"
 #include "core/GridLook.h"
 #include "core/Icons.h"
 #include "core/IniHelper.h"
+#include "core/NameBoxes.h"
 #include "core/PlainText.h"
 #include "core/SearchFileHelper.h"
 #include "core/UiSeam.h"
 #include "core/WindowRegistry.h"
+#include "desk/LineEntry.h"
 #include "desk/LineGrid.h"
 #include "desk/Money.h"
 #include "desk/ProductSearchModel.h"
@@ -43,6 +47,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QTableView>
@@ -56,6 +61,19 @@ const QString CaptionReceiptNO = QStringLiteral("收据单号");
 const QString CaptionOpenBackupFolder = QStringLiteral("打开备份目录");
 constexpr int PickerWidth = 637;
 constexpr int PickerVisibleRows = 10;
+// At the window's first size (995 x 682) the list shows this many receipts and
+// the line grid two lines; both grids have rows a little lower than the other
+// grids of the program for it.
+constexpr int ListedRowsAtStart = 10;
+constexpr int DeskRowHeight = 24;
+constexpr int DeskHeaderHeight = 26;
+
+void compactRows(QTableView* grid)
+{
+    grid->verticalHeader()->setMinimumSectionSize(DeskRowHeight);
+    grid->verticalHeader()->setDefaultSectionSize(DeskRowHeight);
+    grid->horizontalHeader()->setFixedHeight(DeskHeaderHeight);
+}
 
 QString plainCaption(const QAction* action)
 {
@@ -103,7 +121,7 @@ bool isTypingKey(const QKeyEvent* event)
 
 bool isEnter(const QKeyEvent* event)
 {
-    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    return EnterKeyChain::IsPlainEnter(event);
 }
 
 } // namespace
@@ -127,6 +145,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
         "#e3ebf1); }"
         "QPushButton:hover { border-color: #1f8a8a; }"
         "QPushButton:default { border: 2px solid #1f8a8a; }"
+        // The three commands stack in the bottom panel's three rows.
+        "QWidget#pnlAddBotton QPushButton { min-height: 20px; padding: 1px 8px; }"
         "QPushButton:disabled { color: #9aa5b1; background: #f1f3f5; }"
         "QSplitter::handle { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #eef2f5, stop:0.45 "
         "#c3cfd9,"
@@ -236,23 +256,23 @@ void TfrmMain::BuildEditor(QWidget* central)
 
     spltr1 = new QSplitter(Qt::Vertical, central);
     spltr1->setObjectName(QStringLiteral("spltr1"));
-    spltr1->setHandleWidth(12);
+    spltr1->setHandleWidth(8);
     spltr1->setChildrenCollapsible(false);
     outer->addWidget(spltr1);
 
     gbAdd = new QGroupBox(QStringLiteral("收据编辑"), spltr1);
     gbAdd->setObjectName(QStringLiteral("gbAdd"));
     auto* addLayout = new QVBoxLayout(gbAdd);
-    addLayout->setContentsMargins(5, 14, 5, 5);
+    addLayout->setContentsMargins(5, 8, 5, 4);
     addLayout->setSpacing(4);
 
     // Header panel.
     pnlAddTop = new QWidget(gbAdd);
     pnlAddTop->setObjectName(QStringLiteral("pnlAddTop"));
-    pnlAddTop->setFixedHeight(72);
+    pnlAddTop->setFixedHeight(64);
     pnlAddTop->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* top = new QGridLayout(pnlAddTop);
-    top->setContentsMargins(6, 4, 6, 2);
+    top->setContentsMargins(6, 2, 6, 2);
     top->setHorizontalSpacing(6);
     top->setVerticalSpacing(6);
 
@@ -261,6 +281,7 @@ void TfrmMain::BuildEditor(QWidget* central)
     cbPayUnit->setEditable(true);
     cbPayUnit->setInsertPolicy(QComboBox::NoInsert);
     cbPayUnit->setMinimumWidth(255);
+    NameBoxes::KeepWidth(cbPayUnit);
     imgRefreshPayUnit = makeRefreshImage(pnlAddTop);
     imgRefreshPayUnit->setObjectName(QStringLiteral("imgRefreshPayUnit"));
 
@@ -271,16 +292,18 @@ void TfrmMain::BuildEditor(QWidget* central)
     edtReceiptNO->setFixedWidth(180);
     edtReceiptNO->setToolTip(QStringLiteral("单击: 获取最新收据编号\n双击: 重新设置收据编号"));
     edtReceiptNO->installEventFilter(this);
+    // Read-only and worked by the mouse: the keyboard passes it by.
+    edtReceiptNO->setFocusPolicy(Qt::ClickFocus);
     lblReceiptNO = new QLabel(QStringLiteral("0"), pnlAddTop);
     lblReceiptNO->setObjectName(QStringLiteral("lblReceiptNO"));
     lblReceiptNO->setVisible(false);
 
-    deReceiptDate = new QDateEdit(pnlAddTop);
+    deReceiptDate = new TDateBox(pnlAddTop);
     deReceiptDate->setObjectName(QStringLiteral("deReceiptDate"));
     deReceiptDate->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     deReceiptDate->setCalendarPopup(true);
     deReceiptDate->setFixedWidth(110);
-    tpReceiptTime = new QTimeEdit(pnlAddTop);
+    tpReceiptTime = new TTimeBox(pnlAddTop);
     tpReceiptTime->setObjectName(QStringLiteral("tpReceiptTime"));
     tpReceiptTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     tpReceiptTime->setFixedWidth(100);
@@ -314,12 +337,19 @@ void TfrmMain::BuildEditor(QWidget* central)
     sgAdd = new TLineGrid(gbAdd);
     sgAdd->setObjectName(QStringLiteral("sgAdd"));
     GridLook::Apply(sgAdd, GridLook::Selection::Cell, GridLook::Colours::Teal);
+    compactRows(sgAdd);
+    // However low the window, the line being typed stays in sight.
+    sgAdd->setMinimumHeight(DeskHeaderHeight + DeskRowHeight + 2 * sgAdd->frameWidth());
     sgAdd->setContextMenuPolicy(Qt::CustomContextMenu);
     sgAdd->unitNames = [] { return GlobalHelper::GetProductUnitNames(); };
     sgAdd->remarkNames = [] { return GlobalHelper::GetRemarkNames(); };
     sgAdd->keyDownHook = [this](QKeyEvent* event) { return sgAddKeyDown(event); };
     sgAdd->keyUpHook = [this](QKeyEvent* event) { sgAddKeyUp(event); };
     sgAdd->cellEditedHook = [this](int row, int column) { sgAddCellEdited(row, column); };
+    sgAdd->textEditedHook = [this](int row, int column, const QString& text) {
+        sgAddTextEdited(row, column, text);
+    };
+    sgAdd->cellLeftHook = [this](int row, int column) { sgAddCellLeft(row, column); };
     addLayout->addWidget(sgAdd, 1);
 
     pmAdd = new QMenu(this);
@@ -329,11 +359,11 @@ void TfrmMain::BuildEditor(QWidget* central)
     // Bottom panel: totals, choices and the commands.
     pnlAddBotton = new QWidget(gbAdd);
     pnlAddBotton->setObjectName(QStringLiteral("pnlAddBotton"));
-    pnlAddBotton->setFixedHeight(106);
+    pnlAddBotton->setFixedHeight(96);
     auto* bottom = new QGridLayout(pnlAddBotton);
-    bottom->setContentsMargins(6, 6, 6, 4);
+    bottom->setContentsMargins(6, 4, 6, 2);
     bottom->setHorizontalSpacing(6);
-    bottom->setVerticalSpacing(5);
+    bottom->setVerticalSpacing(4);
 
     edtTotalMoneyBig = new QLineEdit(pnlAddBotton);
     edtTotalMoneyBig->setObjectName(QStringLiteral("edtTotalMoneyBig"));
@@ -348,7 +378,8 @@ void TfrmMain::BuildEditor(QWidget* central)
     cbRemarkMain->setObjectName(QStringLiteral("cbRemarkMain"));
     cbRemarkMain->setEditable(true);
     cbRemarkMain->setInsertPolicy(QComboBox::NoInsert);
-    cbRemarkMain->setToolTip(QStringLiteral("当收据模板不支持每个产品分别备注时使用"));
+    cbRemarkMain->setMinimumWidth(312);
+    NameBoxes::KeepWidth(cbRemarkMain, QStringLiteral("当收据模板不支持每个产品分别备注时使用"));
     imgRefreshRemarkMain = makeRefreshImage(pnlAddBotton);
     imgRefreshRemarkMain->setObjectName(QStringLiteral("imgRefreshRemarkMain"));
 
@@ -359,8 +390,10 @@ void TfrmMain::BuildEditor(QWidget* central)
     cbPayee->setObjectName(QStringLiteral("cbPayee"));
     cbAccountant = new QComboBox(pnlAddBotton);
     cbAccountant->setObjectName(QStringLiteral("cbAccountant"));
-    for (QComboBox* box : {cbPayType, cbPayee, cbAccountant})
+    for (QComboBox* box : {cbPayType, cbPayee, cbAccountant}) {
         box->setFixedWidth(210);
+        NameBoxes::KeepWidth(box);
+    }
     imgRefreshPayType = makeRefreshImage(pnlAddBotton);
     imgRefreshPayType->setObjectName(QStringLiteral("imgRefreshPayType"));
     imgRefreshPayee = makeRefreshImage(pnlAddBotton);
@@ -379,6 +412,8 @@ void TfrmMain::BuildEditor(QWidget* central)
         button->setAutoDefault(false);
     }
     btnAdd->setDefault(true);
+    btnAdd->setToolTip(QStringLiteral("保存为新收据（Ctrl+Enter）"));
+    btnEdit->setToolTip(QStringLiteral("保存对所打开收据的修改（打开收据后 Ctrl+Enter）"));
     btnEdit->setEnabled(false);
     btnClean->setEnabled(false);
 
@@ -411,15 +446,16 @@ void TfrmMain::BuildList()
     gbList = new QGroupBox(QStringLiteral("收据总数：0"), spltr1);
     gbList->setObjectName(QStringLiteral("gbList"));
     auto* listLayout = new QVBoxLayout(gbList);
-    listLayout->setContentsMargins(5, 14, 5, 5);
+    listLayout->setContentsMargins(5, 8, 5, 5);
     listLayout->setSpacing(5);
 
     auto* bar = new QHBoxLayout();
-    bar->setContentsMargins(6, 2, 6, 2);
+    bar->setContentsMargins(6, 0, 6, 0);
     bar->setSpacing(6);
     cbTemplate = new QComboBox(gbList);
     cbTemplate->setObjectName(QStringLiteral("cbTemplate"));
     cbTemplate->setFixedWidth(311);
+    NameBoxes::KeepWidth(cbTemplate);
     cbTemplate->addItems(StandardTemplates);
     imgRefreshTemplate = makeRefreshImage(gbList);
     btnPreviewReceipt =
@@ -448,6 +484,7 @@ void TfrmMain::BuildList()
     sgListModel = new ReceiptListModel(this);
     sgList->setModel(sgListModel);
     GridLook::Apply(sgList, GridLook::Selection::WholeRow, GridLook::Colours::Teal);
+    compactRows(sgList);
     sgList->setToolTip(QStringLiteral("双击修改收据"));
     sgList->setContextMenuPolicy(Qt::CustomContextMenu);
     // The header sorts in the store; column 0 is the list's own order, newest
@@ -471,9 +508,10 @@ void TfrmMain::BuildList()
 
     spltr1->addWidget(gbAdd);
     spltr1->addWidget(gbList);
-    spltr1->setStretchFactor(0, 0);
-    spltr1->setStretchFactor(1, 1);
-    spltr1->setSizes({404, 236});
+    // A larger window gives its room to the editor's lines; the list keeps
+    // the height it was given (ShareEditorAndList) until the splitter moves.
+    spltr1->setStretchFactor(0, 1);
+    spltr1->setStretchFactor(1, 0);
 }
 
 void TfrmMain::BuildPicker()
@@ -535,6 +573,46 @@ void TfrmMain::ConnectSignals()
     connect(imgRefreshPayee, &QToolButton::clicked, this, &TfrmMain::imgRefreshPayeeClick);
     connect(imgRefreshAccountant, &QToolButton::clicked, this, &TfrmMain::imgRefreshAccountantClick);
     connect(imgRefreshRemarkMain, &QToolButton::clicked, this, &TfrmMain::imgRefreshRemarkMainClick);
+    ConnectKeyboard();
+}
+
+void TfrmMain::ConnectKeyboard()
+{
+    // Enter walks the header boxes and then goes on to line 1's name.
+    const QList<QWidget*> header = {cbPayUnit, edtPayUnitPhone, edtPayUnitAddress, deReceiptDate,
+                                    tpReceiptTime};
+    new EnterKeyChain(
+        header, [this] { sgAdd->editCell(0, TLineGrid::ColName); }, this);
+    // Tab follows the same road, then through the grid to the boxes under it.
+    const QList<QWidget*> tabOrder = {
+        cbPayUnit,    edtPayUnitPhone, edtPayUnitAddress, deReceiptDate, tpReceiptTime, sgAdd,
+        cbRemarkMain, cbPayType,       cbPayee,           cbAccountant,  btnAdd,        btnEdit};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
+
+    // Ctrl+Enter anywhere in the editor stores what it holds.
+    for (const QKeyCombination key : {Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter}) {
+        auto* store = new QShortcut(QKeySequence(key), gbAdd);
+        store->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(store, &QShortcut::activated, this, &TfrmMain::StoreFromKeyboard);
+    }
+}
+
+void TfrmMain::StoreFromKeyboard()
+{
+    // The command of the editor's mode: a stored receipt open for change is
+    // changed, anything else is stored as a new receipt.
+    QPushButton* command = m_openedNO.isEmpty() ? btnAdd : btnEdit;
+    if (command->isEnabled() && command->isVisible())
+        command->click();
+}
+
+void TfrmMain::SetOpenedReceipt(const QString& receiptNO)
+{
+    m_openedNO = receiptNO;
+    btnEdit->setEnabled(!receiptNO.isEmpty());
+    btnEdit->setDefault(!receiptNO.isEmpty());
+    btnAdd->setDefault(receiptNO.isEmpty());
 }
 
 void TfrmMain::InitGrids()
@@ -579,6 +657,7 @@ void TfrmMain::FormShow()
     tpReceiptTime->setTime(now.time());
 
     BindPayUnits();
+    cbPayUnitChange(); // the party shown first brings its own phone and address
     GlobalHelper::BindNameCombo(QStringLiteral("tb_PayType"), cbPayType);
     GlobalHelper::BindNameCombo(QStringLiteral("tb_Accountant"), cbAccountant);
     GlobalHelper::BindNameCombo(QStringLiteral("tb_Payee"), cbPayee);
@@ -608,7 +687,36 @@ void TfrmMain::FormShow()
                 Qt::UniqueConnection);
         m_connectedReceiptNOWindow = numbers;
     }
-    sgAdd->setCurrentCell(0, TLineGrid::ColQuantity);
+    sgAdd->setCurrentCell(0, TLineGrid::ColName);
+    FocusPayingParty();
+    ShareEditorAndList();
+}
+
+void TfrmMain::ShareEditorAndList()
+{
+    // Heights are measured once pending style and layout work is done (the
+    // menu bar, for one, has just grown with the user's name).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::Polish);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (QLayout* pending : {layout(), centralWidget()->layout()})
+        if (pending)
+            pending->activate();
+    // Room for the caption row and a horizontal scroll bar, which may not
+    // have been laid out yet.
+    const int list = gbList->height() - sgList->height() + 2 * sgList->frameWidth() +
+                     sgList->horizontalHeader()->height() +
+                     sgList->horizontalScrollBar()->sizeHint().height() +
+                     ListedRowsAtStart * sgList->verticalHeader()->defaultSectionSize();
+    const int total = spltr1->height() - spltr1->handleWidth();
+    spltr1->setSizes({qMax(total - list, gbAdd->minimumSizeHint().height()), list});
+}
+
+void TfrmMain::FocusPayingParty()
+{
+    cbPayUnit->setFocus(Qt::OtherFocusReason);
+    // The party carries over; typing a new one replaces it.
+    if (QLineEdit* line = cbPayUnit->lineEdit())
+        line->selectAll();
 }
 
 void TfrmMain::FormResize()
@@ -654,9 +762,9 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 void TfrmMain::keyPressEvent(QKeyEvent* event)
 {
-    // 添加收据 is the default command: Enter in a box that does not use the key presses it.
-    if (isEnter(event) && btnAdd->isEnabled() && btnAdd->isVisible()) {
-        btnAdd->click();
+    // Enter in a box that does not use the key runs the default command.
+    if (isEnter(event)) {
+        StoreFromKeyboard();
         event->accept();
         return;
     }
@@ -791,9 +899,26 @@ void TfrmMain::cbPayUnitChange()
                              {name}))
         return;
     if (query.next()) {
-        edtPayUnitPhone->setText(query.value(QStringLiteral("Phone")).toString());
-        edtPayUnitAddress->setText(query.value(QStringLiteral("Address")).toString());
+        ShowPartyContact(query.value(QStringLiteral("Phone")).toString(),
+                         query.value(QStringLiteral("Address")).toString());
+        return;
     }
+    // A party that is not stored has no phone or address yet: what came with
+    // the party shown before goes, what the user typed for this one stays.
+    if (edtPayUnitPhone->text() == m_partyPhone)
+        edtPayUnitPhone->clear();
+    if (edtPayUnitAddress->text() == m_partyAddress)
+        edtPayUnitAddress->clear();
+    m_partyPhone.clear();
+    m_partyAddress.clear();
+}
+
+void TfrmMain::ShowPartyContact(const QString& phone, const QString& address)
+{
+    edtPayUnitPhone->setText(phone);
+    edtPayUnitAddress->setText(address);
+    m_partyPhone = phone;
+    m_partyAddress = address;
 }
 
 void TfrmMain::imgRefreshPayUnitClick()
@@ -907,8 +1032,9 @@ void TfrmMain::ClearReceiptInput()
     cbRemarkMain->setCurrentIndex(-1);
     cbRemarkMain->setEditText(QString());
     sgAdd->clearAllLines();
-    sgAdd->setCurrentCell(0, TLineGrid::ColQuantity);
-    sgAdd->setFocus();
+    sgAdd->setCurrentCell(0, TLineGrid::ColName);
+    sgAdd->scrollToTop();
+    FocusPayingParty();
 }
 
 void TfrmMain::btnCleanClick()
@@ -937,13 +1063,8 @@ bool TfrmMain::sgAddKeyDown(QKeyEvent* event)
 {
     const bool pickerShown = sgSelectProduct->isVisible();
     if (isEnter(event)) {
-        // A product is taken only from a picker the user can see.
-        if (pickerShown) {
-            sgAdd->discardOpenEditor();
-            TakeProduct();
-            return true;
-        }
-        return false;
+        EnterInGrid();
+        return true;
     }
     if (event->key() == Qt::Key_Escape) {
         HidePicker();
@@ -967,25 +1088,91 @@ bool TfrmMain::sgAddKeyDown(QKeyEvent* event)
     return false;
 }
 
+void TfrmMain::EnterInGrid()
+{
+    const int row = sgAdd->currentRow();
+    const int column = sgAdd->currentColumn();
+    if (row < 0)
+        return;
+    sgAdd->commitOpenEditor();
+    if (column == TLineGrid::ColName) {
+        const QString shown = sgAdd->cellText(row, column);
+        // The picker answers the text the cell shows now, however it came.
+        if (sgSelectProduct->isVisible() && !sgSelectProductModel->answers(shown))
+            SearchProducts(shown);
+        const bool offered = sgSelectProduct->isVisible() && sgSelectProductModel->productCount() > 0 &&
+                             sgSelectProduct->currentIndex().isValid();
+        switch (LineEntry::OnNameEnter(shown, offered)) {
+        case LineEntry::NameEnter::LeaveGrid:
+            LeaveGridDown();
+            return;
+        case LineEntry::NameEnter::TakeProduct:
+            if (!TakeProduct())
+                return;
+            break;
+        case LineEntry::NameEnter::KeepTyped:
+            HidePicker();
+            break;
+        }
+    }
+    sgAdd->discardOpenEditor();
+    const std::optional<LineEntry::Cell> next = LineEntry::NextOnEnter(row, column);
+    if (!next) {
+        LeaveGridDown();
+        return;
+    }
+    sgAdd->editCell(next->row, next->column);
+}
+
+void TfrmMain::LeaveGridDown()
+{
+    sgAdd->discardOpenEditor();
+    HidePicker();
+    cbRemarkMain->setFocus(Qt::TabFocusReason);
+}
+
 void TfrmMain::sgAddKeyUp(QKeyEvent* event)
 {
-    if (!isTypingKey(event))
+    // An open editor reports its changes itself (sgAddTextEdited); this is
+    // for text that reached a cell without one.
+    if (!isTypingKey(event) || sgAdd->openEditor())
         return;
     const int row = sgAdd->currentRow();
     const int column = sgAdd->currentColumn();
     if (row < 0)
         return;
     if (column == TLineGrid::ColName) {
-        sgAdd->commitOpenEditor();
         SearchProducts(sgAdd->cellText(row, column));
         ShowPicker();
     } else if (column == TLineGrid::ColQuantity || column == TLineGrid::ColPrice) {
-        // The amount follows every change the editor hands to its cell.
-        if (sgAdd->openEditor())
-            sgAdd->commitOpenEditor();
-        else
-            GlobalHelper::CalcReceiptTotal(sgAdd, row, column, edtTotalMoney);
+        GlobalHelper::CalcReceiptTotal(sgAdd, row, column, edtTotalMoney);
     }
+}
+
+void TfrmMain::sgAddTextEdited(int row, int column, const QString& text)
+{
+    if (column != TLineGrid::ColName && column != TLineGrid::ColQuantity && column != TLineGrid::ColPrice)
+        return;
+    // The cell holds what its editor shows: the amounts follow it, and Esc
+    // keeps the typed name.
+    sgAdd->commitOpenEditor();
+    if (column == TLineGrid::ColName && row == sgAdd->currentRow()) {
+        SearchProducts(text);
+        ShowPicker();
+    }
+}
+
+void TfrmMain::sgAddCellLeft(int row, int column)
+{
+    if (column != TLineGrid::ColPrice)
+        return;
+    // A price is kept in cents; the line's amount is that of the price shown.
+    const QString typed = sgAdd->cellText(row, column);
+    const QString kept = GlobalHelper::PriceInCents(typed);
+    if (kept == typed)
+        return;
+    sgAdd->setCellText(row, column, kept);
+    GlobalHelper::CalcReceiptTotal(sgAdd, row, column, edtTotalMoney);
 }
 
 void TfrmMain::sgAddCellEdited(int row, int column)
@@ -1167,8 +1354,7 @@ void TfrmMain::btnAddClick()
     ShowReceiptNO(GlobalHelper::GetNextReceiptNO());
     // The editor's content is stored and cleared: a receipt opened before is
     // no longer in it, so 修改收据 must not write over that receipt.
-    m_openedNO.clear();
-    btnEdit->setEnabled(false);
+    SetOpenedReceipt(QString());
     ClearReceiptInput();
 }
 
@@ -1195,8 +1381,7 @@ void TfrmMain::btnEditClick()
         ADOHelper::ShowErrorBox(QStringLiteral("要修改的收据 ") + m_openedNO +
                                 QStringLiteral(" 已不存在（可能已被删除），修改未保存。\r\r") +
                                 QStringLiteral("录入的内容仍在，可用【添加收据】保存为新收据。"));
-        m_openedNO.clear();
-        btnEdit->setEnabled(false);
+        SetOpenedReceipt(QString());
         return;
     case ReceiptStore::SaveResult::NumberTaken:
         ADOHelper::ShowErrorBox(QStringLiteral("收据编号 ") + outcome.receiptNO +
@@ -1210,8 +1395,7 @@ void TfrmMain::btnEditClick()
     }
     ShowSavedReceipt(outcome.receiptNO);
     ShowReceiptNO(GlobalHelper::GetNextReceiptNO());
-    m_openedNO.clear();
-    btnEdit->setEnabled(false);
+    SetOpenedReceipt(QString());
     ClearReceiptInput();
 }
 
@@ -1269,14 +1453,12 @@ void TfrmMain::LoadReceiptIntoEditor()
     }
     const ReceiptHeader& h = stored->header;
 
-    btnEdit->setEnabled(true);
-    m_openedNO = h.receiptNO;
+    SetOpenedReceipt(h.receiptNO);
     ClearReceiptInput();
     ShowReceiptNO(h.receiptNO);
     deReceiptDate->setDate(h.date.date());
     tpReceiptTime->setTime(h.date.time());
-    edtPayUnitPhone->setText(h.payUnitPhone);
-    edtPayUnitAddress->setText(h.payUnitAddress);
+    ShowPartyContact(h.payUnitPhone, h.payUnitAddress);
     // The receipt's own phone and address stay: no look-up in the paying-party list.
     m_quietPayUnit = true;
     ADOHelper::SetComboBoxItemIndex(cbPayUnit, h.payUnit);

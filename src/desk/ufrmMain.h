@@ -170,6 +170,10 @@ public:
     bool sgAddKeyDown(QKeyEvent* event);
     void sgAddKeyUp(QKeyEvent* event);
     void sgAddCellEdited(int row, int column);
+    // Every change the user makes to an open cell editor's text.
+    void sgAddTextEdited(int row, int column, const QString& text);
+    // A cell's editor closed.
+    void sgAddCellLeft(int row, int column);
     void sgAddClickCell(int row, int column);
     void sgSelectProductClick();
     // Searches the picker and shows it under the current line.
@@ -205,6 +209,23 @@ private:
     void BuildList();
     void BuildPicker();
     void ConnectSignals();
+    // Enter through the header and the lines, Tab in the same order, Ctrl+Enter stores.
+    void ConnectKeyboard();
+    // Ctrl+Enter, or Enter in a box that does not use it: 修改收据 while a
+    // stored receipt is open, 添加收据 otherwise.
+    void StoreFromKeyboard();
+    // The editor's mode: the receipt open for change, or none (new receipt).
+    void SetOpenedReceipt(const QString& receiptNO);
+    // Enter on a cell of the line grid: the name takes the picked product or
+    // keeps the typed text, then on to the next cell; see LineEntry.
+    void EnterInGrid();
+    // Out of the grid to the first box under it.
+    void LeaveGridDown();
+    void FocusPayingParty();
+    // The list ListedRowsAtStart receipts high, the editor the rest.
+    void ShareEditorAndList();
+    // Phone and address that come with the paying party shown.
+    void ShowPartyContact(const QString& phone, const QString& address);
     void DispatchMenu(QAction* action);
     void BindPayUnits();
     void ShowReceiptNO(const QString& number);
@@ -213,6 +234,8 @@ private:
     QString m_openedNO;
     int m_storedWindowState = 0; // WindowState as last read or written
     bool m_quietPayUnit = false; // filling the box without looking up phone and address
+    // What the paying party shown brought into the phone and address boxes.
+    QString m_partyPhone, m_partyAddress;
     QPointer<TfrmReceiptNO> m_ownReceiptNOWindow;
     QPointer<QWidget> m_connectedReceiptNOWindow;
     QList<QAction*> m_windowActions;

@@ -3,6 +3,7 @@
 #include "core/ADOHelper.h"
 #include "core/GridLook.h"
 #include "core/Icons.h"
+#include "core/NameBoxes.h"
 #include "core/UiSeam.h"
 #include "printing/ReceiptPrintJob.h"
 #include "printing/designer/DataContract.h"
@@ -292,9 +293,12 @@ void TfrmDesigner::BuildWindow()
     tbMain->addWidget(cbZoom);
     iconOnly(actZoomIn);
     cbPage = new QComboBox(tbMain);
+    // Page names come from the template file.
+    cbPage->setMinimumWidth(120);
+    cbPage->setMaximumWidth(240);
+    NameBoxes::KeepWidth(cbPage, QStringLiteral("模板的页面"));
     for (const report::TemplatePage& page : m_doc->report().pages)
         cbPage->addItem(page.name());
-    cbPage->setToolTip(QStringLiteral("模板的页面"));
     QAction* pageAction = tbMain->addWidget(cbPage);
     pageAction->setVisible(m_doc->report().pages.size() > 1);
 

@@ -4,6 +4,7 @@
 #include "core/CharacterFilter.h"
 #include "core/GlobalHelper.h"
 #include "core/Icons.h"
+#include "core/NameBoxes.h"
 #include "core/WindowRegistry.h"
 #include "reference/NameLists.h"
 #include "reference/ProductList.h"
@@ -53,6 +54,7 @@ QComboBox* freeTextCombo(QWidget* parent)
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setCompleter(nullptr);
     combo->setMinimumContentsLength(8);
+    NameBoxes::KeepWidth(combo);
     return combo;
 }
 } // namespace

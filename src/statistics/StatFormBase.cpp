@@ -5,6 +5,7 @@
 #include "core/GridLook.h"
 #include "core/Icons.h"
 #include "core/IniHelper.h"
+#include "core/NameBoxes.h"
 #include "core/UiSeam.h"
 #include "reference/NameLists.h"
 #include "statistics/StatRunner.h"
@@ -148,7 +149,7 @@ void TStatFormBase::BuildFilterPanel()
         list = new QComboBox(grpFilter);
         list->setObjectName(QStringLiteral("cb") + name);
         list->setMinimumWidth(190);
-        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        NameBoxes::KeepWidth(list);
         image = makeRefreshImage(grpFilter, QStringLiteral("imgRefresh") + name);
     };
     makeList(chkPayUnit, QStringLiteral("交款单位:"), cbPayUnit, imgRefreshPayUnit,

@@ -5,6 +5,7 @@
 #include "core/GlobalHelper.h"
 #include "core/PasswordHash.h"
 #include "core/WindowRegistry.h"
+#include "core/ufrmLogin.h"
 #include "desk/ReceiptListModel.h"
 #include "desk/ReceiptStore.h"
 #include "desk/ufrmMain.h"
@@ -17,9 +18,12 @@
 #include "reference/ufrmProductUnit.h"
 #include "reference/ufrmRemark.h"
 #include "reference/ufrmUser.h"
+#include "statistics/ufrmStatReceipt.h"
+#include "statistics/ufrmStatSale.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -209,6 +213,67 @@ private slots:
             QCOMPARE(cell.data().toString(), text);
             QCOMPARE(toolTipShown(cell.data(Qt::ToolTipRole)), text);
         }
+        GlobalHelper::ClearSession();
+    }
+
+    // A box that lists stored names keeps the size of its window whatever the
+    // names, and shows the chosen one whole in its tool tip, as it stands.
+    void nameBoxes_data() { texts_data(); }
+    void nameBoxes()
+    {
+        QFETCH(QString, text);
+        TempStore store;
+        for (const QString table :
+             {"tb_PayUnit", "tb_PayType", "tb_Accountant", "tb_Payee", "tb_Remark", "tb_ProductUnit"})
+            QVERIFY(store.exec(QStringLiteral("insert into ") + table + QStringLiteral("(Name) values(?)"),
+                               {text}));
+        QVERIFY(store.exec(QStringLiteral("insert into tb_User(UserName, RealName, PWD, Power, Status) "
+                                          "values(?, ?, '', '普通用户', '有效')"),
+                           {text, text}));
+        GlobalHelper::CurrentUserName = QStringLiteral("admin");
+        GlobalHelper::CurrentPower = GlobalHelper::PowerAdmin;
+
+        TfrmMain desk;
+        TfrmProduct product;
+        TfrmStatReceipt receipts;
+        TfrmStatSale sales;
+        TfrmLogin login;
+        struct Box
+        {
+            const char* name;
+            QWidget* window;
+            QComboBox* box;
+        };
+        const QList<Box> boxes = {
+            {"交款单位", &desk, desk.cbPayUnit},
+            {"收据备注", &desk, desk.cbRemarkMain},
+            {"付款方式", &desk, desk.cbPayType},
+            {"收款人", &desk, desk.cbPayee},
+            {"会计", &desk, desk.cbAccountant},
+            {"产品单位", &product, product.cbUnit},
+            {"产品备注", &product, product.cbRemark},
+            {"收据统计 交款单位", &receipts, receipts.cbPayUnit},
+            {"收据统计 付款方式", &receipts, receipts.cbPayType},
+            {"收据统计 会计", &receipts, receipts.cbAccountant},
+            {"收据统计 收款人", &receipts, receipts.cbPayee},
+            {"销量统计 交款单位", &sales, sales.cbPayUnit},
+            {"销量统计 收款人", &sales, sales.cbPayee},
+            {"用户名", &login, login.cbUserName},
+        };
+        for (QWidget* window :
+             {static_cast<QWidget*>(&desk), static_cast<QWidget*>(&product), static_cast<QWidget*>(&receipts),
+              static_cast<QWidget*>(&sales), static_cast<QWidget*>(&login)})
+            window->show();
+        for (const Box& b : boxes) {
+            const int index = b.box->findText(text);
+            QVERIFY2(index >= 0, b.name);
+            b.box->setCurrentIndex(index);
+            QVERIFY2(keepsItsWidth(b.window), b.name);
+            QVERIFY2(toolTipShown(b.box->toolTip()).contains(text), b.name);
+        }
+        // A typed name, too.
+        desk.cbPayUnit->setEditText(text + QStringLiteral("新"));
+        QVERIFY(toolTipShown(desk.cbPayUnit->toolTip()).contains(text + QStringLiteral("新")));
         GlobalHelper::ClearSession();
     }
 

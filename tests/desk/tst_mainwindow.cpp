@@ -1,3 +1,4 @@
+#include "DeskTestUtil.h"
 #include "TestRegistry.h"
 #include "TestSupport.h"
 
@@ -35,51 +36,12 @@ using TestSupport::Fake;
 using TestSupport::FixedNow;
 using TestSupport::TempStore;
 using Kind = UiSeam::BoxKind;
+using namespace DeskTest;
 
 namespace {
 
 const QDateTime Now(QDate(2026, 3, 15), QTime(10, 20, 30));
 const QString ZeroTotalMessage = QStringLiteral("总金额不能为: 0.00\r\r无收据内容可保存！");
-
-void loginAs(const QString& power)
-{
-    GlobalHelper::CurrentUserName = QStringLiteral("admin");
-    GlobalHelper::CurrentRealName = QStringLiteral("王会计");
-    GlobalHelper::CurrentPower = power;
-}
-
-std::unique_ptr<TfrmMain> openMain()
-{
-    auto window = std::make_unique<TfrmMain>();
-    window->show();
-    return window;
-}
-
-// Opens the cell's editor and types into it, key by key.
-void typeCell(TfrmMain& w, int row, int column, const QString& text)
-{
-    w.sgAdd->setCurrentCell(row, column);
-    w.sgAdd->editItem(w.sgAdd->item(row, column));
-    QWidget* editor = w.sgAdd->openEditor();
-    QVERIFY2(editor, "no cell editor opened");
-    QTest::keyClicks(editor, text);
-}
-
-// Leaves the cell as a click elsewhere would: the editor's text stays in the cell.
-void leaveCell(TfrmMain& w)
-{
-    w.sgAdd->commitOpenEditor();
-    w.sgAdd->discardOpenEditor();
-}
-
-void typeLine(TfrmMain& w, int row, const QString& name, const QString& quantity, const QString& price)
-{
-    w.sgAdd->setCellText(row, TLineGrid::ColName, name);
-    typeCell(w, row, TLineGrid::ColQuantity, quantity);
-    leaveCell(w);
-    typeCell(w, row, TLineGrid::ColPrice, price);
-    leaveCell(w);
-}
 
 Receipt makeReceipt(const QString& number, const QDateTime& date, const QString& payUnit, double price)
 {
@@ -357,7 +319,7 @@ private slots:
             {QStringLiteral("青川木业"), QStringLiteral("13800000000"), QStringLiteral("竹园镇")}));
         auto w = openMain();
         const QString number = w->edtReceiptNO->text();
-        QCOMPARE(w->edtPayUnitPhone->text(), QString()); // not looked up when the box is filled
+        QCOMPARE(w->edtPayUnitPhone->text(), QStringLiteral("0839-000")); // the first party's own
         w->cbPayUnit->setCurrentIndex(1);
         QCOMPARE(w->cbPayUnit->currentText(), QStringLiteral("青川木业"));
         QCOMPARE(w->edtPayUnitPhone->text(), QStringLiteral("13800000000"));
@@ -368,7 +330,7 @@ private slots:
         QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("47.50"));
 
         // Enter in a box that does not use it presses 添加收据.
-        QTest::keyClick(w->edtPayUnitAddress, Qt::Key_Return);
+        QTest::keyClick(w->cbRemarkMain, Qt::Key_Return);
 
         QVERIFY2(Fake().texts(Kind::Error).isEmpty(), qPrintable(Fake().texts(Kind::Error).join('|')));
         QCOMPARE(storedReceipts(store), 1);
@@ -393,8 +355,9 @@ private slots:
         QCOMPARE(w->lblReceiptNO->text(), w->edtReceiptNO->text());
         QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("0.00"));
         QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColName), QString());
+        // The keyboard enters the grid at line 1's name.
         QCOMPARE(w->sgAdd->currentRow(), 0);
-        QCOMPARE(w->sgAdd->currentColumn(), int(TLineGrid::ColQuantity));
+        QCOMPARE(w->sgAdd->currentColumn(), int(TLineGrid::ColName));
         QCOMPARE(w->cbPayUnit->currentText(), QStringLiteral("青川木业"));
         QCOMPARE(w->cbRemarkMain->currentText(), QString());
 
@@ -542,7 +505,9 @@ private slots:
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents();
         QVERIFY(!w->sgSelectProduct->isVisible());
-        QCOMPARE(w->sgAdd->openEditor(), nullptr);
+        // On to the line's quantity.
+        QVERIFY(w->sgAdd->openEditor() != editor);
+        QCOMPARE(w->sgAdd->currentColumn(), int(TLineGrid::ColQuantity));
         QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColName), QStringLiteral("螺丝"));
         QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColUnit), QStringLiteral("个"));
         QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColQuantity), QStringLiteral("1"));
@@ -1072,17 +1037,18 @@ private slots:
         QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColName), QStringLiteral("木耳"));
     }
 
-    void unknownPayingPartyKeepsPhoneAndAddress()
+    void unknownPayingPartyHasNoPhoneOrAddress()
     {
         TempStore store;
         QVERIFY(store.exec(
             QStringLiteral("insert into tb_PayUnit (Name, Phone, Address) values ('甲方', '111', '东街')")));
         auto w = openMain();
-        // Filling the box at start does not look up phone and address.
-        QCOMPARE(w->edtPayUnitPhone->text(), QString());
-        w->imgRefreshPayUnit->click();
+        // The party shown at start brings its own phone and address.
         QCOMPARE(w->edtPayUnitPhone->text(), QStringLiteral("111"));
         w->cbPayUnit->setEditText(QStringLiteral("乙方"));
+        QCOMPARE(w->edtPayUnitPhone->text(), QString());
+        QCOMPARE(w->edtPayUnitAddress->text(), QString());
+        w->imgRefreshPayUnit->click();
         QCOMPARE(w->edtPayUnitPhone->text(), QStringLiteral("111"));
         QCOMPARE(w->edtPayUnitAddress->text(), QStringLiteral("东街"));
     }

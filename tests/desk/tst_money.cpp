@@ -41,6 +41,39 @@ private slots:
         QCOMPARE(FormatMoney(value), text);
     }
 
+    // Only a price with more than two decimals changes.
+    void priceInCents_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("three decimals") << "0.125"
+                                        << "0.13";
+        QTest::newRow("four decimals, down") << "2.0049"
+                                             << "2.00";
+        QTest::newRow("negative") << "-0.145"
+                                  << "-0.15";
+        QTest::newRow("trailing zeros") << "1.500"
+                                        << "1.50";
+        QTest::newRow("blanks around") << " 0.125 "
+                                       << "0.13";
+        QTest::newRow("two decimals as typed") << "12.5"
+                                               << "12.5";
+        QTest::newRow("whole as typed") << "3"
+                                        << "3";
+        QTest::newRow("no number as typed") << "1.2.345"
+                                            << "1.2.345";
+        QTest::newRow("minus alone as typed") << "-"
+                                              << "-";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void priceInCents()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QCOMPARE(PriceInCents(typed), kept);
+    }
+
     void parseNumber_data()
     {
         QTest::addColumn<QString>("text");

@@ -26,7 +26,12 @@ ReceiptLine line(const QString& product, const QString& quantity, const QString&
     double q = 0, p = 0;
     GlobalHelper::ParseNumber(quantity, &q);
     GlobalHelper::ParseNumber(price, &p);
-    return ReceiptLine{product, QStringLiteral("个"), quantity, price, GlobalHelper::FormatMoney(q * p),
+    // The amount the editor shows: the quantity times the price in cents.
+    return ReceiptLine{product,
+                       QStringLiteral("个"),
+                       quantity,
+                       price,
+                       GlobalHelper::FormatMoney(q * GlobalHelper::RoundMoney(p)),
                        remark};
 }
 
@@ -102,9 +107,10 @@ private slots:
 
         QCOMPARE(store.scalar("select ReceiptDate from tb_ReceiptMain").toString(),
                  QStringLiteral("2016-07-06 14:05:09"));
-        QCOMPARE(store.scalar("select TotalMoney from tb_ReceiptMain").toDouble(), 1222.06);
+        // 2.5 x 493.82 and 3 x -4.17: the amounts of the prices as stored.
+        QCOMPARE(store.scalar("select TotalMoney from tb_ReceiptMain").toDouble(), 1222.04);
         QCOMPARE(store.scalar("select TotalMoneyBig from tb_ReceiptMain").toString(),
-                 QStringLiteral("壹千贰佰贰拾贰元零角陆分"));
+                 QStringLiteral("壹千贰佰贰拾贰元零角肆分"));
         QCOMPARE(count(store, "select count(*) from tb_ReceiptDetail where ReceiptNO = 'A0000001'"), 2);
 
         const auto row = [&](int index, const char* column) {
@@ -117,15 +123,15 @@ private slots:
         QCOMPARE(row(1, "Product"), QStringLiteral("螺丝 M6")); // trimmed
         QCOMPARE(row(1, "Num"), QStringLiteral("2.5"));
         QCOMPARE(row(1, "Price"), QStringLiteral("493.82"));
-        QCOMPARE(row(1, "SubTotal"), QStringLiteral("1234.56"));
+        QCOMPARE(row(1, "SubTotal"), QStringLiteral("1234.55"));
         const QStringList digits1{row(1, "Money1"), row(1, "Money2"), row(1, "Money3"),
                                   row(1, "Money4"), row(1, "Money5"), row(1, "Money6"),
                                   row(1, "Money7"), row(1, "Money8"), row(1, "Money9")};
-        QCOMPARE(digits1, (QStringList{"6", "5", "4", "3", "2", "1", "￥", "", ""}));
-        QCOMPARE(row(2, "SubTotal"), QStringLiteral("-12.5"));
+        QCOMPARE(digits1, (QStringList{"5", "5", "4", "3", "2", "1", "￥", "", ""}));
+        QCOMPARE(row(2, "SubTotal"), QStringLiteral("-12.51"));
         const QStringList digits2{row(2, "Money1"), row(2, "Money2"), row(2, "Money3"), row(2, "Money4"),
                                   row(2, "Money5"), row(2, "Money6"), row(2, "Money7")};
-        QCOMPARE(digits2, (QStringList{"0", "5", "2", "1", "-", "￥", ""}));
+        QCOMPARE(digits2, (QStringList{"1", "5", "2", "1", "-", "￥", ""}));
     }
 
     void takenNumberGivesTheNextFreeOne_data()
@@ -304,6 +310,16 @@ private slots:
         QTest::newRow("wrong sign") << "2"
                                     << "2.5"
                                     << "-5.00" << false;
+        // A price is stored in cents: the amount is that of the stored price.
+        QTest::newRow("amount of a price with three decimals") << "3"
+                                                               << "0.125"
+                                                               << "0.38" << false;
+        QTest::newRow("amount of the price in cents") << "3"
+                                                      << "0.125"
+                                                      << "0.39" << true;
+        QTest::newRow("7 x 0.145") << "7"
+                                   << "0.145"
+                                   << "1.02" << false;
     }
     void amountMustBeQuantityTimesPrice()
     {
@@ -542,7 +558,7 @@ private slots:
         for (const QString& v :
              {h.payUnit, h.payUnitPhone, h.payUnitAddress, h.payType, h.accountant, h.payee, h.remark})
             QCOMPARE(v, text);
-        QCOMPARE(h.totalMoney, QStringLiteral("37.81"));
+        QCOMPARE(h.totalMoney, QStringLiteral("37.83"));
         QCOMPARE(back->lines.size(), 2);
         QCOMPARE(back->lines[0].product, text.trimmed());
         QCOMPARE(back->lines[0].remark, text.trimmed());
@@ -552,7 +568,7 @@ private slots:
         QCOMPARE(back->lines[1].product, QString());
         QCOMPARE(back->lines[1].quantity, QStringLiteral("2.5"));
         QCOMPARE(back->lines[1].price, QStringLiteral("0.13"));
-        QCOMPARE(back->lines[1].subTotal, QStringLiteral("0.31"));
+        QCOMPARE(back->lines[1].subTotal, QStringLiteral("0.33")); // 2.5 x 0.13
         QCOMPARE(count(store, "select count(*) from tb_ReceiptMain"), 1);
     }
 
