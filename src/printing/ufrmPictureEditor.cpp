@@ -4,11 +4,13 @@
 #include "core/GridLook.h"
 #include "core/UiSeam.h"
 #include "printing/designer/DesignProperties.h"
-#include "printing/report/ReportRenderer.h"
+#include "printing/report/ReportPicture.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -108,15 +110,25 @@ void TfrmPictureEditor::ShowPicture()
 
 bool TfrmPictureEditor::LoadFile(const QString& path)
 {
-    QImageReader reader(path);
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly) && file.size() <= MaxFileBytes)
+        bytes = file.read(MaxFileBytes + 1);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setAutoTransform(true);
-    const QImage image = reader.read();
+    const QImage image = bytes.size() > MaxFileBytes ? QImage() : reader.read();
     if (image.isNull()) {
-        ADOHelper::ShowErrorBox(QStringLiteral("无法读取图片文件：\r%1\r\r%2")
-                                    .arg(QDir::toNativeSeparators(path), reader.errorString()));
+        const QString reason = !file.isOpen()               ? file.errorString()
+                               : file.size() > MaxFileBytes ? QStringLiteral("文件太大")
+                                                            : reader.errorString();
+        ADOHelper::ShowErrorBox(
+            QStringLiteral("无法读取图片文件：\r%1\r\r%2").arg(QDir::toNativeSeparators(path), reason));
         return false;
     }
     m_image = image;
+    m_fileBytes = bytes;
     m_pictureChanged = true;
     edtFile->setText(QDir::toNativeSeparators(path));
     ShowPicture();
@@ -133,6 +145,7 @@ void TfrmPictureEditor::btnBrowseClick()
 void TfrmPictureEditor::btnClearClick()
 {
     m_image = QImage();
+    m_fileBytes.clear();
     m_pictureChanged = true;
     edtFile->setText(QStringLiteral("（没有图片）"));
     ShowPicture();
@@ -140,9 +153,15 @@ void TfrmPictureEditor::btnClearClick()
 
 void TfrmPictureEditor::ApplyTo(report::TemplateObject& picture) const
 {
-    if (m_pictureChanged)
-        picture.setPictureData(report::EncodePictureData(m_image));
     const auto stretch = DesignProperties::Stretch(cbStretch->currentIndex());
+    if (m_pictureChanged) {
+        static const report::PictureFit fits[] = {
+            report::PictureFit::OriginalSize, report::PictureFit::Stretch, report::PictureFit::KeepAspect};
+        picture.setPictureData(
+            m_fileBytes.isEmpty()
+                ? QByteArray()
+                : report::EmbedPictureFile(m_fileBytes, picture.rectMm().normalized().size(), fits[stretch]));
+    }
     if (DesignProperties::StretchOf(picture) != stretch)
         DesignProperties::SetStretch(picture, stretch);
     if (picture.attributes.boolean(u"Center", false) != chkCenter->isChecked())
