@@ -60,6 +60,9 @@ TfrmPictureEditor::TfrmPictureEditor(const report::TemplateObject& picture, QWid
             QStringLiteral("打印时，这里换成“打印设置”中选择的二维码图片；没有选择时打印这里的图片。"));
     else
         lblHint->setText(QStringLiteral("图片保存在模板文件里，每张收据都打印它。"));
+    lblHint->setText(
+        lblHint->text() +
+        QStringLiteral("\n选择的图片按框的大小以 300 dpi 保存；把框改大以后，请重新选择一次图片。"));
     btnOK = new QPushButton(QStringLiteral("确定"), this);
     btnCancel = new QPushButton(QStringLiteral("取消"), this);
     for (QPushButton* b : {btnBrowse, btnClear, btnOK, btnCancel})

@@ -209,7 +209,8 @@ private slots:
         QCOMPARE(load.status, TemplateLoad::Status::Broken);
         QVERIFY2(load.error.contains(QStringLiteral("big.fr3")) &&
                      load.error.contains(QStringLiteral("太大")) &&
-                     load.error.contains(QStringLiteral("32 MB")),
+                     load.error.contains(
+                         QStringLiteral("%1 MB").arg(report::MaxTemplateFileBytes / (1024 * 1024))),
                  qPrintable(load.error));
 
         // Just under the limit it is read (and found to be no template past its end).

@@ -30,8 +30,10 @@ struct TemplateLoad
 };
 
 // A receipt template is a few hundred kilobytes, a few megabytes with
-// large pictures; a larger file is refused before it is read.
-inline constexpr qint64 MaxTemplateFileBytes = 32 * 1024 * 1024;
+// large pictures; a larger file is refused before it is read. At this size
+// a file of nothing but objects still prints in a few seconds and a few
+// hundred megabytes.
+inline constexpr qint64 MaxTemplateFileBytes = 16 * 1024 * 1024;
 
 TemplateLoad LoadTemplateFile(const QString& path);
 // The same from bytes; `path` only names the file in messages.
