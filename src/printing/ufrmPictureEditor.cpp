@@ -115,17 +115,22 @@ bool TfrmPictureEditor::LoadFile(const QString& path)
 {
     QFile file(path);
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= MaxFileBytes)
-        bytes = file.read(MaxFileBytes + 1);
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QImage image = bytes.size() > MaxFileBytes ? QImage() : reader.read();
+    QImage image;
+    QString reason;
+    if (!file.open(QIODevice::ReadOnly)) {
+        reason = file.errorString();
+    } else if (file.size() > MaxFileBytes) {
+        reason = QStringLiteral("文件太大（超过 %1 MB）").arg(MaxFileBytes / (1024 * 1024));
+    } else {
+        bytes = file.readAll();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(true);
+        image = reader.read();
+        reason = reader.errorString();
+    }
     if (image.isNull()) {
-        const QString reason = !file.isOpen()               ? file.errorString()
-                               : file.size() > MaxFileBytes ? QStringLiteral("文件太大")
-                                                            : reader.errorString();
         ADOHelper::ShowErrorBox(
             QStringLiteral("无法读取图片文件：\r%1\r\r%2").arg(QDir::toNativeSeparators(path), reason));
         return false;

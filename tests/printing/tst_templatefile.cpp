@@ -349,6 +349,9 @@ private slots:
             << false << QSize(237, 60);
         QTest::newRow("PNG stretched to fill") << "PNG" << QSize(4000, 1000) << QSizeF(20, 60) << int(P::Fill)
                                                << QByteArray("TPngImage") << false << QSize(2835, 709);
+        QTest::newRow("JPEG turned by its EXIF")
+            << "JPEG turned" << QSize(60, 30) << QSizeF(40, 20) << int(P::Fill) << QByteArray("TJPEGImage")
+            << false << QSize(30, 60);
         QTest::newRow("original size untouched")
             << "PNG" << QSize(4000, 1000) << QSizeF(20, 60) << int(P::OriginalSize) << QByteArray("TPngImage")
             << true << QSize(4000, 1000);
@@ -363,8 +366,23 @@ private slots:
         QFETCH(bool, fileAsItIs);
         QFETCH(QSize, stored);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("logo.") + format.toLower());
-        const QByteArray file = fileOf(sampleImage(size), format.toLatin1().constData());
+        const QString path =
+            dir.filePath(QStringLiteral("logo.") + format.section(QLatin1Char(' '), 0, 0).toLower());
+        QByteArray file;
+        file = fileOf(sampleImage(size), format.section(QLatin1Char(' '), 0, 0).toLatin1().constData());
+        if (format.endsWith(QLatin1String(" turned"))) {
+            // As a camera writes it: the pixels as taken, and an EXIF
+            // orientation (6: turn a quarter clockwise) right after the start.
+            const QByteArray tiff = QByteArray("MM\x00\x2a\x00\x00\x00\x08"
+                                               "\x00\x01"
+                                               "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00"
+                                               "\x00\x00\x00\x00",
+                                               26);
+            const QByteArray exif = QByteArray("Exif\x00\x00", 6) + tiff;
+            QByteArray segment("\xFF\xE1");
+            segment.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xFF)).append(exif);
+            file.insert(2, segment);
+        }
         QVERIFY(writeAll(path, file));
 
         report::TemplateObject picture;

@@ -322,8 +322,8 @@ QByteArray fileDigest(const QString& path)
     return hash.result();
 }
 
-// Every Name in the report: pages, bands and objects, and as much the data
-// page, dialog pages and their controls, and whatever else carries one.
+// Every Name the report holds: pages, bands and objects, the data page,
+// dialog pages and their controls, and whatever else carries one.
 QStringList componentNames(const report::ReportTemplate& r)
 {
     QStringList names;

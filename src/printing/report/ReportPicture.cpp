@@ -148,8 +148,7 @@ QImage DecodePictureData(const QByteArray& data)
         if (probe.size() >= 4) {
             const quint32 size = readUInt32(probe);
             probe = probe.sliced(4);
-            rest =
-                probe.first(std::min<qsizetype>(probe.size(), qsizetype(std::min<quint32>(size, INT32_MAX))));
+            rest = probe.first(qsizetype(std::min<quint64>(size, quint64(probe.size()))));
         }
     }
     QByteArrayView graphic = rest;
