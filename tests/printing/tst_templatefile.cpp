@@ -1,3 +1,4 @@
+#include "PrintTestUtil.h"
 #include "TestRegistry.h"
 #include "TestSupport.h"
 
@@ -81,6 +82,12 @@ QString memo(const QString& name, int left = 0)
                "<TfrxMemoView Name=\"%1\" Left=\"%2\" Top=\"0\" Width=\"100\" Height=\"20\" Text=\"%1\"/>")
         .arg(name)
         .arg(left);
+}
+
+// `depth` elements, each inside the one before.
+QString nested(int depth)
+{
+    return QStringLiteral("<a>").repeated(depth) + QStringLiteral("</a>").repeated(depth);
 }
 
 // Pixels of a made-up picture: one colour with a block of another.
@@ -176,14 +183,8 @@ private slots:
     {
         QFETCH(int, depth);
         QFETCH(bool, readable);
-        QByteArray nested;
-        nested.reserve(depth * 8);
-        for (int i = 0; i < depth; ++i)
-            nested += "<a>";
-        for (int i = 0; i < depth; ++i)
-            nested += "</a>";
-        const QByteArray bytes = smallTemplate(
-            QStringLiteral("<TfrxMemoView Name=\"m\">%1</TfrxMemoView>").arg(QString::fromLatin1(nested)));
+        const QByteArray bytes =
+            smallTemplate(QStringLiteral("<TfrxMemoView Name=\"m\">%1</TfrxMemoView>").arg(nested(depth)));
         const TemplateLoad load = report::ParseTemplate(bytes, QStringLiteral("deep.fr3"));
         QCOMPARE(load.ok(), readable);
         if (!readable) {
@@ -236,27 +237,15 @@ private slots:
         TestSupport::TempStore store;
         QVERIFY(store.isValid());
         const QString path = store.appFolder() + QStringLiteral("/hostile.fr3");
-        QByteArray nested;
-        for (int i = 0; i < depth; ++i)
-            nested += "<a>";
-        for (int i = 0; i < depth; ++i)
-            nested += "</a>";
-        QVERIFY(writeAll(path, smallTemplate(QString::fromLatin1(nested))));
+        QVERIFY(writeAll(path, smallTemplate(nested(depth))));
         if (size > 0)
             QVERIFY(QFile(path).resize(size));
-        const QString program = store.appFolder() + QStringLiteral("/kaipiaobao");
-        QVERIFY(QFile::copy(QStringLiteral(KPB_PROGRAM_FILE), program));
-        QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
         QProcess process;
-        process.setWorkingDirectory(store.appFolder());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.remove(QStringLiteral("DISPLAY"));
-        process.setProcessEnvironment(env);
-        process.start(program, {QStringLiteral("print"), QStringLiteral("--receipt"), QStringLiteral("X0001"),
-                                QStringLiteral("--template-file"), path, QStringLiteral("--pdf"),
-                                store.appFolder() + QStringLiteral("/out.pdf")});
-        QVERIFY(process.waitForFinished(10000));
+        QVERIFY(PrintTest::runPrintCommand(process, store.appFolder(),
+                                           {QStringLiteral("--receipt"), QStringLiteral("X0001"),
+                                            QStringLiteral("--template-file"), path, QStringLiteral("--pdf"),
+                                            store.appFolder() + QStringLiteral("/out.pdf")},
+                                           10000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 4);
         const QStringList lines = QString::fromUtf8(process.readAllStandardError())
