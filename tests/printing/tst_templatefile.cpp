@@ -604,6 +604,7 @@ private slots:
         QTest::newRow("shared with the group") << 0640 << true << 0640;
         QTest::newRow("readable by all") << 0644 << true << 0644;
         QTest::newRow("new file") << 0 << true << 0600;
+        QTest::newRow("set-group-id dropped") << 02660 << true << 0660;
     }
     void saveKeepsModes()
     {
@@ -637,6 +638,32 @@ private slots:
                      qPrintable(Fake().texts(UiSeam::BoxKind::Error).first()));
             QVERIFY(doc.isModified());
         }
+    }
+
+    // A folder or a pipe where the template was is not replaced by a file.
+    void saveRefusesWhatIsNoFile_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("folder") << false;
+        QTest::newRow("pipe") << true;
+    }
+    void saveRefusesWhatIsNoFile()
+    {
+        QFETCH(bool, pipe);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.fr3"));
+        DesignDocument doc;
+        QCOMPARE(doc.open(path), TemplateLoad::Status::NotFound);
+        if (pipe)
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("a.fr3")));
+        QString error;
+        QVERIFY(!doc.save(&error));
+        QVERIFY2(error.contains(QStringLiteral("不是模板文件")), qPrintable(error));
+        struct stat st = {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(pipe ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode), true);
     }
 
     // A file with no report page is designed on an empty one, which is not

@@ -529,12 +529,13 @@ bool SaveTemplateFile(const ReportTemplate& report, const QString& path, QString
     const QByteArray native = QFile::encodeName(path);
     struct stat existing = {};
     const bool exists = ::stat(native.constData(), &existing) == 0;
-    if (exists && S_ISREG(existing.st_mode) &&
+    if (exists && !S_ISREG(existing.st_mode))
+        return fail(QStringLiteral("“%1”不是模板文件，没有保存。").arg(shown));
+    if (exists &&
         ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(native.constData(), W_OK) != 0))
         return fail(
             QStringLiteral("模板文件“%1”是只读文件，没有保存。要修改它，请先取消它的只读属性。").arg(shown));
-    const mode_t mode =
-        exists && S_ISREG(existing.st_mode) ? (existing.st_mode & 07777) : (S_IRUSR | S_IWUSR);
+    const mode_t mode = exists ? (existing.st_mode & 0777) : (S_IRUSR | S_IWUSR);
 
     const QByteArray bytes = WriteTemplate(report);
     if (bytes.size() > MaxTemplateFileBytes)
