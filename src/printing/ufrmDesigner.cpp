@@ -17,9 +17,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -297,10 +299,8 @@ void TfrmDesigner::BuildWindow()
     cbPage->setMinimumWidth(120);
     cbPage->setMaximumWidth(240);
     NameBoxes::KeepWidth(cbPage, QStringLiteral("模板的页面"));
-    for (const report::TemplatePage& page : m_doc->report().pages)
-        cbPage->addItem(page.name());
-    QAction* pageAction = tbMain->addWidget(cbPage);
-    pageAction->setVisible(m_doc->report().pages.size() > 1);
+    m_pageAction = tbMain->addWidget(cbPage);
+    FillPages();
 
     // ---- design view with rulers
     auto* area = new QWidget(this);
@@ -434,6 +434,30 @@ void TfrmDesigner::Refocus()
 {
     activateWindow();
     canvas->setFocus();
+}
+
+void TfrmDesigner::FillPages()
+{
+    const QSignalBlocker block(cbPage);
+    cbPage->clear();
+    for (const report::TemplatePage& page : m_doc->report().pages)
+        cbPage->addItem(page.name());
+    cbPage->setCurrentIndex(m_doc->pageIndex());
+    m_pageAction->setVisible(m_doc->report().pages.size() > 1);
+}
+
+void TfrmDesigner::keyPressEvent(QKeyEvent* event)
+{
+    // Esc in a field of the panel or the tool bar gives up what was typed
+    // there and goes back to the design view; only there does it close the designer.
+    QWidget* focus = focusWidget();
+    if (event->matches(QKeySequence::Cancel) && focus && focus != canvas && focus != this) {
+        properties->cancelEdit();
+        cbZoom->setEditText(zoomText(canvas->zoom()));
+        Refocus();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TfrmDesigner::showEvent(QShowEvent* event)
@@ -621,8 +645,42 @@ void TfrmDesigner::EditObject(const ObjectRef& ref)
     Refocus();
 }
 
+void TfrmDesigner::ReloadFromDisk()
+{
+    QString error;
+    if (m_doc->open(m_doc->filePath(), &error) == report::TemplateLoad::Status::Broken) {
+        ADOHelper::ShowErrorBox(QStringLiteral("模板无法重新载入：\r") + error);
+        return;
+    }
+    FillPages();
+    m_message = QStringLiteral("已重新载入 %1").arg(QDir::toNativeSeparators(m_doc->filePath()));
+    UpdateTitle();
+    UpdateActions();
+    UpdateStatus();
+}
+
 bool TfrmDesigner::Save()
 {
+    const QString shown = QDir::toNativeSeparators(QFileInfo(m_doc->filePath()).absoluteFilePath());
+    switch (m_doc->diskState()) {
+    case designer::DesignDocument::DiskState::Unchanged:
+        break;
+    case designer::DesignDocument::DiskState::Changed:
+        switch (Ui().askYesNoCancel(QStringLiteral("确认"), ChangedOnDiskQuestion.arg(shown))) {
+        case UiSeam::Answer::Yes:
+            break;
+        case UiSeam::Answer::No:
+            ReloadFromDisk();
+            return false;
+        case UiSeam::Answer::Cancel:
+            return false;
+        }
+        break;
+    case designer::DesignDocument::DiskState::Deleted:
+        if (!Ui().askYesNo(QStringLiteral("确认"), DeletedQuestion.arg(shown)))
+            return false;
+        break;
+    }
     QString error;
     if (!m_doc->save(&error)) {
         ADOHelper::ShowErrorBox(QStringLiteral("模板保存失败：\r") + error);

@@ -31,6 +31,12 @@ public:
 
     static inline const QString Caption = QStringLiteral("收据模板设计");
     static inline const QString SaveQuestion = QStringLiteral("保存修改吗？");
+    // %1: the template file.
+    static inline const QString ChangedOnDiskQuestion = QStringLiteral(
+        "模板文件“%1”在这里打开（或上次保存）之后已被修改，可能是另一个设计窗口或别的程序保存的。\r\r"
+        "是：用这里的内容覆盖它\r否：放弃这里的修改，重新载入文件\r取消：暂不保存");
+    static inline const QString DeletedQuestion =
+        QStringLiteral("模板文件“%1”已被删除。要按这里的内容重新创建它吗？");
 
     designer::DesignDocument* document() const { return m_doc; }
 
@@ -74,7 +80,8 @@ public:
     QAction* actFitWidth = nullptr;
     QAction* actZoom100 = nullptr;
 
-    // Writes the file; a failure is reported. True when saved.
+    // Writes the file; a failure is reported. When the file changed or went
+    // away since it was opened or last saved here, asks first. True when saved.
     bool Save();
     // The template as it stands, with the newest stored receipt (or sample data), in the print preview.
     void Preview();
@@ -88,6 +95,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -104,8 +112,12 @@ private:
     void InsertTool(designer::NewObject kind);
     // Back to the design view after a dialog of its own.
     void Refocus();
+    // The file as it is now on disk; what was changed here is lost.
+    void ReloadFromDisk();
+    void FillPages();
 
     designer::DesignDocument* m_doc;
+    QAction* m_pageAction = nullptr;
     bool m_fitPending = true;
     QString m_message;
 };

@@ -4,11 +4,13 @@
 #include "core/GridLook.h"
 #include "core/UiSeam.h"
 #include "printing/designer/DesignProperties.h"
-#include "printing/report/ReportRenderer.h"
+#include "printing/report/ReportPicture.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -58,6 +60,9 @@ TfrmPictureEditor::TfrmPictureEditor(const report::TemplateObject& picture, QWid
             QStringLiteral("打印时，这里换成“打印设置”中选择的二维码图片；没有选择时打印这里的图片。"));
     else
         lblHint->setText(QStringLiteral("图片保存在模板文件里，每张收据都打印它。"));
+    lblHint->setText(
+        lblHint->text() +
+        QStringLiteral("\n选择的图片按框的大小以 300 dpi 保存；把框改大以后，请重新选择一次图片。"));
     btnOK = new QPushButton(QStringLiteral("确定"), this);
     btnCancel = new QPushButton(QStringLiteral("取消"), this);
     for (QPushButton* b : {btnBrowse, btnClear, btnOK, btnCancel})
@@ -108,15 +113,30 @@ void TfrmPictureEditor::ShowPicture()
 
 bool TfrmPictureEditor::LoadFile(const QString& path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
+    QFile file(path);
+    QByteArray bytes;
+    QImage image;
+    QString reason;
+    if (!file.open(QIODevice::ReadOnly)) {
+        reason = file.errorString();
+    } else if (file.size() > MaxFileBytes) {
+        reason = QStringLiteral("文件太大（超过 %1 MB）").arg(MaxFileBytes / (1024 * 1024));
+    } else {
+        bytes = file.readAll();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(true);
+        image = reader.read();
+        reason = reader.errorString();
+    }
     if (image.isNull()) {
-        ADOHelper::ShowErrorBox(QStringLiteral("无法读取图片文件：\r%1\r\r%2")
-                                    .arg(QDir::toNativeSeparators(path), reader.errorString()));
+        ADOHelper::ShowErrorBox(
+            QStringLiteral("无法读取图片文件：\r%1\r\r%2").arg(QDir::toNativeSeparators(path), reason));
         return false;
     }
     m_image = image;
+    m_fileBytes = bytes;
     m_pictureChanged = true;
     edtFile->setText(QDir::toNativeSeparators(path));
     ShowPicture();
@@ -133,6 +153,7 @@ void TfrmPictureEditor::btnBrowseClick()
 void TfrmPictureEditor::btnClearClick()
 {
     m_image = QImage();
+    m_fileBytes.clear();
     m_pictureChanged = true;
     edtFile->setText(QStringLiteral("（没有图片）"));
     ShowPicture();
@@ -140,9 +161,15 @@ void TfrmPictureEditor::btnClearClick()
 
 void TfrmPictureEditor::ApplyTo(report::TemplateObject& picture) const
 {
-    if (m_pictureChanged)
-        picture.setPictureData(report::EncodePictureData(m_image));
     const auto stretch = DesignProperties::Stretch(cbStretch->currentIndex());
+    if (m_pictureChanged) {
+        static const report::PictureFit fits[] = {
+            report::PictureFit::OriginalSize, report::PictureFit::Stretch, report::PictureFit::KeepAspect};
+        picture.setPictureData(
+            m_fileBytes.isEmpty()
+                ? QByteArray()
+                : report::EmbedPictureFile(m_fileBytes, picture.rectMm().normalized().size(), fits[stretch]));
+    }
     if (DesignProperties::StretchOf(picture) != stretch)
         DesignProperties::SetStretch(picture, stretch);
     if (picture.attributes.boolean(u"Center", false) != chkCenter->isChecked())

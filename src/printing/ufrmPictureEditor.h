@@ -35,16 +35,21 @@ public:
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 
+    // Larger picture files are refused.
+    static constexpr qint64 MaxFileBytes = 64 * 1024 * 1024;
+
     // Takes the picture of a file; a file that is no picture is reported and changes nothing.
     bool LoadFile(const QString& path);
     void btnBrowseClick();
     void btnClearClick();
-    // The picture (when changed here), the stretch mode and the centring.
+    // The picture (when changed here: as the file has it, no larger than the
+    // frame needs), the stretch mode and the centring.
     void ApplyTo(report::TemplateObject& picture) const;
 
 private:
     void ShowPicture();
 
     QImage m_image;
+    QByteArray m_fileBytes; // of the file chosen here
     bool m_pictureChanged = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -15,5 +16,26 @@ inline QString run(const QString& program, const QStringList& args)
     process.waitForFinished(30000);
     return QString::fromUtf8(process.readAllStandardOutput());
 }
+
+#ifdef KPB_PROGRAM_FILE
+// Runs `kaipiaobao print` with `args` from a copy of the program put into
+// `appFolder` (beside its Data folder), without a display; false when it
+// did not end within `timeoutMs`.
+inline bool runPrintCommand(QProcess& process, const QString& appFolder, const QStringList& args,
+                            int timeoutMs = 60000)
+{
+    const QString program = appFolder + QStringLiteral("/kaipiaobao");
+    if (!QFile::exists(program) && !QFile::copy(QStringLiteral(KPB_PROGRAM_FILE), program))
+        return false;
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
+    process.setWorkingDirectory(appFolder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DISPLAY"));
+    process.setProcessEnvironment(env);
+    process.start(program, QStringList{QStringLiteral("print")} + args);
+    return process.waitForFinished(timeoutMs);
+}
+#endif
 
 } // namespace PrintTest

@@ -462,22 +462,21 @@ private slots:
     }
 
     // A picture embedded by the designer reads back through a file as the
-    // same pixels; transparency lies on white, an oversized picture is
-    // scaled down, and no picture means no Picture.PropData at all.
+    // same pixels, transparency and all; it is stored as a PNG in the
+    // format's own layout ("Data", binary, size, class name, the PNG file),
+    // and no picture means no Picture.PropData at all.
     void pictureRoundTrip_data()
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("transparent");
-        QTest::addColumn<QSize>("stored");
-        QTest::newRow("logo") << QSize(120, 40) << false << QSize(120, 40);
-        QTest::newRow("transparent") << QSize(33, 21) << true << QSize(33, 21);
-        QTest::newRow("photo") << QSize(2400, 1000) << false << QSize(1200, 500);
+        QTest::newRow("logo") << QSize(120, 40) << false;
+        QTest::newRow("transparent") << QSize(33, 21) << true;
+        QTest::newRow("photo") << QSize(2400, 1000) << false;
     }
     void pictureRoundTrip()
     {
         QFETCH(QSize, size);
         QFETCH(bool, transparent);
-        QFETCH(QSize, stored);
         QImage image(size, QImage::Format_ARGB32);
         image.fill(transparent ? Qt::transparent : QColor(0x10, 0x60, 0xa0));
         {
@@ -493,19 +492,15 @@ private slots:
         const TemplateLoad back = ParseTemplate(WriteTemplate(t), QStringLiteral("p.fr3"));
         QVERIFY2(back.ok(), qPrintable(back.error));
         const QByteArray data = back.report.object(ref)->pictureData();
-        QCOMPARE(data.mid(0, 8), QByteArray("\x07TBitmap"));
+        QCOMPARE(data.mid(0, 6), QByteArray("\x04"
+                                            "Data\x0A"));
+        const quint32 size32 = quint8(data.at(6)) | quint8(data.at(7)) << 8 | quint8(data.at(8)) << 16 |
+                               quint32(quint8(data.at(9))) << 24;
+        QCOMPARE(qsizetype(size32), data.size() - 10);
+        QCOMPARE(data.mid(10, 18), QByteArray("\x09TPngImage\x89PNG\r\n\x1a\n"));
         const QImage decoded = DecodePictureData(data);
-        QCOMPARE(decoded.size(), stored);
-        QImage expected = image.scaled(stored, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        QImage flat(stored, QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter(&flat).drawImage(0, 0, expected);
-        if (stored == size) {
-            QCOMPARE(decoded.convertToFormat(QImage::Format_RGB32), flat);
-        } else {
-            const QPoint middle(stored.width() / 2, stored.height() / 2);
-            QCOMPARE(decoded.pixelColor(middle), QColor(0xd0, 0x20, 0x20));
-        }
+        QCOMPARE(decoded.size(), size);
+        QCOMPARE(decoded.convertToFormat(QImage::Format_ARGB32), image);
 
         object = t.object(ref);
         object->setPictureData(QByteArray());

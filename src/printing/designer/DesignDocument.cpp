@@ -1,5 +1,7 @@
 #include "printing/designer/DesignDocument.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineF>
 #include <QRegularExpression>
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using report::ObjectRef;
 using report::TemplateBand;
@@ -143,8 +146,26 @@ private:
     int m_run;
 };
 
+// What the file holds between the parts (comments, text, objects placed on
+// the page between bands) keeps its place when a part comes or goes.
+void partRemoved(QList<report::XmlNode>& kept, int index)
+{
+    for (report::XmlNode& node : kept) {
+        if (node.after > index)
+            --node.after;
+    }
+}
+
+void partInserted(QList<report::XmlNode>& kept, int index)
+{
+    for (report::XmlNode& node : kept) {
+        if (node.after >= index)
+            ++node.after;
+    }
+}
+
 // Objects that come (add, paste) or go (delete). Refs are the places the
-// objects have while they exist, in ascending order.
+// objects have while they exist, in ascending order, all on one page.
 class StructureCommand : public QUndoCommand
 {
 public:
@@ -158,6 +179,19 @@ public:
     {
         std::sort(m_entries.begin(), m_entries.end(),
                   [](const Entry& a, const Entry& b) { return lessRef(a.ref, b.ref); });
+        QList<QList<report::XmlNode>> now;
+        for (const TemplateBand& band : doc->report().pages.at(m_entries.first().ref.page).bands)
+            now << band.otherChildren;
+        QList<QList<report::XmlNode>> changed = now;
+        if (adds) {
+            for (const Entry& e : std::as_const(m_entries))
+                partInserted(changed[e.ref.band], e.ref.object);
+        } else {
+            for (auto it = m_entries.crbegin(); it != m_entries.crend(); ++it)
+                partRemoved(changed[it->ref.band], it->ref.object);
+        }
+        m_keptWith = adds ? changed : now;
+        m_keptWithout = adds ? now : changed;
     }
     void redo() override { m_adds ? insert() : remove(); }
     void undo() override { m_adds ? remove() : insert(); }
@@ -172,6 +206,7 @@ private:
             objects.insert(std::min<qsizetype>(e.ref.object, objects.size()), e.object);
             refs << e.ref;
         }
+        keep(m_keptWith);
         m_doc->setSelectionQuietly(m_entries.first().ref.page, refs);
         m_doc->modelChanged();
     }
@@ -180,13 +215,22 @@ private:
         report::ReportTemplate& model = m_doc->model();
         for (auto it = m_entries.crbegin(); it != m_entries.crend(); ++it)
             model.pages[it->ref.page].bands[it->ref.band].objects.removeAt(it->ref.object);
+        keep(m_keptWithout);
         m_doc->setSelectionQuietly(m_entries.first().ref.page, {});
         m_doc->modelChanged();
+    }
+    void keep(const QList<QList<report::XmlNode>>& kept)
+    {
+        QList<TemplateBand>& bands = m_doc->model().pages[m_entries.first().ref.page].bands;
+        for (qsizetype b = 0; b < bands.size() && b < kept.size(); ++b)
+            bands[b].otherChildren = kept.at(b);
     }
 
     DesignDocument* m_doc;
     QList<StructureCommand::Entry> m_entries;
     bool m_adds;
+    // What each band of the page keeps between its objects, with and without these objects.
+    QList<QList<report::XmlNode>> m_keptWith, m_keptWithout;
 };
 
 // A band that comes or goes with its objects.
@@ -197,6 +241,11 @@ public:
                          const QString& text)
         : QUndoCommand(text), m_doc(doc), m_page(page), m_index(index), m_band(std::move(band)), m_adds(adds)
     {
+        const QList<report::XmlNode>& now = doc->report().pages.at(page).otherChildren;
+        QList<report::XmlNode> changed = now;
+        adds ? partInserted(changed, index) : partRemoved(changed, index);
+        m_keptWith = adds ? changed : now;
+        m_keptWithout = adds ? now : changed;
     }
     void redo() override { m_adds ? insert() : remove(); }
     void undo() override { m_adds ? remove() : insert(); }
@@ -204,13 +253,17 @@ public:
 private:
     void insert()
     {
-        m_doc->model().pages[m_page].bands.insert(m_index, m_band);
+        report::TemplatePage& page = m_doc->model().pages[m_page];
+        page.bands.insert(m_index, m_band);
+        page.otherChildren = m_keptWith;
         m_doc->setSelectionQuietly(m_page, {}, m_index);
         m_doc->modelChanged();
     }
     void remove()
     {
-        m_doc->model().pages[m_page].bands.removeAt(m_index);
+        report::TemplatePage& page = m_doc->model().pages[m_page];
+        page.bands.removeAt(m_index);
+        page.otherChildren = m_keptWithout;
         m_doc->setSelectionQuietly(m_page, {}, -1);
         m_doc->modelChanged();
     }
@@ -219,6 +272,8 @@ private:
     int m_page, m_index;
     TemplateBand m_band;
     bool m_adds;
+    // What the page keeps between its bands, with and without this band.
+    QList<report::XmlNode> m_keptWith, m_keptWithout;
 };
 
 // What "复制" took: objects with the band they came from. Shared by every
@@ -257,6 +312,49 @@ QString prefixOf(const TemplateObject& object)
     return name.isEmpty() ? QStringLiteral("Object") : name;
 }
 
+// SHA-256 of a file's bytes; empty when it cannot be read.
+QByteArray fileDigest(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QByteArray();
+    return hash.result();
+}
+
+// Every Name the report holds: pages, bands and objects, the data page,
+// dialog pages and their controls, and whatever else carries one.
+QStringList componentNames(const report::ReportTemplate& r)
+{
+    QStringList names;
+    const auto add = [&](const report::Attributes& attributes) {
+        if (attributes.contains(u"Name"))
+            names << attributes.value(u"Name");
+    };
+    const std::function<void(const QList<report::XmlNode>&)> nodes = [&](const QList<report::XmlNode>& list) {
+        for (const report::XmlNode& node : list) {
+            add(node.attributes);
+            nodes(node.children);
+        }
+    };
+    add(r.attributes);
+    nodes(r.nodesBeforePages);
+    nodes(r.nodesAfterPages);
+    for (const report::TemplatePage& page : r.pages) {
+        add(page.attributes);
+        nodes(page.otherChildren);
+        for (const TemplateBand& band : page.bands) {
+            add(band.attributes);
+            nodes(band.otherChildren);
+            for (const TemplateObject& o : band.objects) {
+                add(o.attributes);
+                nodes(o.children);
+            }
+        }
+    }
+    return names;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -284,18 +382,23 @@ report::TemplateLoad::Status DesignDocument::open(const QString& path, QString* 
     case report::TemplateLoad::Status::Ok:
         break;
     }
-    if (load.report.pages.isEmpty())
-        load.report.pages << report::ReportTemplate::makeEmpty().pages.first();
     setReport(load.report, path);
+    m_onDisk = true;
+    m_diskDigest = load.digest;
     return load.status;
 }
 
 void DesignDocument::setReport(const report::ReportTemplate& report, const QString& path)
 {
     m_report = report;
-    if (m_report.pages.isEmpty())
+    m_madePage.reset();
+    if (m_report.pages.isEmpty()) {
         m_report.pages << report::ReportTemplate::makeEmpty().pages.first();
+        m_madePage = m_report.pages.first();
+    }
     m_path = path;
+    m_onDisk = false;
+    m_diskDigest.clear();
     m_page = 0;
     m_selection.clear();
     m_selectedBand = -1;
@@ -316,11 +419,25 @@ QString DesignDocument::templateName() const
 
 bool DesignDocument::save(QString* error)
 {
-    if (!report::SaveTemplateFile(m_report, m_path, error))
+    report::ReportTemplate written = m_report;
+    if (m_madePage && written.pages.size() == 1 && written.pages.first() == *m_madePage)
+        written.pages.clear();
+    if (!report::SaveTemplateFile(written, m_path, error))
         return false;
+    m_onDisk = true;
+    m_diskDigest = fileDigest(m_path);
     m_undo->setClean();
     ++m_run;
     return true;
+}
+
+DesignDocument::DiskState DesignDocument::diskState() const
+{
+    if (!QFileInfo::exists(m_path))
+        return m_onDisk ? DiskState::Deleted : DiskState::Unchanged;
+    if (!m_onDisk)
+        return DiskState::Changed;
+    return fileDigest(m_path) == m_diskDigest ? DiskState::Unchanged : DiskState::Changed;
 }
 
 bool DesignDocument::isModified() const
@@ -695,39 +812,23 @@ bool DesignDocument::setGeometry(const QList<ObjectRef>& refs, int field, double
 
 bool DesignDocument::nameTaken(const QString& name, const ObjectRef& except) const
 {
-    for (int p = 0; p < m_report.pages.size(); ++p) {
-        const report::TemplatePage& pg = m_report.pages.at(p);
-        if (pg.name().compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-        for (int b = 0; b < pg.bands.size(); ++b) {
-            if (pg.bands.at(b).name().compare(name, Qt::CaseInsensitive) == 0)
-                return true;
-            for (int o = 0; o < pg.bands.at(b).objects.size(); ++o) {
-                if (ObjectRef{p, b, o} == except)
-                    continue;
-                if (pg.bands.at(b).objects.at(o).name().compare(name, Qt::CaseInsensitive) == 0)
-                    return true;
-            }
-        }
-    }
-    return false;
+    const TemplateObject* own = object(except);
+    const qsizetype mine = own && own->name().compare(name, Qt::CaseInsensitive) == 0 ? 1 : 0;
+    const QStringList names = componentNames(m_report);
+    const qsizetype uses = std::count_if(names.cbegin(), names.cend(), [&](const QString& n) {
+        return n.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    return uses > mine;
 }
 
 QString DesignDocument::uniqueName(const QString& prefix) const
 {
     static const QRegularExpression numbered(QStringLiteral("^(.*?)(\\d+)$"));
     int highest = 0;
-    const auto count = [&](const QString& name) {
+    for (const QString& name : componentNames(m_report)) {
         const QRegularExpressionMatch m = numbered.match(name);
         if (m.hasMatch() && m.captured(1).compare(prefix, Qt::CaseInsensitive) == 0)
             highest = std::max(highest, m.captured(2).toInt());
-    };
-    for (const report::TemplatePage& pg : m_report.pages) {
-        for (const TemplateBand& band : pg.bands) {
-            count(band.name());
-            for (const TemplateObject& o : band.objects)
-                count(o.name());
-        }
     }
     QString name;
     do

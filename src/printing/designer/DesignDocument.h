@@ -20,6 +20,7 @@
 #include <QRectF>
 
 #include <functional>
+#include <optional>
 
 class QUndoStack;
 
@@ -56,15 +57,28 @@ public:
 
     // Reads the file. A missing file gives the empty report, which saving
     // writes under that path; a broken one leaves the document as it was
-    // and puts the engine's message into `error`.
+    // and puts the engine's message into `error`. A file without a report
+    // page is designed on an empty one, which is saved only once it holds
+    // something.
     report::TemplateLoad::Status open(const QString& path, QString* error = nullptr);
+    // A report that was not read from `path`: saving it there makes a new file.
     void setReport(const report::ReportTemplate& report, const QString& path);
     const report::ReportTemplate& report() const { return m_report; }
     QString filePath() const { return m_path; }
     QString templateName() const; // the file name without ".fr3"
-    // Writes the file atomically; the undo stack is clean afterwards.
+    // Writes the file atomically; the undo stack is clean afterwards. It
+    // does not look at what became of the file meanwhile: see diskState().
     bool save(QString* error = nullptr);
     bool isModified() const;
+
+    enum class DiskState
+    {
+        Unchanged, // as this document last read or wrote it (or still missing, for a new one)
+        Changed,   // written by someone else since, or made anew
+        Deleted,
+    };
+    // What became of the file since it was opened or last saved here.
+    DiskState diskState() const;
     QUndoStack* undoStack() const { return m_undo; }
 
     // ---- the page on view
@@ -182,6 +196,11 @@ private:
 
     report::ReportTemplate m_report;
     QString m_path;
+    // The file as last read or written here: whether there was one, and its digest.
+    bool m_onDisk = false;
+    QByteArray m_diskDigest;
+    // Set when the file had no report page and the one on view was made for designing.
+    std::optional<report::TemplatePage> m_madePage;
     QUndoStack* m_undo = nullptr;
     int m_page = 0;
     report::DesignLayout m_layout;

@@ -90,6 +90,9 @@ public:
     // Chinese name of a band's kind.
     static QString BandKindText(const report::TemplateBand& band);
 
+    // Gives up what was typed into a field: every field shows the model again.
+    void cancelEdit() { refresh(); }
+
 signals:
     // "编辑…": the editor of the selected object.
     void editRequested();

@@ -114,7 +114,8 @@ bool Attributes::boolean(QStringView name, bool fallback) const
 
 bool XmlNode::operator==(const XmlNode& o) const
 {
-    return name == o.name && attributes == o.attributes && children == o.children && text == o.text;
+    return kind == o.kind && name == o.name && attributes == o.attributes && children == o.children &&
+           text == o.text && after == o.after;
 }
 
 bool TemplateObject::operator==(const TemplateObject& o) const
@@ -124,7 +125,8 @@ bool TemplateObject::operator==(const TemplateObject& o) const
 
 bool TemplateBand::operator==(const TemplateBand& o) const
 {
-    return className == o.className && attributes == o.attributes && objects == o.objects;
+    return className == o.className && attributes == o.attributes && objects == o.objects &&
+           otherChildren == o.otherChildren;
 }
 
 bool TemplatePage::operator==(const TemplatePage& o) const
@@ -136,7 +138,7 @@ bool TemplatePage::operator==(const TemplatePage& o) const
 bool ReportTemplate::operator==(const ReportTemplate& o) const
 {
     return attributes == o.attributes && nodesBeforePages == o.nodesBeforePages && pages == o.pages &&
-           nodesAfterPages == o.nodesAfterPages;
+           nodesAfterPages == o.nodesAfterPages && outsideRoot == o.outsideRoot;
 }
 
 // ---------------------------------------------------------------------------

@@ -70,14 +70,30 @@ private:
     QList<Attribute> m_items;
 };
 
-// Any element, kept as it was read.
+// Any element, comment or run of text, kept as it was read.
 struct XmlNode
 {
+    enum class Kind
+    {
+        Element,
+        Comment,
+        Text,
+    };
     QString name;
     Attributes attributes;
+    // In file order, with the comments and the text between child elements.
     QList<XmlNode> children;
+    // An element's text when it holds text alone (else its text is in
+    // `children`); the text of a comment or a text node.
     QString text;
+    Kind kind = Kind::Element;
+    // For what is kept beside the parts the engine reads itself (pages of the
+    // report, bands of a page, objects of a band): how many of those come
+    // before it in the file; -1 puts it after all of them.
+    int after = -1;
     bool operator==(const XmlNode& other) const;
+
+    bool isElement() const { return kind == Kind::Element; }
 };
 
 // A Delphi colour number: BGR, or a negative system colour, or a name
@@ -122,7 +138,7 @@ struct TemplateObject
 {
     QString className; // "TfrxMemoView" …
     Attributes attributes;
-    QList<XmlNode> children; // nested elements, kept as read
+    QList<XmlNode> children; // nested elements, comments and text, kept as read
     bool operator==(const TemplateObject& other) const;
 
     ObjectKind kind() const;
@@ -161,6 +177,7 @@ struct TemplateBand
     QString className; // "TfrxMasterData" …
     Attributes attributes;
     QList<TemplateObject> objects;
+    QList<XmlNode> otherChildren; // comments and text between the objects, placed by `after`
     bool operator==(const TemplateBand& other) const;
 
     BandKind kind() const;
@@ -192,7 +209,7 @@ struct TemplatePage
     QString className = QStringLiteral("TfrxReportPage");
     Attributes attributes;
     QList<TemplateBand> bands;
-    QList<XmlNode> otherChildren; // anything on the page that is not a band
+    QList<XmlNode> otherChildren; // anything on the page that is not a band, placed by `after`
     bool operator==(const TemplatePage& other) const;
 
     QString name() const { return attributes.value(u"Name"); }
@@ -223,7 +240,8 @@ struct ReportTemplate
     Attributes attributes;           // of TfrxReport, the script (ScriptText.Text) among them
     QList<XmlNode> nodesBeforePages; // datasets list, variables, data page …
     QList<TemplatePage> pages;       // report pages, in order
-    QList<XmlNode> nodesAfterPages;  // dialog pages and the like
+    QList<XmlNode> nodesAfterPages;  // dialog pages and the like, placed among the pages by `after`
+    QList<XmlNode> outsideRoot;      // comments before (`after` 0) and after (1) the root element
     bool operator==(const ReportTemplate& other) const;
 
     QString script() const { return attributes.value(u"ScriptText.Text"); }

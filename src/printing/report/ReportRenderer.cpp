@@ -1,6 +1,5 @@
 #include "printing/report/ReportRenderer.h"
 
-#include <QBuffer>
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QHash>
@@ -587,57 +586,6 @@ MappedFont MapFont(const QString& templateFamily)
     }
     cache.insert(templateFamily, mapped);
     return mapped;
-}
-
-QImage DecodePictureData(const QByteArray& data)
-{
-    if (data.isEmpty())
-        return QImage();
-    QByteArray rest = data;
-    // A Pascal short string with the picture's class name comes first.
-    const int nameLength = quint8(data.at(0));
-    if (nameLength > 0 && nameLength < 64 && data.size() > nameLength + 1 && data.at(1) == 'T')
-        rest = data.mid(1 + nameLength);
-    QImage image;
-    // Some classes write their size before the data.
-    if (rest.size() > 4) {
-        const quint32 size = quint8(rest.at(0)) | (quint32(quint8(rest.at(1))) << 8) |
-                             (quint32(quint8(rest.at(2))) << 16) | (quint32(quint8(rest.at(3))) << 24);
-        if (size > 0 && size <= quint32(rest.size() - 4) && image.loadFromData(rest.mid(4, qsizetype(size))))
-            return image;
-    }
-    if (image.loadFromData(rest) || image.loadFromData(data))
-        return image;
-    return QImage();
-}
-
-QByteArray EncodePictureData(const QImage& image, int maxSide)
-{
-    if (image.isNull())
-        return QByteArray();
-    QImage source = image;
-    if (maxSide > 0 && (source.width() > maxSide || source.height() > maxSide))
-        source = source.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QImage flat(source.size(), QImage::Format_RGB888);
-    flat.fill(Qt::white);
-    {
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, source);
-    }
-    QByteArray bitmap;
-    QBuffer buffer(&bitmap);
-    buffer.open(QIODevice::WriteOnly);
-    if (!flat.save(&buffer, "BMP"))
-        return QByteArray();
-    const QByteArray className("TBitmap");
-    QByteArray data;
-    data.append(char(className.size()));
-    data.append(className);
-    const quint32 size = quint32(bitmap.size());
-    for (int shift = 0; shift < 32; shift += 8)
-        data.append(char((size >> shift) & 0xFF));
-    data.append(bitmap);
-    return data;
 }
 
 FontSpec BandFont(const TemplatePage& page, const TemplateBand& band)

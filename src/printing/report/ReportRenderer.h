@@ -6,6 +6,7 @@
 // so what a designer shows is what prints.
 
 #include "printing/report/ReportModel.h"
+#include "printing/report/ReportPicture.h"
 
 #include <QColor>
 #include <QImage>
@@ -101,12 +102,6 @@ ObjectStyle CompileStyle(const TemplateObject& object, const FontSpec& inherited
                          QStringList* warnings = nullptr);
 // The font a band's objects inherit.
 FontSpec BandFont(const TemplatePage& page, const TemplateBand& band);
-// A picture as Picture.PropData holds it (class name, then the data).
-QImage DecodePictureData(const QByteArray& data);
-// The other way: a bitmap (the one picture class every reader of the format
-// knows) with its size before it, transparency laid on white. Pictures
-// larger than `maxSide` pixels on a side are scaled down first.
-QByteArray EncodePictureData(const QImage& image, int maxSide = 1200);
 
 // Draws one item: `rectMm` on the page (a line runs from its top-left by its
 // signed width and height), `text` already evaluated.

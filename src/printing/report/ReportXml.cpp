@@ -1,6 +1,7 @@
 #include "printing/report/ReportXml.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +12,13 @@
 #include <QXmlStreamWriter>
 
 #include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <limits>
 #include <optional>
 
 namespace report {
@@ -92,20 +99,68 @@ Attributes readAttributes(const QXmlStreamReader& xml)
     return attributes;
 }
 
+// Real templates nest a few levels (report, page, band, object, the
+// object's own parts); a hostile file can nest without end, and every walk
+// of the tree (this reader, the writer, copies) goes down it.
+constexpr int MaxDepth = 200;
+
+bool isXmlSpace(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; });
+}
+
+// Reads the content of the element the reader stands on (at `depth`), up to
+// and including its end. `element` reads each child element, the reader on
+// its start; comments and text runs go to `other`. Runs of white space
+// alone are the file's layout and not kept.
+template <typename OnElement, typename OnOther>
+void readContent(QXmlStreamReader& xml, int depth, OnElement element, OnOther other)
+{
+    QString text;
+    const auto flush = [&] {
+        if (!isXmlSpace(text))
+            other(XmlNode{{}, {}, {}, text, XmlNode::Kind::Text});
+        text.clear();
+    };
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            flush();
+            if (depth >= MaxDepth) {
+                xml.raiseError(QStringLiteral("元素嵌套超过 %1 层，不是正常的报表模板").arg(MaxDepth));
+                return;
+            }
+            element(depth + 1);
+            break;
+        case QXmlStreamReader::Characters:
+            text += xml.text();
+            break;
+        case QXmlStreamReader::Comment:
+            flush();
+            other(XmlNode{{}, {}, {}, xml.text().toString(), XmlNode::Kind::Comment});
+            break;
+        case QXmlStreamReader::EndElement:
+            flush();
+            return;
+        default:
+            break;
+        }
+    }
+}
+
 // Reads the element the reader stands on, up to and including its end.
-XmlNode readNode(QXmlStreamReader& xml)
+XmlNode readNode(QXmlStreamReader& xml, int depth)
 {
     XmlNode node;
     node.name = xml.name().toString();
     node.attributes = readAttributes(xml);
-    while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement)
-            node.children.append(readNode(xml));
-        else if (token == QXmlStreamReader::Characters && !xml.isWhitespace())
-            node.text += xml.text();
-        else if (token == QXmlStreamReader::EndElement)
-            break;
+    readContent(
+        xml, depth, [&](int d) { node.children.append(readNode(xml, d)); },
+        [&](XmlNode&& other) { node.children.append(std::move(other)); });
+    if (node.children.size() == 1 && node.children.first().kind == XmlNode::Kind::Text) {
+        node.text = node.children.first().text;
+        node.children.clear();
     }
     return node;
 }
@@ -116,41 +171,66 @@ TemplateObject toObject(XmlNode&& node)
     object.className = std::move(node.name);
     object.attributes = std::move(node.attributes);
     object.children = std::move(node.children);
+    if (!node.text.isEmpty())
+        object.children.append(XmlNode{{}, {}, {}, std::move(node.text), XmlNode::Kind::Text});
     return object;
 }
 
-TemplateBand readBand(QXmlStreamReader& xml)
+TemplateBand readBand(QXmlStreamReader& xml, int depth)
 {
     TemplateBand band;
     band.className = xml.name().toString();
     band.attributes = readAttributes(xml);
-    while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement)
-            band.objects.append(toObject(readNode(xml)));
-        else if (token == QXmlStreamReader::EndElement)
-            break;
-    }
+    readContent(
+        xml, depth, [&](int d) { band.objects.append(toObject(readNode(xml, d))); },
+        [&](XmlNode&& other) {
+            other.after = int(band.objects.size());
+            band.otherChildren.append(std::move(other));
+        });
     return band;
 }
 
-TemplatePage readPage(QXmlStreamReader& xml)
+TemplatePage readPage(QXmlStreamReader& xml, int depth)
 {
     TemplatePage page;
     page.className = xml.name().toString();
     page.attributes = readAttributes(xml);
-    while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
+    const auto keep = [&](XmlNode&& other) {
+        other.after = int(page.bands.size());
+        page.otherChildren.append(std::move(other));
+    };
+    readContent(
+        xml, depth,
+        [&](int d) {
             if (BandClasses.contains(xml.name()))
-                page.bands.append(readBand(xml));
+                page.bands.append(readBand(xml, d));
             else
-                page.otherChildren.append(readNode(xml));
-        } else if (token == QXmlStreamReader::EndElement) {
-            break;
-        }
-    }
+                keep(readNode(xml, d));
+        },
+        keep);
     return page;
+}
+
+void readReport(QXmlStreamReader& xml, ReportTemplate& report)
+{
+    report.attributes = readAttributes(xml);
+    const auto keep = [&](XmlNode&& other) {
+        if (report.pages.isEmpty()) {
+            report.nodesBeforePages.append(std::move(other));
+        } else {
+            other.after = int(report.pages.size());
+            report.nodesAfterPages.append(std::move(other));
+        }
+    };
+    readContent(
+        xml, 1,
+        [&](int d) {
+            if (PageClasses.contains(xml.name()))
+                report.pages.append(readPage(xml, d));
+            else
+                keep(readNode(xml, d));
+        },
+        keep);
 }
 
 QString readerProblem(const QXmlStreamReader& xml)
@@ -220,12 +300,70 @@ void writeAttributes(QXmlStreamWriter& w, const Attributes& attributes)
 
 void writeNode(QXmlStreamWriter& w, const XmlNode& node)
 {
+    switch (node.kind) {
+    case XmlNode::Kind::Comment:
+        w.writeComment(cleanForXml(node.text));
+        return;
+    case XmlNode::Kind::Text:
+        w.writeCharacters(cleanForXml(node.text));
+        return;
+    case XmlNode::Kind::Element:
+        break;
+    }
     w.writeStartElement(node.name);
     writeAttributes(w, node.attributes);
     for (const XmlNode& child : node.children)
         writeNode(w, child);
     if (!node.text.isEmpty())
         w.writeCharacters(cleanForXml(node.text));
+    w.writeEndElement();
+}
+
+// Writes `count` parts through `writePart`, with each kept node where it
+// stood among them.
+void writeAmong(QXmlStreamWriter& w, qsizetype count, const QList<XmlNode>& kept,
+                const std::function<void(qsizetype)>& writePart)
+{
+    const auto place = [](const XmlNode* node) {
+        return node->after < 0 ? std::numeric_limits<qsizetype>::max() : qsizetype(node->after);
+    };
+    QList<const XmlNode*> order;
+    order.reserve(kept.size());
+    for (const XmlNode& node : kept)
+        order.append(&node);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](const XmlNode* a, const XmlNode* b) { return place(a) < place(b); });
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        for (; next < order.size() && place(order.at(next)) <= i; ++next)
+            writeNode(w, *order.at(next));
+        writePart(i);
+    }
+    for (; next < order.size(); ++next)
+        writeNode(w, *order.at(next));
+}
+
+void writeBand(QXmlStreamWriter& w, const TemplateBand& band)
+{
+    w.writeStartElement(band.className);
+    writeAttributes(w, band.attributes);
+    writeAmong(w, band.objects.size(), band.otherChildren, [&](qsizetype i) {
+        const TemplateObject& object = band.objects.at(i);
+        w.writeStartElement(object.className);
+        writeAttributes(w, object.attributes);
+        for (const XmlNode& child : object.children)
+            writeNode(w, child);
+        w.writeEndElement();
+    });
+    w.writeEndElement();
+}
+
+void writePage(QXmlStreamWriter& w, const TemplatePage& page)
+{
+    w.writeStartElement(page.className);
+    writeAttributes(w, page.attributes);
+    writeAmong(w, page.bands.size(), page.otherChildren,
+               [&](qsizetype i) { writeBand(w, page.bands.at(i)); });
     w.writeEndElement();
 }
 
@@ -288,6 +426,11 @@ TemplateLoad ParseTemplate(const QByteArray& bytes, const QString& path)
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::Invalid)
             break;
+        if (token == QXmlStreamReader::Comment) {
+            load.report.outsideRoot.append(
+                XmlNode{{}, {}, {}, xml.text().toString(), XmlNode::Kind::Comment, sawRoot ? 1 : 0});
+            continue;
+        }
         if (token != QXmlStreamReader::StartElement)
             continue;
         if (sawRoot) {
@@ -298,23 +441,7 @@ TemplateLoad ParseTemplate(const QByteArray& bytes, const QString& path)
         if (xml.name() != QLatin1String("TfrxReport"))
             return broken(int(xml.lineNumber()),
                           QStringLiteral("根元素是 <%1>，不是 <TfrxReport>，这不是报表模板").arg(xml.name()));
-        load.report.attributes = readAttributes(xml);
-        bool pageSeen = false;
-        while (!xml.atEnd()) {
-            const QXmlStreamReader::TokenType inner = xml.readNext();
-            if (inner == QXmlStreamReader::StartElement) {
-                if (PageClasses.contains(xml.name())) {
-                    load.report.pages.append(readPage(xml));
-                    pageSeen = true;
-                } else if (pageSeen) {
-                    load.report.nodesAfterPages.append(readNode(xml));
-                } else {
-                    load.report.nodesBeforePages.append(readNode(xml));
-                }
-            } else if (inner == QXmlStreamReader::EndElement) {
-                break;
-            }
-        }
+        readReport(xml, load.report);
     }
     if (xml.hasError())
         return broken(int(xml.lineNumber()), readerProblem(xml));
@@ -340,7 +467,24 @@ TemplateLoad LoadTemplateFile(const QString& path)
                 .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), file.errorString());
         return load;
     }
-    return ParseTemplate(file.readAll(), path);
+    const auto tooLarge = [&](qint64 size) {
+        TemplateLoad load;
+        load.status = TemplateLoad::Status::Broken;
+        load.error = QStringLiteral("模板文件“%1”太大（%2 MB），超过 %3 MB 的上限，不是正常的收据模板")
+                         .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()))
+                         .arg(double(size) / (1024 * 1024), 0, 'f', 1)
+                         .arg(MaxTemplateFileBytes / (1024 * 1024));
+        return load;
+    };
+    if (file.size() > MaxTemplateFileBytes)
+        return tooLarge(file.size());
+    // The file may have grown since its size was asked.
+    const QByteArray bytes = file.read(MaxTemplateFileBytes + 1);
+    if (bytes.size() > MaxTemplateFileBytes)
+        return tooLarge(bytes.size());
+    TemplateLoad load = ParseTemplate(bytes, path);
+    load.digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    return load;
 }
 
 QByteArray WriteTemplate(const ReportTemplate& report)
@@ -352,32 +496,21 @@ QByteArray WriteTemplate(const ReportTemplate& report)
     w.setAutoFormatting(true);
     w.setAutoFormattingIndent(2);
     w.writeStartDocument(QStringLiteral("1.0"));
+    const auto outside = [&](int after) {
+        for (const XmlNode& node : report.outsideRoot) {
+            if ((node.after == 0) == (after == 0))
+                writeNode(w, node);
+        }
+    };
+    outside(0);
     w.writeStartElement(QStringLiteral("TfrxReport"));
     writeAttributes(w, report.attributes);
     for (const XmlNode& node : report.nodesBeforePages)
         writeNode(w, node);
-    for (const TemplatePage& page : report.pages) {
-        w.writeStartElement(page.className);
-        writeAttributes(w, page.attributes);
-        for (const TemplateBand& band : page.bands) {
-            w.writeStartElement(band.className);
-            writeAttributes(w, band.attributes);
-            for (const TemplateObject& object : band.objects) {
-                w.writeStartElement(object.className);
-                writeAttributes(w, object.attributes);
-                for (const XmlNode& child : object.children)
-                    writeNode(w, child);
-                w.writeEndElement();
-            }
-            w.writeEndElement();
-        }
-        for (const XmlNode& node : page.otherChildren)
-            writeNode(w, node);
-        w.writeEndElement();
-    }
-    for (const XmlNode& node : report.nodesAfterPages)
-        writeNode(w, node);
+    writeAmong(w, report.pages.size(), report.nodesAfterPages,
+               [&](qsizetype i) { writePage(w, report.pages.at(i)); });
     w.writeEndElement();
+    outside(1);
     w.writeEndDocument();
     return bytes;
 }
@@ -385,18 +518,37 @@ QByteArray WriteTemplate(const ReportTemplate& report)
 bool SaveTemplateFile(const ReportTemplate& report, const QString& path, QString* error)
 {
     const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    const auto fail = [&](const QString& text) {
         if (error)
-            *error = QStringLiteral("无法写入模板文件“%1”：%2").arg(shown, file.errorString());
+            *error = text;
         return false;
-    }
+    };
+    // A template made read-only stays as it is, also for a user (root, say)
+    // whom the system would let replace it. A replaced one keeps its mode;
+    // a new one is the owner's alone.
+    const QByteArray native = QFile::encodeName(path);
+    struct stat existing = {};
+    const bool exists = ::stat(native.constData(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode))
+        return fail(QStringLiteral("“%1”不是模板文件，没有保存。").arg(shown));
+    if (exists &&
+        ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(native.constData(), W_OK) != 0))
+        return fail(
+            QStringLiteral("模板文件“%1”是只读文件，没有保存。要修改它，请先取消它的只读属性。").arg(shown));
+    const mode_t mode = exists ? (existing.st_mode & 0777) : (S_IRUSR | S_IWUSR);
+
     const QByteArray bytes = WriteTemplate(report);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("无法写入模板文件“%1”：%2").arg(shown, file.errorString());
-        return false;
-    }
+    if (bytes.size() > MaxTemplateFileBytes)
+        return fail(QStringLiteral("模板太大（%1 MB），超过 %2 MB 的上限，没有保存。请换用较小的图片。")
+                        .arg(double(bytes.size()) / (1024 * 1024), 0, 'f', 1)
+                        .arg(MaxTemplateFileBytes / (1024 * 1024)));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("无法写入模板文件“%1”：%2").arg(shown, file.errorString()));
+    if (::fchmod(file.handle(), mode) != 0)
+        return fail(QStringLiteral("无法写入模板文件“%1”：%2").arg(shown, qt_error_string(errno)));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return fail(QStringLiteral("无法写入模板文件“%1”：%2").arg(shown, file.errorString()));
     return true;
 }
 

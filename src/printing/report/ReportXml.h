@@ -23,9 +23,17 @@ struct TemplateLoad
     int line = 0;  // where the reader stopped; 0 when it does not apply
     // Some attribute values were not UTF-8 and were read as GB18030 or Windows-1252.
     bool usedFallbackDecoding = false;
+    // SHA-256 of the bytes read; empty when no file was read.
+    QByteArray digest;
 
     bool ok() const { return status == Status::Ok; }
 };
+
+// A receipt template is a few hundred kilobytes, a few megabytes with
+// large pictures; a larger file is refused before it is read. At this size
+// a file of nothing but objects still prints in a few seconds and a few
+// hundred megabytes.
+inline constexpr qint64 MaxTemplateFileBytes = 16 * 1024 * 1024;
 
 TemplateLoad LoadTemplateFile(const QString& path);
 // The same from bytes; `path` only names the file in messages.
