@@ -18,6 +18,7 @@
 #include "printing/ufrmPreview.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QPainter>
@@ -284,6 +285,43 @@ private slots:
         QVERIFY(near(doc.page().bands.at(remark.band).heightMm(), height + 3));
     }
 
+    // Shrinking a text to fit is a property of the panel: shown, changed as
+    // one step, kept by the file.
+    void shrinkToFitProperty()
+    {
+        TempStore store;
+        const QString path = ReceiptPrintJob::TemplatePath(QStringLiteral("测试模板"));
+        QVERIFY(QFile::copy(deliveredTemplate(ThirdSheet), path));
+        DesignDocument doc;
+        QCOMPARE(doc.open(path), TemplateLoad::Status::Ok);
+        TfrmDesigner w(&doc);
+        showActive(w);
+        const ObjectRef total = doc.report().findObject(u"mmTotalMoney");
+        const ObjectRef label = doc.report().findObject(u"Memo3"); // "交款单位："
+        QVERIFY(total.isValid() && label.isValid());
+        QVERIFY(!doc.object(label)->attributes.contains(report::ShrinkToFitAttribute));
+
+        doc.setSelection({total});
+        QVERIFY(w.properties->chkShrinkToFit->isVisible());
+        QVERIFY(w.properties->chkShrinkToFit->isChecked());
+        doc.setSelection({label});
+        QVERIFY(!w.properties->chkShrinkToFit->isChecked());
+        const int steps = doc.undoStack()->count();
+        w.properties->chkShrinkToFit->click();
+        QCOMPARE(doc.undoStack()->count(), steps + 1);
+        QCOMPARE(doc.object(label)->attributes.value(report::ShrinkToFitAttribute), QStringLiteral("True"));
+        doc.setSelection({total});
+        w.properties->chkShrinkToFit->click();
+        QVERIFY(!doc.object(total)->attributes.contains(report::ShrinkToFitAttribute));
+
+        QString error;
+        QVERIFY2(doc.save(&error), qPrintable(error));
+        const TemplateLoad saved = report::LoadTemplateFile(path);
+        QVERIFY(saved.ok());
+        QVERIFY(report::CompileStyle(*saved.report.object(label), {}).shrinkToFit);
+        QVERIFY(!report::CompileStyle(*saved.report.object(total), {}).shrinkToFit);
+    }
+
     // Copies get names of their own and land beside their originals;
     // delete and its undo give back the very same report; alignment
     // follows the first selected object across bands.
@@ -300,8 +338,15 @@ private slots:
         QCOMPARE(doc.selection().size(), 2);
         const QStringList names = allNames(doc.report());
         QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
-        QCOMPARE(doc.object(doc.selection().at(0))->name(), QStringLiteral("Memo53"));
-        QCOMPARE(doc.object(doc.selection().at(1))->name(), QStringLiteral("Memo54"));
+        // After the highest number the template already has.
+        int highest = 0;
+        for (const QString& name : allNames(original)) {
+            if (name.startsWith(QLatin1String("Memo")))
+                highest = std::max(highest, name.mid(4).toInt());
+        }
+        QVERIFY(highest > 0);
+        QCOMPARE(doc.object(doc.selection().at(0))->name(), QStringLiteral("Memo%1").arg(highest + 1));
+        QCOMPARE(doc.object(doc.selection().at(1))->name(), QStringLiteral("Memo%1").arg(highest + 2));
         QCOMPARE(doc.report().findObject(u"mmLian"), lian); // the job still finds the original
         // Both land in the band of the first selected object, in their order.
         QCOMPARE(doc.selection().at(0).band, lian.band);

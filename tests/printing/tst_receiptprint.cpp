@@ -618,7 +618,9 @@ private slots:
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("largest.pdf"));
         QVERIFY(DocumentOutput::WritePdf(*built.document, pdf));
-        const QString printed = squeezed(pdfPages(pdf).join(QString()));
+        // In the order of drawing, the lines of a wrapped text follow each other.
+        const QString printed = squeezed(
+            PrintTest::run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")}));
 
         const double total = (negative ? -1 : 1) * LargestAmount.toDouble();
         QStringList expected{number, LongPayUnit, GlobalHelper::MoneyToCapitals(total),

@@ -12,6 +12,20 @@ namespace {
 
 constexpr double Epsilon = 1e-6;
 
+// One text of one object in a frame of one size: lines repeat their
+// figures, and every part repeats the whole receipt.
+struct FitKey
+{
+    int style = -1;
+    qint64 width = 0, height = 0; // ten-thousandths of a millimetre
+    QString text;
+    bool operator==(const FitKey&) const = default;
+};
+size_t qHash(const FitKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.style, key.width, key.height, key.text);
+}
+
 class Preparer
 {
 public:
@@ -74,6 +88,7 @@ private:
         double heightMm = 0;
     };
     Filled fill(int band) const;
+    TextFit fit(int style, const QSizeF& frame, const QString& text) const;
     double heightOf(int band) const;
     double roomOfAPage() const;
     int boundedRowsPerPage(const Band& master, int rows);
@@ -111,6 +126,7 @@ private:
     bool m_bodyPlaced = false;
     bool m_usesTotalPages = false;
     qsizetype m_placed = 0; // bands and items of the whole document
+    mutable QHash<FitKey, TextFit> m_fits;
     QList<std::pair<int, int>> m_footerSpots; // (document page, footer band) of this part
 };
 
@@ -337,11 +353,20 @@ Preparer::Filled Preparer::fill(int index) const
             const Object& o = band.objects.at(i);
             if (o.kind != ItemKind::Text || o.stretch == StretchMode::None || filled.texts.at(i).isEmpty())
                 continue;
-            const TextFit fit = FitText(m_doc.styles.at(o.style), o.rectMm.size(), filled.texts.at(i));
-            filled.heightMm = std::max(filled.heightMm, o.rectMm.top() + fit.heightMm);
+            filled.heightMm =
+                std::max(filled.heightMm, o.rectMm.top() + fit(o.style, o.rectMm.size(), filled.texts.at(i)).heightMm);
         }
     }
     return filled;
+}
+
+TextFit Preparer::fit(int style, const QSizeF& frame, const QString& text) const
+{
+    const FitKey key{style, qRound64(frame.width() * 1e4), qRound64(frame.height() * 1e4), text};
+    auto found = m_fits.constFind(key);
+    if (found == m_fits.constEnd())
+        found = m_fits.insert(key, FitText(m_doc.styles.at(style), frame, text));
+    return *found;
 }
 
 double Preparer::heightOf(int index) const
@@ -382,10 +407,10 @@ void Preparer::place(int index, BandRole role, int row)
             item.rectMm.setBottom(m_y + filled.heightMm);
         if (!item.text.isEmpty()) {
             if (band.stretched && o.stretch == StretchMode::ActualHeight) {
-                const double needed = FitText(style, item.rectMm.size(), item.text).heightMm;
+                const double needed = fit(o.style, item.rectMm.size(), item.text).heightMm;
                 item.rectMm.setHeight(std::max(item.rectMm.height(), needed));
             }
-            if (style.clipped && FitText(style, item.rectMm.size(), item.text).cut) {
+            if (style.clipped && fit(o.style, item.rectMm.size(), item.text).cut) {
                 const QString shown = item.text.size() > 24 ? item.text.left(23) + u'…' : item.text;
                 m_doc.addWarning(
                     QStringLiteral("文本超出：对象 %1 放不下“%2”，超出的部分没有打印").arg(style.name, shown));

@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
-#include <QRegularExpression>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -83,25 +82,45 @@ void drawFrame(QPainter& p, const ObjectStyle& s, const QRectF& r)
 // So lines break alike on every device, and a PDF's text layer can name
 // every glyph (shaped alternates of digits would lose theirs).
 
+struct Glyph
+{
+    quint32 index = 0;
+    double advance = 0;
+    char32_t ucs = 0;
+    int font = 0;
+    bool wide = false;
+    bool space = false;
+};
+
 // The fonts of one style at one size: the mapped family first, then families
-// that cover what it lacks.
+// that cover what it lacks; with the glyph of each character met so far.
 struct FontSet
 {
     QList<QRawFont> fonts;
+    mutable QHash<char32_t, Glyph> glyphs;
 };
+
+struct FontSetKey
+{
+    QString family, fallback;
+    qint64 size = 0; // hundredths of a pixel
+    bool bold = false;
+    bool operator==(const FontSetKey&) const = default;
+};
+size_t qHash(const FontSetKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.family, key.fallback, key.size, key.bold);
+}
 
 const FontSet& fontSet(const MappedFont& mapped, double pixelSize, bool bold)
 {
-    // Kept for the life of the program: raw fonts must not outlive the font database.
-    static auto* cache = new QHash<QString, FontSet>();
-    const QString key = QStringLiteral("%1|%2|%3|%4")
-                            .arg(mapped.family, mapped.fallback)
-                            .arg(pixelSize, 0, 'f', 2)
-                            .arg(bold ? 1 : 0);
-    auto found = cache->constFind(key);
-    if (found != cache->constEnd())
+    // Kept for the life of the program (raw fonts must not outlive the font
+    // database), each in its own place: a caller keeps the reference.
+    static auto* cache = new QHash<FontSetKey, const FontSet*>();
+    const FontSetKey key{mapped.family, mapped.fallback, qRound64(pixelSize * 100), bold};
+    if (const FontSet* found = cache->value(key))
         return *found;
-    FontSet set;
+    auto* set = new FontSet;
     QStringList families{mapped.family, mapped.fallback, SerifCjk, SansCjk, QStringLiteral("DejaVu Sans")};
     families.removeAll(QString());
     families.removeDuplicates();
@@ -115,20 +134,11 @@ const FontSet& fontSet(const MappedFont& mapped, double pixelSize, bool bold)
         if (!raw.isValid())
             continue;
         raw.setPixelSize(pixelSize);
-        set.fonts << raw;
+        set->fonts << raw;
     }
-    return *cache->insert(key, set);
+    cache->insert(key, set);
+    return *set;
 }
-
-struct Glyph
-{
-    quint32 index = 0;
-    double advance = 0;
-    char32_t ucs = 0;
-    int font = 0;
-    bool wide = false;
-    bool space = false;
-};
 
 QList<Glyph> shapeText(QStringView text, const FontSet& set)
 {
@@ -144,6 +154,13 @@ QList<Glyph> shapeText(QStringView text, const FontSet& set)
         g.ucs = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
         if (g.ucs == u'\t')
             g.ucs = u' ';
+        const auto known = set.glyphs.constFind(g.ucs);
+        if (known != set.glyphs.constEnd()) {
+            if (known->index || known->space)
+                glyphs << *known;
+            i += units;
+            continue;
+        }
         g.space = g.ucs == u' ' || g.ucs == 0x3000;
         g.wide = isWide(g.ucs);
         const QChar* chars = text.data() + i;
@@ -167,6 +184,7 @@ QList<Glyph> shapeText(QStringView text, const FontSet& set)
                 g.advance = advance.x();
             glyphs << g;
         }
+        set.glyphs.insert(g.ucs, g);
         i += units;
     }
     return glyphs;
@@ -255,12 +273,21 @@ void breakParagraphs(LaidText& laid, double maxWidth, bool wrap)
     }
 }
 
-LaidText shapeParagraphs(const QString& text, const FontSet& set)
+// Paragraphs end at CR LF, LF or CR.
+LaidText shapeParagraphs(QStringView text, const FontSet& set)
 {
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
     LaidText laid;
-    for (const QString& paragraph : text.split(breaks))
-        laid.paragraphs.append(shapeText(paragraph, set));
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        laid.paragraphs.append(shapeText(text.mid(start, i - start), set));
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    laid.paragraphs.append(shapeText(text.mid(start), set));
     return laid;
 }
 
