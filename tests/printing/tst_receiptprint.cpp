@@ -740,7 +740,9 @@ private slots:
     // non-zero status, or a sane document, in bounded time and memory.
     void printCommandHostileTemplates_data()
     {
-        QTest::addColumn<QStringList>("edits"); // "Band.Attribute=value", "-Band.Attribute", "script.PageMaxRow=n"
+        // "Element.Attribute=value" or "-Element.Attribute" (the page, a band or an object by name),
+        // "script.PageMaxRow=n"
+        QTest::addColumn<QStringList>("edits");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("said");
         QTest::addColumn<int>("maxPages");
@@ -757,6 +759,9 @@ private slots:
             << QStringList{QStringLiteral("-MasterData1.DataSet"), QStringLiteral("-MasterData1.DataSetName"),
                            QStringLiteral("MasterData1.RowCount=") + billion}
             << 4 << QStringLiteral("页") << 0;
+        QTest::newRow("a number cut")
+            << QStringList{QStringLiteral("mmReceiptNO.Width=20"), QStringLiteral("-mmReceiptNO.ShrinkToFit")} << 0
+            << QStringLiteral("文本超出：对象 mmReceiptNO") << 1;
         QTest::newRow("paper width 0") << QStringList{QStringLiteral("Page1.PaperWidth=0")} << 4
                                        << QStringLiteral("纸张宽度“0”") << 0;
         QTest::newRow("paper height 0") << QStringList{QStringLiteral("Page1.PaperHeight=0")} << 4
@@ -788,8 +793,10 @@ private slots:
                 continue;
             }
             report::TemplatePage& page = load.report.pages[0];
-            report::Attributes& a =
-                element == page.name() ? page.attributes : page.findBand(element)->attributes;
+            report::TemplateBand* band = page.findBand(element);
+            report::Attributes& a = element == page.name() ? page.attributes
+                                    : band                 ? band->attributes
+                                                           : load.report.object(load.report.findObject(element))->attributes;
             if (removal)
                 QVERIFY(a.remove(attribute));
             else
