@@ -602,6 +602,32 @@ private slots:
         QVERIFY(texts.contains(QStringLiteral("缴款人：")));
         QVERIFY(texts.contains(newest));
     }
+
+    // A template on paper that cannot exist opens, but its preview is the
+    // reason in a box, not an empty or a US Letter page.
+    void previewOfImpossiblePaper()
+    {
+        TempStore store;
+        const QString path = ReceiptPrintJob::TemplatePath(QStringLiteral("测试模板"));
+        {
+            QFile source(deliveredTemplate(ThirdSheet));
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            QByteArray bytes = source.readAll();
+            QVERIFY(bytes.contains("PaperWidth=\"241\""));
+            bytes.replace("PaperWidth=\"241\"", "PaperWidth=\"0\"");
+            QFile target(path);
+            QVERIFY(target.open(QIODevice::WriteOnly));
+            target.write(bytes);
+        }
+        DesignDocument doc;
+        QCOMPARE(doc.open(path), TemplateLoad::Status::Ok);
+        TfrmDesigner w(&doc);
+        w.actPreview->trigger();
+        QVERIFY(Fake().dialogsRun.isEmpty());
+        const QStringList errors = Fake().texts(UiSeam::BoxKind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().contains(QStringLiteral("纸张宽度“0”")), qPrintable(errors.first()));
+    }
 };
 
 KPB_REGISTER_TEST(TstDesigner);
