@@ -90,6 +90,20 @@ QStringList allNames(const report::ReportTemplate& t)
     return names;
 }
 
+// A delivered template written to `path` with one piece of its text replaced.
+bool writeChangedTemplate(const QString& name, const QString& path, const QByteArray& from, const QByteArray& to)
+{
+    QFile source(deliveredTemplate(name));
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = source.readAll();
+    if (!bytes.contains(from))
+        return false;
+    bytes.replace(from, to);
+    QFile target(path);
+    return target.open(QIODevice::WriteOnly) && target.write(bytes) == bytes.size();
+}
+
 void showActive(QWidget& w)
 {
     w.show();
@@ -114,15 +128,8 @@ private slots:
         TempStore store;
         QVERIFY(store.isValid());
         const QString path = ReceiptPrintJob::TemplatePath(QStringLiteral("测试模板"));
-        {
-            QFile source(deliveredTemplate(ThirdSheet));
-            QVERIFY(source.open(QIODevice::ReadOnly));
-            QByteArray bytes = source.readAll();
-            bytes.replace("Name=\"mmReceiptNO\"", "Name=\"mmReceiptNO\" Future.Option=\"7\"");
-            QFile target(path);
-            QVERIFY(target.open(QIODevice::WriteOnly));
-            target.write(bytes);
-        }
+        QVERIFY(writeChangedTemplate(ThirdSheet, path, "Name=\"mmReceiptNO\"",
+                                     "Name=\"mmReceiptNO\" Future.Option=\"7\""));
         DesignDocument doc;
         QCOMPARE(doc.open(path), TemplateLoad::Status::Ok);
         const report::ReportTemplate original = doc.report();
@@ -609,16 +616,7 @@ private slots:
     {
         TempStore store;
         const QString path = ReceiptPrintJob::TemplatePath(QStringLiteral("测试模板"));
-        {
-            QFile source(deliveredTemplate(ThirdSheet));
-            QVERIFY(source.open(QIODevice::ReadOnly));
-            QByteArray bytes = source.readAll();
-            QVERIFY(bytes.contains("PaperWidth=\"241\""));
-            bytes.replace("PaperWidth=\"241\"", "PaperWidth=\"0\"");
-            QFile target(path);
-            QVERIFY(target.open(QIODevice::WriteOnly));
-            target.write(bytes);
-        }
+        QVERIFY(writeChangedTemplate(ThirdSheet, path, "PaperWidth=\"241\"", "PaperWidth=\"0\""));
         DesignDocument doc;
         QCOMPARE(doc.open(path), TemplateLoad::Status::Ok);
         TfrmDesigner w(&doc);
