@@ -162,9 +162,10 @@ ReceiptDocument Build(const QString& receiptNO, const QString& templateFile,
     }
     Prepare(load.report, datasets, settings, result);
     if (result.templateState == ReceiptDocument::TemplateState::Broken)
-        result.templateMessage = QStringLiteral("模板文件“%1”无法打印：%2")
-                                     .arg(QDir::toNativeSeparators(QFileInfo(templateFile).absoluteFilePath()),
-                                          result.document->failure());
+        result.templateMessage =
+            QStringLiteral("模板文件“%1”无法打印：%2")
+                .arg(QDir::toNativeSeparators(QFileInfo(templateFile).absoluteFilePath()),
+                     result.document->failure());
     return result;
 }
 

@@ -91,7 +91,8 @@ QStringList allNames(const report::ReportTemplate& t)
 }
 
 // A delivered template written to `path` with one piece of its text replaced.
-bool writeChangedTemplate(const QString& name, const QString& path, const QByteArray& from, const QByteArray& to)
+bool writeChangedTemplate(const QString& name, const QString& path, const QByteArray& from,
+                          const QByteArray& to)
 {
     QFile source(deliveredTemplate(name));
     if (!source.open(QIODevice::ReadOnly))

@@ -64,9 +64,12 @@ QString storeReceipt(const QString& number, int lines)
 }
 
 // Forty characters, each once, so that a lost one is missed.
-const QString LongProduct = QStringLiteral("青川黑木耳特级干货野生椴木春耳精选礼盒装五百克每箱共计二十盒整批发货甲乙丙丁");
-const QString LongPayUnit = QStringLiteral("四川省广元市青川县乔庄镇供销合作社第一分社农副产品收购门市部经营组东南西北");
-const QString LongRemark = QStringLiteral("春季订货合同第三批次余款含运费与包装费用已由对方单位通过银行转账结清无误子丑寅");
+const QString LongProduct =
+    QStringLiteral("青川黑木耳特级干货野生椴木春耳精选礼盒装五百克每箱共计二十盒整批发货甲乙丙丁");
+const QString LongPayUnit =
+    QStringLiteral("四川省广元市青川县乔庄镇供销合作社第一分社农副产品收购门市部经营组东南西北");
+const QString LongRemark =
+    QStringLiteral("春季订货合同第三批次余款含运费与包装费用已由对方单位通过银行转账结清无误子丑寅");
 const QString LongUnit = QStringLiteral("立方米每小时");
 const QString LargestAmount = QStringLiteral("999999999999.99");
 
@@ -85,8 +88,8 @@ QString storeLargestReceipt(const QString& number, bool negative)
     r.header.payee = QStringLiteral("李收款");
     r.header.remark = LongRemark;
     const QString amount = (negative ? QStringLiteral("-") : QString()) + LargestAmount;
-    r.lines << ReceiptLine{LongProduct, LongUnit, negative ? QStringLiteral("-1") : QStringLiteral("1"),
-                           LargestAmount, amount, LongRemark};
+    r.lines << ReceiptLine{LongProduct,   LongUnit, negative ? QStringLiteral("-1") : QStringLiteral("1"),
+                           LargestAmount, amount,   LongRemark};
     r.header.totalMoney = amount;
     const ReceiptStore::SaveOutcome out = ReceiptStore::SaveNewReceipt(r);
     return out.result == ReceiptStore::SaveResult::Saved ? out.receiptNO : QString();
@@ -611,8 +614,8 @@ private slots:
         TempStore store;
         const QString number = storeLargestReceipt(QStringLiteral("NO20261228999"), negative);
         QCOMPARE(number, QStringLiteral("NO20261228999"));
-        const ReceiptDocument built = ReceiptPrintJob::Build(number, ReceiptPrintJob::TemplatePath(templateName),
-                                                             ReceiptPrintSettings::Read());
+        const ReceiptDocument built = ReceiptPrintJob::Build(
+            number, ReceiptPrintJob::TemplatePath(templateName), ReceiptPrintSettings::Read());
         QCOMPARE(built.templateState, ReceiptDocument::TemplateState::Loaded);
         QVERIFY2(built.document->warnings().isEmpty(), qPrintable(built.document->warnings().join(u'\n')));
         QTemporaryDir dir;
@@ -624,7 +627,8 @@ private slots:
 
         const double total = (negative ? -1 : 1) * LargestAmount.toDouble();
         QStringList expected{number, LongPayUnit, GlobalHelper::MoneyToCapitals(total),
-                             (negative ? QStringLiteral("-") : QString()) + QStringLiteral("999,999,999,999.99")};
+                             (negative ? QStringLiteral("-") : QString()) +
+                                 QStringLiteral("999,999,999,999.99")};
         if (templateName.contains(QStringLiteral("无明细")))
             expected << LongRemark;
         else
@@ -647,7 +651,8 @@ private slots:
     {
         QFETCH(QString, templateName);
         TempStore store;
-        const report::TemplateLoad load = report::LoadTemplateFile(ReceiptPrintJob::TemplatePath(templateName));
+        const report::TemplateLoad load =
+            report::LoadTemplateFile(ReceiptPrintJob::TemplatePath(templateName));
         QVERIFY(load.ok());
         const QString number = storeReceipt(QStringLiteral("F0001"), 50);
         report::DatasetList all;
@@ -747,29 +752,28 @@ private slots:
         QTest::addColumn<QString>("said");
         QTest::addColumn<int>("maxPages");
         const QString billion = QStringLiteral("1000000000");
-        QTest::newRow("rows per page 100000")
-            << QStringList{QStringLiteral("MasterData1.RowsPerPage=100000")} << 0 << QStringLiteral("100000")
-            << 2;
+        QTest::newRow("rows per page 100000") << QStringList{QStringLiteral("MasterData1.RowsPerPage=100000")}
+                                              << 0 << QStringLiteral("100000") << 2;
         QTest::newRow("a billion rows per page")
             << QStringList{QStringLiteral("MasterData1.RowsPerPage=") + billion} << 0 << billion << 2;
-        QTest::newRow("the script's billion")
-            << QStringList{QStringLiteral("-MasterData1.RowsPerPage"), QStringLiteral("script.PageMaxRow=") + billion}
-            << 0 << billion << 2;
+        QTest::newRow("the script's billion") << QStringList{QStringLiteral("-MasterData1.RowsPerPage"),
+                                                             QStringLiteral("script.PageMaxRow=") + billion}
+                                              << 0 << billion << 2;
         QTest::newRow("a billion rows")
             << QStringList{QStringLiteral("-MasterData1.DataSet"), QStringLiteral("-MasterData1.DataSetName"),
                            QStringLiteral("MasterData1.RowCount=") + billion}
             << 4 << QStringLiteral("页") << 0;
         QTest::newRow("a number cut")
-            << QStringList{QStringLiteral("mmReceiptNO.Width=20"), QStringLiteral("-mmReceiptNO.ShrinkToFit")} << 0
-            << QStringLiteral("文本超出：对象 mmReceiptNO") << 1;
-        QTest::newRow("paper width 0") << QStringList{QStringLiteral("Page1.PaperWidth=0")} << 4
-                                       << QStringLiteral("纸张宽度“0”") << 0;
-        QTest::newRow("paper height 0") << QStringList{QStringLiteral("Page1.PaperHeight=0")} << 4
-                                        << QStringLiteral("纸张高度“0”") << 0;
-        QTest::newRow("negative paper width") << QStringList{QStringLiteral("Page1.PaperWidth=-241")} << 4
-                                              << QStringLiteral("“-241”") << 0;
-        QTest::newRow("paper height 1e9") << QStringList{QStringLiteral("Page1.PaperHeight=1e9")} << 4
-                                          << QStringLiteral("“1e9”") << 0;
+            << QStringList{QStringLiteral("mmReceiptNO.Width=20"), QStringLiteral("-mmReceiptNO.ShrinkToFit")}
+            << 0 << QStringLiteral("文本超出：对象 mmReceiptNO") << 1;
+        QTest::newRow("paper width 0")
+            << QStringList{QStringLiteral("Page1.PaperWidth=0")} << 4 << QStringLiteral("纸张宽度“0”") << 0;
+        QTest::newRow("paper height 0")
+            << QStringList{QStringLiteral("Page1.PaperHeight=0")} << 4 << QStringLiteral("纸张高度“0”") << 0;
+        QTest::newRow("negative paper width")
+            << QStringList{QStringLiteral("Page1.PaperWidth=-241")} << 4 << QStringLiteral("“-241”") << 0;
+        QTest::newRow("paper height 1e9")
+            << QStringList{QStringLiteral("Page1.PaperHeight=1e9")} << 4 << QStringLiteral("“1e9”") << 0;
     }
     void printCommandHostileTemplates()
     {
@@ -796,7 +800,7 @@ private slots:
             report::TemplateBand* band = page.findBand(element);
             report::Attributes& a = element == page.name() ? page.attributes
                                     : band                 ? band->attributes
-                                                           : load.report.object(load.report.findObject(element))->attributes;
+                                           : load.report.object(load.report.findObject(element))->attributes;
             if (removal)
                 QVERIFY(a.remove(attribute));
             else

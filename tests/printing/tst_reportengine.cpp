@@ -64,7 +64,8 @@ QByteArray fixture(const QString& master, const QString& script = QString(),
             "    </TfrxFooter>\n"
             "  </TfrxReportPage>\n"
             "</TfrxReport>\n")
-            .arg(script.toHtmlEscaped(), page, px(35), px(7), master, px(25), titleObjects, productAttributes);
+            .arg(script.toHtmlEscaped(), page, px(35), px(7), master, px(25), titleObjects,
+                 productAttributes);
     return text.toUtf8();
 }
 
@@ -579,8 +580,8 @@ private slots:
             << QStringLiteral("Times New Roman") << QStringLiteral("Liberation Serif") << 5.290;
         QTest::newRow("Courier New") << QStringLiteral("Courier New") << QStringLiteral("Liberation Mono")
                                      << 6.0;
-        QTest::newRow("Arial Narrow") << QStringLiteral("arial narrow")
-                                      << QStringLiteral("Liberation Sans Narrow") << 4.463;
+        QTest::newRow("Arial Narrow")
+            << QStringLiteral("arial narrow") << QStringLiteral("Liberation Sans Narrow") << 4.463;
     }
     void latinFontsKeepTheirWidths()
     {
@@ -632,22 +633,22 @@ private slots:
         const QString longText = QStringLiteral("青川县乔庄镇供销合作社第一分社农副产品收购门市部");
         QTest::newRow("fits") << QStringLiteral("Width=\"300\" Height=\"20\" WordWrap=\"False\"")
                               << QStringLiteral("收款") << false;
-        QTest::newRow("too wide") << QStringLiteral("Width=\"60\" Height=\"20\" WordWrap=\"False\"") << longText
-                                  << true;
-        QTest::newRow("too tall") << QStringLiteral("Width=\"60\" Height=\"20\" WordWrap=\"True\"") << longText
-                                  << true;
+        QTest::newRow("too wide") << QStringLiteral("Width=\"60\" Height=\"20\" WordWrap=\"False\"")
+                                  << longText << true;
+        QTest::newRow("too tall") << QStringLiteral("Width=\"60\" Height=\"20\" WordWrap=\"True\"")
+                                  << longText << true;
         QTest::newRow("runs over, not clipped")
             << QStringLiteral("Width=\"60\" Height=\"20\" WordWrap=\"False\" Clipped=\"False\"") << longText
             << false;
         QTest::newRow("shrinks into its frame")
-            << QStringLiteral("Width=\"225\" Height=\"20\" WordWrap=\"False\" ShrinkToFit=\"True\"") << longText
-            << false;
+            << QStringLiteral("Width=\"225\" Height=\"20\" WordWrap=\"False\" ShrinkToFit=\"True\"")
+            << longText << false;
         QTest::newRow("shrinks into two lines")
-            << QStringLiteral("Width=\"120\" Height=\"26\" WordWrap=\"True\" ShrinkToFit=\"True\"") << longText
-            << false;
+            << QStringLiteral("Width=\"120\" Height=\"26\" WordWrap=\"True\" ShrinkToFit=\"True\"")
+            << longText << false;
         QTest::newRow("beyond what shrinking can do")
-            << QStringLiteral("Width=\"60\" Height=\"20\" WordWrap=\"False\" ShrinkToFit=\"True\"") << longText
-            << true;
+            << QStringLiteral("Width=\"60\" Height=\"20\" WordWrap=\"False\" ShrinkToFit=\"True\"")
+            << longText << true;
     }
     void cutTextIsReported()
     {
@@ -655,7 +656,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, reported);
         const QString memo =
-            QStringLiteral("<TfrxMemoView Name=\"mmOdd\" Left=\"0\" Top=\"40\" %1 Text=\"%2\"/>").arg(attributes, text);
+            QStringLiteral("<TfrxMemoView Name=\"mmOdd\" Left=\"0\" Top=\"40\" %1 Text=\"%2\"/>")
+                .arg(attributes, text);
         const PreparedDocument d = prepare(
             parse(fixture(QStringLiteral("RowsPerPage=\"8\""), QString(), QString(), memo)), receipt(1));
         QVERIFY(d.pages.first().texts().contains(text));
@@ -692,8 +694,8 @@ private slots:
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("cut.pdf"));
         QVERIFY(DocumentOutput::WritePdf(d, pdf));
-        const QString printed =
-            PrintTest::run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).remove(QRegularExpression(QStringLiteral("\\s+")));
+        const QString printed = PrintTest::run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
+                                    .remove(QRegularExpression(QStringLiteral("\\s+")));
         QVERIFY2(printed.contains(text.left(4)), qPrintable(printed));
         QVERIFY2(!printed.contains(text.right(4)), qPrintable(printed));
     }
@@ -707,8 +709,9 @@ private slots:
         QTest::addColumn<int>("lines");
         QTest::addColumn<int>("blanks");
         QTest::newRow("flowing") << QStringLiteral("Stretched=\"True\"") << 3 << 0;
-        QTest::newRow("fixed rows")
-            << QStringLiteral("Stretched=\"True\" Child=\"frxRprt1.Child1\" RowsPerPage=\"6\"") << 2 << 4;
+        QTest::newRow("fixed rows") << QStringLiteral(
+                                           "Stretched=\"True\" Child=\"frxRprt1.Child1\" RowsPerPage=\"6\"")
+                                    << 2 << 4;
     }
     void stretchingBand()
     {
@@ -759,8 +762,7 @@ private slots:
         QTest::newRow("kept, 12 lines") << keep << 12 << QList<QList<int>>{range(1, 11), {12}};
         QTest::newRow("kept, 5 lines") << keep << 5 << QList<QList<int>>{range(1, 5)};
         QTest::newRow("kept, 20 lines") << keep << 20 << QList<QList<int>>{range(1, 12), range(13, 20)};
-        QTest::newRow("kept, 29 lines") << keep << 29
-                                        << QList<QList<int>>{range(1, 12), range(13, 28), {29}};
+        QTest::newRow("kept, 29 lines") << keep << 29 << QList<QList<int>>{range(1, 12), range(13, 28), {29}};
         QTest::newRow("not kept, 12 lines") << QString() << 12 << QList<QList<int>>{range(1, 12), {}};
     }
     void footerKeepsTheLastLine()
@@ -790,9 +792,8 @@ private slots:
         const QString billion = QStringLiteral("1000000000");
         QTest::newRow("100000 rows per page") << child + QStringLiteral("RowsPerPage=\"100000\"") << QString()
                                               << false << 7.0 << 2 << QStringLiteral("100000");
-        QTest::newRow("a billion rows per page")
-            << child + QStringLiteral("RowsPerPage=\"%1\"").arg(billion) << QString() << false << 7.0 << 2
-            << billion;
+        QTest::newRow("a billion rows per page") << child + QStringLiteral("RowsPerPage=\"%1\"").arg(billion)
+                                                 << QString() << false << 7.0 << 2 << billion;
         QTest::newRow("the script's billion")
             << child << QStringLiteral("var\r\n  PageMaxRow: Integer = %1;\r\nbegin\r\nend.").arg(billion)
             << false << 7.0 << 2 << billion;
@@ -801,9 +802,8 @@ private slots:
             << billion;
         QTest::newRow("a billion rows") << QStringLiteral("RowCount=\"%1\"").arg(billion) << QString() << true
                                         << 7.0 << 0 << QStringLiteral("页");
-        QTest::newRow("a billion rows of no height")
-            << QStringLiteral("RowCount=\"%1\"").arg(billion) << QString() << true << 0.0 << 0
-            << QStringLiteral("页");
+        QTest::newRow("a billion rows of no height") << QStringLiteral("RowCount=\"%1\"").arg(billion)
+                                                     << QString() << true << 0.0 << 0 << QStringLiteral("页");
     }
     void boundedByThePage()
     {
@@ -849,7 +849,8 @@ private slots:
         QTest::newRow("height 1e9") << QStringLiteral("PaperHeight") << QStringLiteral("1e9");
         QTest::newRow("width not a number") << QStringLiteral("PaperWidth") << QStringLiteral("宽");
         QTest::newRow("negative margin") << QStringLiteral("LeftMargin") << QStringLiteral("-5");
-        QTest::newRow("margins wider than the paper") << QStringLiteral("RightMargin") << QStringLiteral("215");
+        QTest::newRow("margins wider than the paper")
+            << QStringLiteral("RightMargin") << QStringLiteral("215");
     }
     void impossiblePaper()
     {

@@ -347,14 +347,15 @@ Preparer::Filled Preparer::fill(int index) const
     context.now = m_now;
     filled.texts.reserve(band.objects.size());
     for (const Object& o : band.objects)
-        filled.texts << (o.kind == ItemKind::Text ? Evaluate(o.text, o.format, o.hideZeros, context) : QString());
+        filled.texts << (o.kind == ItemKind::Text ? Evaluate(o.text, o.format, o.hideZeros, context)
+                                                  : QString());
     if (band.stretched) {
         for (qsizetype i = 0; i < band.objects.size(); ++i) {
             const Object& o = band.objects.at(i);
             if (o.kind != ItemKind::Text || o.stretch == StretchMode::None || filled.texts.at(i).isEmpty())
                 continue;
-            filled.heightMm =
-                std::max(filled.heightMm, o.rectMm.top() + fit(o.style, o.rectMm.size(), filled.texts.at(i)).heightMm);
+            filled.heightMm = std::max(
+                filled.heightMm, o.rectMm.top() + fit(o.style, o.rectMm.size(), filled.texts.at(i)).heightMm);
         }
     }
     return filled;
@@ -412,8 +413,8 @@ void Preparer::place(int index, BandRole role, int row)
             }
             if (style.clipped && fit(o.style, item.rectMm.size(), item.text).cut) {
                 const QString shown = item.text.size() > 24 ? item.text.left(23) + u'…' : item.text;
-                m_doc.addWarning(
-                    QStringLiteral("文本超出：对象 %1 放不下“%2”，超出的部分没有打印").arg(style.name, shown));
+                m_doc.addWarning(QStringLiteral("文本超出：对象 %1 放不下“%2”，超出的部分没有打印")
+                                     .arg(style.name, shown));
             }
         }
         page.items.append(item);
@@ -472,10 +473,12 @@ int Preparer::boundedRowsPerPage(const Band& master, int rows)
 {
     int fit = MaxRowsPerPage;
     if (master.heightMm > Epsilon)
-        fit = int(std::clamp(std::floor((roomOfAPage() + Epsilon) / master.heightMm), 1.0, double(MaxRowsPerPage)));
+        fit = int(
+            std::clamp(std::floor((roomOfAPage() + Epsilon) / master.heightMm), 1.0, double(MaxRowsPerPage)));
     if (rows <= fit)
         return rows;
-    m_doc.addWarning(QStringLiteral("区域 %1：每页 %2 行放不下，按每页 %3 行打印").arg(master.name).arg(rows).arg(fit));
+    m_doc.addWarning(
+        QStringLiteral("区域 %1：每页 %2 行放不下，按每页 %3 行打印").arg(master.name).arg(rows).arg(fit));
     return fit;
 }
 
@@ -526,10 +529,11 @@ void Preparer::runMaster(int index)
         const bool withChildren = fixed <= 0;
         const double height = heightOf(index);
         const double children = withChildren && master.keepTogether ? childChainHeight(index) : 0;
-        if (master.keepFooter && withChildren && hasFooter && i == rowCount - 1 && previousRowPage == m_page) {
+        if (master.keepFooter && withChildren && hasFooter && i == rowCount - 1 &&
+            previousRowPage == m_page) {
             // The last row goes with the footer rather than leave it alone.
-            const double tail = height + childChainHeight(index) + heightOf(master.footer) +
-                                childChainHeight(master.footer);
+            const double tail =
+                height + childChainHeight(index) + heightOf(master.footer) + childChainHeight(master.footer);
             if (!fits(tail))
                 newPage();
         }

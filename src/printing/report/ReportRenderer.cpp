@@ -296,7 +296,7 @@ constexpr double MinShrink = 0.5;
 // What a line may stand out of its frame before it counts as cut: a hair
 // sideways; above and below, the blank a font leaves over and under its
 // characters.
-constexpr double CutTolerance = 2; // Units
+constexpr double CutTolerance = 2;         // Units
 constexpr double BlankOverAndUnder = 0.05; // of the em
 
 // A text laid out in its frame of w × h (Units, in the text's own direction):
@@ -954,8 +954,8 @@ TextFit FitText(const ObjectStyle& style, const QSizeF& frameMm, const QString& 
     } else {
         ObjectStyle natural = style;
         natural.shrinkToFit = false;
-        fit.heightMm = placeText(natural, frame.width(), frame.height(), text).textHeight / Units +
-                       2 * style.gapYMm;
+        fit.heightMm =
+            placeText(natural, frame.width(), frame.height(), text).textHeight / Units + 2 * style.gapYMm;
     }
     return fit;
 }
