@@ -72,9 +72,12 @@ const QString LongRemark =
     QStringLiteral("春季订货合同第三批次余款含运费与包装费用已由对方单位通过银行转账结清无误子丑寅");
 const QString LongUnit = QStringLiteral("立方米每小时");
 const QString LargestAmount = QStringLiteral("999999999999.99");
+// Two unit prices that make up the largest amount, each its own figure on paper.
+const QString LargestPrice = QStringLiteral("987654321098.76");
+const QString OtherPrice = QStringLiteral("12345678901.23");
 
-// One line of the largest amount the desk stores (or its negative), with
-// the longest names.
+// The largest total the desk stores (or its negative), with the longest
+// names, in two lines.
 QString storeLargestReceipt(const QString& number, bool negative)
 {
     Receipt r;
@@ -87,10 +90,13 @@ QString storeLargestReceipt(const QString& number, bool negative)
     r.header.accountant = QStringLiteral("王会计");
     r.header.payee = QStringLiteral("李收款");
     r.header.remark = LongRemark;
-    const QString amount = (negative ? QStringLiteral("-") : QString()) + LargestAmount;
-    r.lines << ReceiptLine{LongProduct,   LongUnit, negative ? QStringLiteral("-1") : QStringLiteral("1"),
-                           LargestAmount, amount,   LongRemark};
-    r.header.totalMoney = amount;
+    const QString sign = negative ? QStringLiteral("-") : QString();
+    r.lines << ReceiptLine{LongProduct,         LongUnit,  sign + QStringLiteral("1"), LargestPrice,
+                           sign + LargestPrice, LongRemark}
+            << ReceiptLine{QStringLiteral("木耳"),     QStringLiteral("斤"),
+                           sign + QStringLiteral("1"), OtherPrice,
+                           sign + OtherPrice,          QString()};
+    r.header.totalMoney = sign + LargestAmount;
     const ReceiptStore::SaveOutcome out = ReceiptStore::SaveNewReceipt(r);
     return out.result == ReceiptStore::SaveResult::Saved ? out.receiptNO : QString();
 }
@@ -632,7 +638,8 @@ private slots:
         if (templateName.contains(QStringLiteral("无明细")))
             expected << LongRemark;
         else
-            expected << LongProduct << LongUnit << LongRemark << QStringLiteral("999,999,999,999.99");
+            expected << LongProduct << LongUnit << LongRemark << QStringLiteral("987,654,321,098.76")
+                     << QStringLiteral("12,345,678,901.23");
         for (const QString& text : std::as_const(expected))
             QVERIFY2(printed.contains(text), qPrintable(text + QStringLiteral(" ∉ ") + printed));
     }
@@ -763,9 +770,9 @@ private slots:
             << QStringList{QStringLiteral("-MasterData1.DataSet"), QStringLiteral("-MasterData1.DataSetName"),
                            QStringLiteral("MasterData1.RowCount=") + billion}
             << 4 << QStringLiteral("页") << 0;
-        QTest::newRow("a number cut")
-            << QStringList{QStringLiteral("mmReceiptNO.Width=20"), QStringLiteral("-mmReceiptNO.ShrinkToFit")}
-            << 0 << QStringLiteral("文本超出：对象 mmReceiptNO") << 1;
+        QTest::newRow("a number cut") << QStringList{QStringLiteral("mmReceiptNO.Width=20"),
+                                                     QStringLiteral("mmReceiptNO.ShrinkToFit=False")}
+                                      << 0 << QStringLiteral("文本超出：对象 mmReceiptNO") << 1;
         QTest::newRow("paper width 0")
             << QStringList{QStringLiteral("Page1.PaperWidth=0")} << 4 << QStringLiteral("纸张宽度“0”") << 0;
         QTest::newRow("paper height 0")

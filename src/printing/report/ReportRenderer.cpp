@@ -299,8 +299,8 @@ constexpr double MinShrink = 0.5;
 constexpr double CutTolerance = 2;         // Units
 constexpr double BlankOverAndUnder = 0.05; // of the em
 
-// A text laid out in its frame of w × h (Units, in the text's own direction):
-// the lines, the size they are drawn at, and where they stand.
+// A text laid out in its frame (in the text's own direction): the lines, the
+// size they are drawn at, and where they stand, in Units.
 struct Placement
 {
     const FontSet* set = nullptr; // at the drawn size
@@ -494,11 +494,11 @@ void drawLaidText(QPainter& p, const ObjectStyle& s, double w, double h, const Q
                 p.setWorldTransform(inLine);
                 continue;
             }
-            double runStart = -1;
+            double runStart = 0;
             while (k < line.to && g.at(k).font == font && !(s.font.vertical && g.at(k).wide)) {
                 const double advance = g.at(k).advance * scale;
                 if (!outside(x, x + advance, frameWidth)) {
-                    if (runStart < 0)
+                    if (indexes.isEmpty())
                         runStart = x;
                     indexes << g.at(k).index;
                     positions << QPointF(x - runStart, 0);
