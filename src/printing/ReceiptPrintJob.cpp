@@ -132,6 +132,10 @@ void Prepare(const report::ReportTemplate& report, const report::DatasetList& da
             options.setMemoText(QStringLiteral("mmLian"), caption);
         report::PrepareReport(report, datasets, options, document);
     }
+    if (!document.failure().isEmpty()) {
+        result.templateState = ReceiptDocument::TemplateState::Broken;
+        result.templateMessage = QStringLiteral("模板无法打印：%1").arg(document.failure());
+    }
 }
 
 ReceiptDocument Build(const QString& receiptNO, const QString& templateFile,
@@ -157,6 +161,11 @@ ReceiptDocument Build(const QString& receiptNO, const QString& templateFile,
         return result;
     }
     Prepare(load.report, datasets, settings, result);
+    if (result.templateState == ReceiptDocument::TemplateState::Broken)
+        result.templateMessage =
+            QStringLiteral("模板文件“%1”无法打印：%2")
+                .arg(QDir::toNativeSeparators(QFileInfo(templateFile).absoluteFilePath()),
+                     result.document->failure());
     return result;
 }
 

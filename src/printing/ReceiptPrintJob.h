@@ -38,7 +38,7 @@ struct ReceiptDocument
     {
         Loaded,
         Missing, // no file of that name: no pages, no message of the job's own
-        Broken,  // not a template: templateMessage says where
+        Broken,  // not a template, or one that cannot be printed: templateMessage says why
     };
     std::shared_ptr<report::PreparedDocument> document = std::make_shared<report::PreparedDocument>();
     TemplateState templateState = TemplateState::Loaded;

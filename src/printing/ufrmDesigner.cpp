@@ -699,6 +699,11 @@ void TfrmDesigner::Preview()
         return;
     ReceiptDocument built;
     ReceiptPrintJob::Prepare(m_doc->report(), data.datasets, ReceiptPrintSettings::Read(), built);
+    if (built.templateState == ReceiptDocument::TemplateState::Broken) {
+        ADOHelper::ShowErrorBox(built.templateMessage);
+        Refocus();
+        return;
+    }
     const QString name = data.sample ? QStringLiteral("示例收据") : QStringLiteral("收据 ") + data.receiptNO;
     TfrmPreview window(built.document, built.printOptions, name, this);
     window.setNote(data.sample ? QStringLiteral("还没有保存过收据，预览用的是示例数据。")

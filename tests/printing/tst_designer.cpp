@@ -18,6 +18,7 @@
 #include "printing/ufrmPreview.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QPainter>
@@ -89,6 +90,21 @@ QStringList allNames(const report::ReportTemplate& t)
     return names;
 }
 
+// A delivered template written to `path` with one piece of its text replaced.
+bool writeChangedTemplate(const QString& name, const QString& path, const QByteArray& from,
+                          const QByteArray& to)
+{
+    QFile source(deliveredTemplate(name));
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = source.readAll();
+    if (!bytes.contains(from))
+        return false;
+    bytes.replace(from, to);
+    QFile target(path);
+    return target.open(QIODevice::WriteOnly) && target.write(bytes) == bytes.size();
+}
+
 void showActive(QWidget& w)
 {
     w.show();
@@ -113,15 +129,8 @@ private slots:
         TempStore store;
         QVERIFY(store.isValid());
         const QString path = ReceiptPrintJob::TemplatePath(QStringLiteral("测试模板"));
-        {
-            QFile source(deliveredTemplate(ThirdSheet));
-            QVERIFY(source.open(QIODevice::ReadOnly));
-            QByteArray bytes = source.readAll();
-            bytes.replace("Name=\"mmReceiptNO\"", "Name=\"mmReceiptNO\" Future.Option=\"7\"");
-            QFile target(path);
-            QVERIFY(target.open(QIODevice::WriteOnly));
-            target.write(bytes);
-        }
+        QVERIFY(writeChangedTemplate(ThirdSheet, path, "Name=\"mmReceiptNO\"",
+                                     "Name=\"mmReceiptNO\" Future.Option=\"7\""));
         DesignDocument doc;
         QCOMPARE(doc.open(path), TemplateLoad::Status::Ok);
         const report::ReportTemplate original = doc.report();
@@ -284,6 +293,43 @@ private slots:
         QVERIFY(near(doc.page().bands.at(remark.band).heightMm(), height + 3));
     }
 
+    // Shrinking a text to fit is a property of the panel: shown, changed as
+    // one step, kept by the file.
+    void shrinkToFitProperty()
+    {
+        TempStore store;
+        const QString path = ReceiptPrintJob::TemplatePath(QStringLiteral("测试模板"));
+        QVERIFY(QFile::copy(deliveredTemplate(ThirdSheet), path));
+        DesignDocument doc;
+        QCOMPARE(doc.open(path), TemplateLoad::Status::Ok);
+        TfrmDesigner w(&doc);
+        showActive(w);
+        const ObjectRef total = doc.report().findObject(u"mmTotalMoney");
+        const ObjectRef label = doc.report().findObject(u"Memo3"); // "交款单位："
+        QVERIFY(total.isValid() && label.isValid());
+        QVERIFY(!doc.object(label)->attributes.contains(report::ShrinkToFitAttribute));
+
+        doc.setSelection({total});
+        QVERIFY(w.properties->chkShrinkToFit->isVisible());
+        QVERIFY(w.properties->chkShrinkToFit->isChecked());
+        doc.setSelection({label});
+        QVERIFY(!w.properties->chkShrinkToFit->isChecked());
+        const int steps = doc.undoStack()->count();
+        w.properties->chkShrinkToFit->click();
+        QCOMPARE(doc.undoStack()->count(), steps + 1);
+        QCOMPARE(doc.object(label)->attributes.value(report::ShrinkToFitAttribute), QStringLiteral("True"));
+        doc.setSelection({total});
+        w.properties->chkShrinkToFit->click();
+        QVERIFY(!doc.object(total)->attributes.contains(report::ShrinkToFitAttribute));
+
+        QString error;
+        QVERIFY2(doc.save(&error), qPrintable(error));
+        const TemplateLoad saved = report::LoadTemplateFile(path);
+        QVERIFY(saved.ok());
+        QVERIFY(report::CompileStyle(*saved.report.object(label), {}).shrinkToFit);
+        QVERIFY(!report::CompileStyle(*saved.report.object(total), {}).shrinkToFit);
+    }
+
     // Copies get names of their own and land beside their originals;
     // delete and its undo give back the very same report; alignment
     // follows the first selected object across bands.
@@ -300,8 +346,15 @@ private slots:
         QCOMPARE(doc.selection().size(), 2);
         const QStringList names = allNames(doc.report());
         QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
-        QCOMPARE(doc.object(doc.selection().at(0))->name(), QStringLiteral("Memo53"));
-        QCOMPARE(doc.object(doc.selection().at(1))->name(), QStringLiteral("Memo54"));
+        // After the highest number the template already has.
+        int highest = 0;
+        for (const QString& name : allNames(original)) {
+            if (name.startsWith(QLatin1String("Memo")))
+                highest = std::max(highest, name.mid(4).toInt());
+        }
+        QVERIFY(highest > 0);
+        QCOMPARE(doc.object(doc.selection().at(0))->name(), QStringLiteral("Memo%1").arg(highest + 1));
+        QCOMPARE(doc.object(doc.selection().at(1))->name(), QStringLiteral("Memo%1").arg(highest + 2));
         QCOMPARE(doc.report().findObject(u"mmLian"), lian); // the job still finds the original
         // Both land in the band of the first selected object, in their order.
         QCOMPARE(doc.selection().at(0).band, lian.band);
@@ -556,6 +609,23 @@ private slots:
         QCOMPARE(Fake().dialogsRun, QStringList{TfrmPreview::Caption});
         QVERIFY(texts.contains(QStringLiteral("缴款人：")));
         QVERIFY(texts.contains(newest));
+    }
+
+    // A template on paper that cannot exist opens, but its preview is the
+    // reason in a box, not an empty or a US Letter page.
+    void previewOfImpossiblePaper()
+    {
+        TempStore store;
+        const QString path = ReceiptPrintJob::TemplatePath(QStringLiteral("测试模板"));
+        QVERIFY(writeChangedTemplate(ThirdSheet, path, "PaperWidth=\"241\"", "PaperWidth=\"0\""));
+        DesignDocument doc;
+        QCOMPARE(doc.open(path), TemplateLoad::Status::Ok);
+        TfrmDesigner w(&doc);
+        w.actPreview->trigger();
+        QVERIFY(Fake().dialogsRun.isEmpty());
+        const QStringList errors = Fake().texts(UiSeam::BoxKind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().contains(QStringLiteral("纸张宽度“0”")), qPrintable(errors.first()));
     }
 };
 

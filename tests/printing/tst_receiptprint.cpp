@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -33,6 +34,8 @@
 #include <QToolButton>
 
 #include <memory>
+
+#include <sys/resource.h>
 
 using TestSupport::Fake;
 using TestSupport::TempStore;
@@ -56,6 +59,44 @@ QString storeReceipt(const QString& number, int lines)
         r.lines << ReceiptLine{QStringLiteral("木耳%1").arg(i), QStringLiteral("斤"),     QStringLiteral("2"),
                                QStringLiteral("61.25"),         QStringLiteral("122.50"), QString()};
     r.header.totalMoney = GlobalHelper::FormatMoney(122.5 * lines);
+    const ReceiptStore::SaveOutcome out = ReceiptStore::SaveNewReceipt(r);
+    return out.result == ReceiptStore::SaveResult::Saved ? out.receiptNO : QString();
+}
+
+// Forty characters, each once, so that a lost one is missed.
+const QString LongProduct =
+    QStringLiteral("青川黑木耳特级干货野生椴木春耳精选礼盒装五百克每箱共计二十盒整批发货甲乙丙丁");
+const QString LongPayUnit =
+    QStringLiteral("四川省广元市青川县乔庄镇供销合作社第一分社农副产品收购门市部经营组东南西北");
+const QString LongRemark =
+    QStringLiteral("春季订货合同第三批次余款含运费与包装费用已由对方单位通过银行转账结清无误子丑寅");
+const QString LongUnit = QStringLiteral("立方米每小时");
+const QString LargestAmount = QStringLiteral("999999999999.99");
+// Two unit prices that make up the largest amount, each its own figure on paper.
+const QString LargestPrice = QStringLiteral("987654321098.76");
+const QString OtherPrice = QStringLiteral("12345678901.23");
+
+// The largest total the desk stores (or its negative), with the longest
+// names, in two lines.
+QString storeLargestReceipt(const QString& number, bool negative)
+{
+    Receipt r;
+    r.header.receiptNO = number;
+    r.header.date = QDateTime(QDate(2026, 12, 28), QTime(10, 20, 30));
+    r.header.payUnit = LongPayUnit;
+    r.header.payUnitPhone = QStringLiteral("0839-7201234");
+    r.header.payUnitAddress = QStringLiteral("青川县乔庄镇建设路");
+    r.header.payType = QStringLiteral("转账");
+    r.header.accountant = QStringLiteral("王会计");
+    r.header.payee = QStringLiteral("李收款");
+    r.header.remark = LongRemark;
+    const QString sign = negative ? QStringLiteral("-") : QString();
+    r.lines << ReceiptLine{LongProduct,         LongUnit,  sign + QStringLiteral("1"), LargestPrice,
+                           sign + LargestPrice, LongRemark}
+            << ReceiptLine{QStringLiteral("木耳"),     QStringLiteral("斤"),
+                           sign + QStringLiteral("1"), OtherPrice,
+                           sign + OtherPrice,          QString()};
+    r.header.totalMoney = sign + LargestAmount;
     const ReceiptStore::SaveOutcome out = ReceiptStore::SaveNewReceipt(r);
     return out.result == ReceiptStore::SaveResult::Saved ? out.receiptNO : QString();
 }
@@ -560,6 +601,89 @@ private slots:
         QVERIFY(red > 10);
     }
 
+    // The largest figures and the longest names the desk stores print whole
+    // on every delivered template, capitals included, and nothing is
+    // reported cut.
+    void largestReceiptPrintsWhole_data()
+    {
+        QTest::addColumn<QString>("templateName");
+        QTest::addColumn<bool>("negative");
+        for (const QString& name : TfrmMain::StandardTemplates) {
+            QTest::newRow(qPrintable(name)) << name << false;
+            QTest::newRow(qPrintable(name + QStringLiteral(" 负数"))) << name << true;
+        }
+    }
+    void largestReceiptPrintsWhole()
+    {
+        QFETCH(QString, templateName);
+        QFETCH(bool, negative);
+        TempStore store;
+        const QString number = storeLargestReceipt(QStringLiteral("NO20261228999"), negative);
+        QCOMPARE(number, QStringLiteral("NO20261228999"));
+        const ReceiptDocument built = ReceiptPrintJob::Build(
+            number, ReceiptPrintJob::TemplatePath(templateName), ReceiptPrintSettings::Read());
+        QCOMPARE(built.templateState, ReceiptDocument::TemplateState::Loaded);
+        QVERIFY2(built.document->warnings().isEmpty(), qPrintable(built.document->warnings().join(u'\n')));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("largest.pdf"));
+        QVERIFY(DocumentOutput::WritePdf(*built.document, pdf));
+        // In the order of drawing, the lines of a wrapped text follow each other.
+        const QString printed = squeezed(
+            PrintTest::run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")}));
+
+        const double total = (negative ? -1 : 1) * LargestAmount.toDouble();
+        QStringList expected{number, LongPayUnit, GlobalHelper::MoneyToCapitals(total),
+                             (negative ? QStringLiteral("-") : QString()) +
+                                 QStringLiteral("999,999,999,999.99")};
+        if (templateName.contains(QStringLiteral("无明细")))
+            expected << LongRemark;
+        else
+            expected << LongProduct << LongUnit << LongRemark << QStringLiteral("987,654,321,098.76")
+                     << QStringLiteral("12,345,678,901.23");
+        for (const QString& text : std::as_const(expected))
+            QVERIFY2(printed.contains(text), qPrintable(text + QStringLiteral(" ∉ ") + printed));
+    }
+
+    // Whatever the number of lines, the footer never stands alone on a page
+    // of the flowing templates, and every page carries the receipt number.
+    void footerAndNumberOnEveryPage_data()
+    {
+        QTest::addColumn<QString>("templateName");
+        for (const QString& name : TfrmMain::StandardTemplates) {
+            if (!name.contains(QStringLiteral("无明细")))
+                QTest::newRow(qPrintable(name)) << name;
+        }
+    }
+    void footerAndNumberOnEveryPage()
+    {
+        QFETCH(QString, templateName);
+        TempStore store;
+        const report::TemplateLoad load =
+            report::LoadTemplateFile(ReceiptPrintJob::TemplatePath(templateName));
+        QVERIFY(load.ok());
+        const QString number = storeReceipt(QStringLiteral("F0001"), 50);
+        report::DatasetList all;
+        QVERIFY(ReceiptPrintJob::ReadDatasets(number, all));
+        const int detail = report::datasetIndex(all, u"frxDsDetail");
+        const bool flowing = templateName.contains(QStringLiteral("自适应"));
+        for (int lines = 1; lines <= 50; ++lines) {
+            report::DatasetList datasets = all;
+            datasets[detail].rows = all.at(detail).rows.mid(0, lines);
+            ReceiptDocument built;
+            ReceiptPrintJob::Prepare(load.report, datasets, ReceiptPrintSettings::Read(), built);
+            const report::PreparedDocument& d = *built.document;
+            QVERIFY(d.pageCount() > 0);
+            const report::PreparedPage& last = d.pages.last();
+            QCOMPARE(last.count(report::BandRole::Footer), 1);
+            if (flowing)
+                QVERIFY2(!last.dataRows().isEmpty(), qPrintable(QStringLiteral("%1 行").arg(lines)));
+            for (int p = 0; p < d.pageCount(); ++p)
+                QVERIFY2(d.pages.at(p).texts().contains(number),
+                         qPrintable(QStringLiteral("%1 行，第 %2 页").arg(lines).arg(p + 1)));
+            QVERIFY2(d.warnings().isEmpty(), qPrintable(d.warnings().join(u'\n')));
+        }
+    }
+
 #ifdef KPB_PROGRAM_FILE
     // kaipiaobao print: without a window or a login, from the program's own Data folder.
     void printCommand_data()
@@ -622,6 +746,101 @@ private slots:
             QVERIFY(squeezed(pdfPages(pdf).value(0)).contains(QStringLiteral("X0001")));
         } else {
             QVERIFY2(err.contains(said), qPrintable(err));
+        }
+    }
+    // Hostile templates through kaipiaobao print: a one-line reason and a
+    // non-zero status, or a sane document, in bounded time and memory.
+    void printCommandHostileTemplates_data()
+    {
+        // "Element.Attribute=value" or "-Element.Attribute" (the page, a band or an object by name),
+        // "script.PageMaxRow=n"
+        QTest::addColumn<QStringList>("edits");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<int>("maxPages");
+        const QString billion = QStringLiteral("1000000000");
+        QTest::newRow("rows per page 100000") << QStringList{QStringLiteral("MasterData1.RowsPerPage=100000")}
+                                              << 0 << QStringLiteral("100000") << 2;
+        QTest::newRow("a billion rows per page")
+            << QStringList{QStringLiteral("MasterData1.RowsPerPage=") + billion} << 0 << billion << 2;
+        QTest::newRow("the script's billion") << QStringList{QStringLiteral("-MasterData1.RowsPerPage"),
+                                                             QStringLiteral("script.PageMaxRow=") + billion}
+                                              << 0 << billion << 2;
+        QTest::newRow("a billion rows")
+            << QStringList{QStringLiteral("-MasterData1.DataSet"), QStringLiteral("-MasterData1.DataSetName"),
+                           QStringLiteral("MasterData1.RowCount=") + billion}
+            << 4 << QStringLiteral("页") << 0;
+        QTest::newRow("a number cut") << QStringList{QStringLiteral("mmReceiptNO.Width=20"),
+                                                     QStringLiteral("mmReceiptNO.ShrinkToFit=False")}
+                                      << 0 << QStringLiteral("文本超出：对象 mmReceiptNO") << 1;
+        QTest::newRow("paper width 0")
+            << QStringList{QStringLiteral("Page1.PaperWidth=0")} << 4 << QStringLiteral("纸张宽度“0”") << 0;
+        QTest::newRow("paper height 0")
+            << QStringList{QStringLiteral("Page1.PaperHeight=0")} << 4 << QStringLiteral("纸张高度“0”") << 0;
+        QTest::newRow("negative paper width")
+            << QStringList{QStringLiteral("Page1.PaperWidth=-241")} << 4 << QStringLiteral("“-241”") << 0;
+        QTest::newRow("paper height 1e9")
+            << QStringList{QStringLiteral("Page1.PaperHeight=1e9")} << 4 << QStringLiteral("“1e9”") << 0;
+    }
+    void printCommandHostileTemplates()
+    {
+        QFETCH(QStringList, edits);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        QFETCH(int, maxPages);
+        TempStore store;
+        storeReceipt(QStringLiteral("X0001"), 3);
+        ADOHelper::CloseConnections();
+        report::TemplateLoad load = report::LoadTemplateFile(ReceiptPrintJob::TemplatePath(HalfSheet));
+        QVERIFY(load.ok());
+        for (const QString& edit : std::as_const(edits)) {
+            const bool removal = edit.startsWith(QLatin1Char('-'));
+            const QString e = removal ? edit.mid(1) : edit;
+            const QString element = e.section(QLatin1Char('.'), 0, 0);
+            const QString attribute = e.section(QLatin1Char('.'), 1).section(QLatin1Char('='), 0, 0);
+            const QString value = e.section(QLatin1Char('='), 1);
+            if (element == QLatin1String("script")) {
+                QVERIFY(load.report.setScriptPageMaxRow(value.toInt()));
+                continue;
+            }
+            report::TemplatePage& page = load.report.pages[0];
+            report::TemplateBand* band = page.findBand(element);
+            report::Attributes& a = element == page.name() ? page.attributes
+                                    : band                 ? band->attributes
+                                           : load.report.object(load.report.findObject(element))->attributes;
+            if (removal)
+                QVERIFY(a.remove(attribute));
+            else
+                a.set(attribute, value);
+        }
+        const QString file = store.appFolder() + QStringLiteral("/敌意模板.fr3");
+        QVERIFY(report::SaveTemplateFile(load.report, file));
+
+        const QString program = store.appFolder() + QStringLiteral("/kaipiaobao");
+        QVERIFY(QFile::copy(QStringLiteral(KPB_PROGRAM_FILE), program));
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
+        const QString pdf = store.appFolder() + QStringLiteral("/out.pdf");
+        QProcess process;
+        process.setWorkingDirectory(store.appFolder());
+        QElapsedTimer clock;
+        clock.start();
+        process.start(program, {QStringLiteral("print"), QStringLiteral("--receipt"), QStringLiteral("X0001"),
+                                QStringLiteral("--template-file"), file, QStringLiteral("--pdf"), pdf});
+        QVERIFY(process.waitForFinished(60000));
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        struct rusage usage = {};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        QVERIFY2(usage.ru_maxrss < 500 * 1024, qPrintable(QString::number(usage.ru_maxrss)));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), status);
+        QVERIFY2(err.contains(said), qPrintable(err));
+        if (status == 0) {
+            const int pages = pdfPageCount(pdf);
+            QVERIFY2(pages >= 1 && pages <= maxPages, qPrintable(QString::number(pages)));
+        } else {
+            QVERIFY(!QFile::exists(pdf));
+            QCOMPARE(err.count(QStringLiteral("kaipiaobao print:")), 1);
         }
     }
 #endif

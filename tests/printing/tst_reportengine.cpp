@@ -1,14 +1,20 @@
+#include "PrintTestUtil.h"
 #include "TestRegistry.h"
 #include "TestSupport.h"
 
+#include "printing/PagedDocument.h"
 #include "printing/report/PreparedDocument.h"
 #include "printing/report/ReportFormat.h"
 #include "printing/report/ReportPreparer.h"
 #include "printing/report/ReportRenderer.h"
 #include "printing/report/ReportXml.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,7 +32,7 @@ QString px(double mm)
 // adds attributes to the line band; `script` is the report's script.
 QByteArray fixture(const QString& master, const QString& script = QString(),
                    const QString& page = QStringLiteral("Orientation=\"poPortrait\""),
-                   const QString& titleObjects = QString())
+                   const QString& titleObjects = QString(), const QString& productAttributes = QString())
 {
     const QString text =
         QStringLiteral(
@@ -45,7 +51,7 @@ QByteArray fixture(const QString& master, const QString& script = QString(),
             "    <TfrxMasterData Name=\"MasterData1\" Height=\"%4\" Top=\"200\" Width=\"786\" "
             "DataSet=\"frxDsDetail\" DataSetName=\"frxDsDetail\" KeepTogether=\"True\" %5>\n"
             "      <TfrxMemoView Name=\"mmProduct\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"26\" "
-            "Frame.Typ=\"15\" "
+            "Frame.Typ=\"15\" %8 "
             "Text=\"[Line#]. [frxDsDetail.&#34;Product&#34;]\"/>\n"
             "    </TfrxMasterData>\n"
             "    <TfrxChild Name=\"Child1\" Height=\"%4\" Top=\"300\" Width=\"786\" Visible=\"False\">\n"
@@ -58,7 +64,8 @@ QByteArray fixture(const QString& master, const QString& script = QString(),
             "    </TfrxFooter>\n"
             "  </TfrxReportPage>\n"
             "</TfrxReport>\n")
-            .arg(script.toHtmlEscaped(), page, px(35), px(7), master, px(25), titleObjects);
+            .arg(script.toHtmlEscaped(), page, px(35), px(7), master, px(25), titleObjects,
+                 productAttributes);
     return text.toUtf8();
 }
 
@@ -70,7 +77,7 @@ ReportTemplate parse(const QByteArray& bytes)
     return load.report;
 }
 
-DatasetList receipt(int lines)
+DatasetList receipt(int lines, const QString& product = QString())
 {
     ReportDataset setting{
         QStringLiteral("frxDsSetting"), {QStringLiteral("ReceiptTitle")}, {{QStringLiteral("收 款 收 据")}}};
@@ -82,7 +89,7 @@ DatasetList receipt(int lines)
     ReportDataset detail{
         QStringLiteral("frxDsDetail"), {QStringLiteral("ID"), QStringLiteral("Product")}, {}};
     for (int i = 1; i <= lines; ++i)
-        detail.rows << QVariantList{i, QStringLiteral("木耳%1").arg(i)};
+        detail.rows << QVariantList{i, product.isEmpty() ? QStringLiteral("木耳%1").arg(i) : product};
     return {setting, main, detail};
 }
 
@@ -375,9 +382,11 @@ private slots:
         const PreparedDocument d = prepare(second.report, receipt(0));
         QCOMPARE(d.pageCount(), 1);
         QVERIFY(d.pages.first().texts().contains(QStringLiteral("行一\r\n行二")));
-        QCOMPARE(d.warnings().size(), 2);
+        // Memo1's second line does not fit its height.
+        QCOMPARE(d.warnings().size(), 3);
         QVERIFY(d.warnings().join(u'\n').contains(QStringLiteral("GroupHeader1")));
         QVERIFY(d.warnings().join(u'\n').contains(QStringLiteral("BarCode1")));
+        QVERIFY(d.warnings().join(u'\n').contains(QStringLiteral("文本超出：对象 Memo1")));
     }
 
     // Files that say UTF-8 but hold GB18030 or Windows-1252 bytes in some attributes.
@@ -551,6 +560,307 @@ private slots:
             }
         }
         QVERIFY2(red > 100, "the red bold text is drawn inside its frame");
+    }
+
+    // Latin fonts of a template are drawn with their metric twins, so a label
+    // is as wide as its author saw it, and Chinese in such a memo still finds
+    // its glyphs.
+    void latinFontsKeepTheirWidths_data()
+    {
+        QTest::addColumn<QString>("templateFont");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<double>("ems"); // "DINHEIRO :" in the original font
+        QTest::newRow("Arial") << QStringLiteral("Arial") << QStringLiteral("Liberation Sans") << 5.445;
+        QTest::newRow("Times New Roman")
+            << QStringLiteral("Times New Roman") << QStringLiteral("Liberation Serif") << 5.290;
+        QTest::newRow("Courier New") << QStringLiteral("Courier New") << QStringLiteral("Liberation Mono")
+                                     << 6.0;
+        QTest::newRow("Arial Narrow")
+            << QStringLiteral("arial narrow") << QStringLiteral("Liberation Sans Narrow") << 4.463;
+    }
+    void latinFontsKeepTheirWidths()
+    {
+        QFETCH(QString, templateFont);
+        QFETCH(QString, family);
+        QFETCH(double, ems);
+        const MappedFont mapped = MapFont(templateFont);
+        QCOMPARE(mapped.family, family);
+
+        QFont font;
+        font.setFamilies({mapped.family});
+        font.setPixelSize(1000);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        const QRawFont raw = QRawFont::fromFont(font);
+        QCOMPARE(raw.familyName(), family);
+        const QString label = QStringLiteral("DINHEIRO :");
+        const QList<quint32> glyphs = raw.glyphIndexesForString(label);
+        const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+        double width = 0;
+        for (const QPointF& a : advances)
+            width += a.x();
+        QVERIFY2(qAbs(width / 1000 - ems) < 0.02 * ems, qPrintable(QString::number(width / 1000)));
+
+        // A Chinese word in that font is drawn, not left blank.
+        ObjectStyle style;
+        style.font = mapped;
+        style.emMm = 5;
+        QImage image(400, 100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.scale(10, 10);
+        DrawItem(painter, style, QRectF(0, 0, 40, 10), QStringLiteral("收款"));
+        painter.end();
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        }
+        QVERIFY2(ink > 200, qPrintable(QString::number(ink)));
+    }
+
+    // Whatever still has to be cut says so, naming the object; text that
+    // fits, that may run over its frame, or that shrinks into it says nothing.
+    void cutTextIsReported_data()
+    {
+        QTest::addColumn<QString>("attributes");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("reported");
+        const QString longText = QStringLiteral("青川县乔庄镇供销合作社第一分社农副产品收购门市部");
+        QTest::newRow("fits") << QStringLiteral("Width=\"300\" Height=\"20\" WordWrap=\"False\"")
+                              << QStringLiteral("收款") << false;
+        QTest::newRow("too wide") << QStringLiteral("Width=\"60\" Height=\"20\" WordWrap=\"False\"")
+                                  << longText << true;
+        QTest::newRow("too tall") << QStringLiteral("Width=\"60\" Height=\"20\" WordWrap=\"True\"")
+                                  << longText << true;
+        QTest::newRow("runs over, not clipped")
+            << QStringLiteral("Width=\"60\" Height=\"20\" WordWrap=\"False\" Clipped=\"False\"") << longText
+            << false;
+        QTest::newRow("shrinks into its frame")
+            << QStringLiteral("Width=\"225\" Height=\"20\" WordWrap=\"False\" ShrinkToFit=\"True\"")
+            << longText << false;
+        QTest::newRow("shrinks into two lines")
+            << QStringLiteral("Width=\"120\" Height=\"26\" WordWrap=\"True\" ShrinkToFit=\"True\"")
+            << longText << false;
+        QTest::newRow("beyond what shrinking can do")
+            << QStringLiteral("Width=\"60\" Height=\"20\" WordWrap=\"False\" ShrinkToFit=\"True\"")
+            << longText << true;
+    }
+    void cutTextIsReported()
+    {
+        QFETCH(QString, attributes);
+        QFETCH(QString, text);
+        QFETCH(bool, reported);
+        const QString memo =
+            QStringLiteral("<TfrxMemoView Name=\"mmOdd\" Left=\"0\" Top=\"40\" %1 Text=\"%2\"/>")
+                .arg(attributes, text);
+        const PreparedDocument d = prepare(
+            parse(fixture(QStringLiteral("RowsPerPage=\"8\""), QString(), QString(), memo)), receipt(1));
+        QVERIFY(d.pages.first().texts().contains(text));
+        const QStringList cut = d.warnings().filter(QStringLiteral("文本超出"));
+        if (reported) {
+            QCOMPARE(cut.size(), 1);
+            QVERIFY2(cut.first().contains(QStringLiteral("mmOdd")), qPrintable(cut.first()));
+        } else {
+            QVERIFY2(d.warnings().isEmpty(), qPrintable(d.warnings().join(u'\n')));
+        }
+    }
+
+    // A text too large for its fixed frame keeps its beginning whatever the
+    // alignment: what is cut is its end.
+    void cutAtTheEnd_data()
+    {
+        QTest::addColumn<QString>("attributes");
+        QTest::newRow("centred line") << QStringLiteral("HAlign=\"haCenter\" WordWrap=\"False\"");
+        QTest::newRow("right-aligned line") << QStringLiteral("HAlign=\"haRight\" WordWrap=\"False\"");
+        QTest::newRow("centred lines") << QStringLiteral("VAlign=\"vaCenter\" WordWrap=\"True\"");
+        QTest::newRow("lines at the bottom") << QStringLiteral("VAlign=\"vaBottom\" WordWrap=\"True\"");
+    }
+    void cutAtTheEnd()
+    {
+        QFETCH(QString, attributes);
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("poppler-utils is not installed");
+        const QString text = QStringLiteral("甲乙丙丁戊己庚辛壬癸子丑寅卯辰巳午未申酉戌亥");
+        const QString memo = QStringLiteral("<TfrxMemoView Name=\"mmOdd\" Left=\"0\" Top=\"40\" Width=\"80\" "
+                                            "Height=\"20\" %1 Text=\"%2\"/>")
+                                 .arg(attributes, text);
+        const PreparedDocument d = prepare(
+            parse(fixture(QStringLiteral("RowsPerPage=\"8\""), QString(), QString(), memo)), receipt(1));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("cut.pdf"));
+        QVERIFY(DocumentOutput::WritePdf(d, pdf));
+        const QString printed = PrintTest::run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
+                                    .remove(QRegularExpression(QStringLiteral("\\s+")));
+        QVERIFY2(printed.contains(text.left(4)), qPrintable(printed));
+        QVERIFY2(!printed.contains(text.right(4)), qPrintable(printed));
+    }
+
+    // A stretching line band grows to hold its longest cell, a cell stretched
+    // to the band's height ends with it, and the next row starts there. The
+    // fixed-row rule still counts lines: blank rows fill up to N rows.
+    void stretchingBand_data()
+    {
+        QTest::addColumn<QString>("master");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("blanks");
+        QTest::newRow("flowing") << QStringLiteral("Stretched=\"True\"") << 3 << 0;
+        QTest::newRow("fixed rows") << QStringLiteral(
+                                           "Stretched=\"True\" Child=\"frxRprt1.Child1\" RowsPerPage=\"6\"")
+                                    << 2 << 4;
+    }
+    void stretchingBand()
+    {
+        QFETCH(QString, master);
+        QFETCH(int, lines);
+        QFETCH(int, blanks);
+        const QString product = QStringLiteral("青川黑木耳特级干货野生椴木春耳精选礼盒");
+        const PreparedDocument d =
+            prepare(parse(fixture(master, QString(), QString(), QString(),
+                                  QStringLiteral("StretchMode=\"smMaxHeight\" WordWrap=\"True\""))),
+                    receipt(lines, product));
+        QVERIFY2(d.warnings().isEmpty(), qPrintable(d.warnings().join(u'\n')));
+        QCOMPARE(d.pageCount(), 1);
+        const PreparedPage& page = d.pages.first();
+        QCOMPARE(page.dataRows(), range(1, lines));
+        QCOMPARE(page.count(BandRole::BlankRow), blanks);
+        double previousBottom = -1;
+        for (qsizetype b = 0; b < page.bands.size(); ++b) {
+            const PreparedBand& band = page.bands.at(b);
+            if (previousBottom >= 0)
+                QVERIFY(qAbs(band.rectMm.top() - previousBottom) < 1e-9);
+            previousBottom = band.rectMm.bottom();
+            if (band.role == BandRole::BlankRow)
+                QVERIFY(qAbs(band.rectMm.height() - 7) < 1e-3);
+            if (band.role != BandRole::Data)
+                continue;
+            QVERIFY2(band.rectMm.height() > 8, qPrintable(QString::number(band.rectMm.height())));
+            int cells = 0;
+            for (const PreparedItem& item : page.items) {
+                if (item.band == b) {
+                    ++cells;
+                    QCOMPARE(item.rectMm.bottom(), band.rectMm.bottom());
+                    QCOMPARE(item.text, QStringLiteral("%1. %2").arg(band.row).arg(product));
+                }
+            }
+            QCOMPARE(cells, 1);
+        }
+    }
+
+    // A line band that keeps its footer takes its last line onto the next
+    // page rather than leave the footer alone there.
+    void footerKeepsTheLastLine_data()
+    {
+        QTest::addColumn<QString>("master");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QList<QList<int>>>("rows");
+        const QString keep = QStringLiteral("KeepFooter=\"True\"");
+        QTest::newRow("kept, 12 lines") << keep << 12 << QList<QList<int>>{range(1, 11), {12}};
+        QTest::newRow("kept, 5 lines") << keep << 5 << QList<QList<int>>{range(1, 5)};
+        QTest::newRow("kept, 20 lines") << keep << 20 << QList<QList<int>>{range(1, 12), range(13, 20)};
+        QTest::newRow("kept, 29 lines") << keep << 29 << QList<QList<int>>{range(1, 12), range(13, 28), {29}};
+        QTest::newRow("not kept, 12 lines") << QString() << 12 << QList<QList<int>>{range(1, 12), {}};
+    }
+    void footerKeepsTheLastLine()
+    {
+        QFETCH(QString, master);
+        QFETCH(int, lines);
+        QFETCH(QList<QList<int>>, rows);
+        const PreparedDocument d = prepare(parse(fixture(master)), receipt(lines));
+        QCOMPARE(d.pageCount(), rows.size());
+        for (int p = 0; p < d.pageCount(); ++p)
+            QCOMPARE(d.pages.at(p).dataRows(), rows.at(p));
+        QCOMPARE(d.pages.last().count(BandRole::Footer), 1);
+    }
+
+    // Rows per page beyond what the page holds are bounded by the page and
+    // said so; a template that would make more pages than any receipt needs
+    // stops with a reason and leaves no pages behind.
+    void boundedByThePage_data()
+    {
+        QTest::addColumn<QString>("master");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("withoutData"); // RowCount counts the rows
+        QTest::addColumn<double>("heightMm");  // of the line band and its child
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QString>("said");
+        const QString child = QStringLiteral("Child=\"frxRprt1.Child1\" ");
+        const QString billion = QStringLiteral("1000000000");
+        QTest::newRow("100000 rows per page") << child + QStringLiteral("RowsPerPage=\"100000\"") << QString()
+                                              << false << 7.0 << 2 << QStringLiteral("100000");
+        QTest::newRow("a billion rows per page") << child + QStringLiteral("RowsPerPage=\"%1\"").arg(billion)
+                                                 << QString() << false << 7.0 << 2 << billion;
+        QTest::newRow("the script's billion")
+            << child << QStringLiteral("var\r\n  PageMaxRow: Integer = %1;\r\nbegin\r\nend.").arg(billion)
+            << false << 7.0 << 2 << billion;
+        QTest::newRow("a billion rows per page of no height")
+            << child + QStringLiteral("RowsPerPage=\"%1\"").arg(billion) << QString() << false << 0.0 << 1
+            << billion;
+        QTest::newRow("a billion rows") << QStringLiteral("RowCount=\"%1\"").arg(billion) << QString() << true
+                                        << 7.0 << 0 << QStringLiteral("页");
+        QTest::newRow("a billion rows of no height") << QStringLiteral("RowCount=\"%1\"").arg(billion)
+                                                     << QString() << true << 0.0 << 0 << QStringLiteral("页");
+    }
+    void boundedByThePage()
+    {
+        QFETCH(QString, master);
+        QFETCH(QString, script);
+        QFETCH(bool, withoutData);
+        QFETCH(double, heightMm);
+        QFETCH(int, pages);
+        QFETCH(QString, said);
+        ReportTemplate t = parse(fixture(master, script));
+        for (const char* name : {"MasterData1", "Child1"}) {
+            TemplateBand* band = t.pages[0].findBand(QString::fromLatin1(name));
+            band->setHeightMm(heightMm);
+            if (withoutData) {
+                band->attributes.remove(u"DataSet");
+                band->attributes.remove(u"DataSetName");
+            }
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const PreparedDocument d = prepare(t, receipt(3));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(d.pageCount(), pages);
+        if (pages == 0) {
+            QVERIFY2(d.failure().contains(said), qPrintable(d.failure()));
+        } else {
+            QVERIFY(d.failure().isEmpty());
+            QCOMPARE(d.pages.first().dataRows(), range(1, 3));
+            QCOMPARE(d.pages.last().count(BandRole::Footer), 1);
+            QVERIFY2(d.warnings().join(u'\n').contains(said), qPrintable(d.warnings().join(u'\n')));
+        }
+    }
+
+    // Paper that cannot exist is a template error naming the value; nothing
+    // is prepared.
+    void impossiblePaper_data()
+    {
+        QTest::addColumn<QString>("attribute");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("width 0") << QStringLiteral("PaperWidth") << QStringLiteral("0");
+        QTest::newRow("height 0") << QStringLiteral("PaperHeight") << QStringLiteral("0");
+        QTest::newRow("negative width") << QStringLiteral("PaperWidth") << QStringLiteral("-218");
+        QTest::newRow("height 1e9") << QStringLiteral("PaperHeight") << QStringLiteral("1e9");
+        QTest::newRow("width not a number") << QStringLiteral("PaperWidth") << QStringLiteral("宽");
+        QTest::newRow("negative margin") << QStringLiteral("LeftMargin") << QStringLiteral("-5");
+        QTest::newRow("margins wider than the paper")
+            << QStringLiteral("RightMargin") << QStringLiteral("215");
+    }
+    void impossiblePaper()
+    {
+        QFETCH(QString, attribute);
+        QFETCH(QString, value);
+        ReportTemplate t = parse(fixture(QString()));
+        t.pages[0].attributes.set(attribute, value);
+        for (const bool portrait : {true, false}) {
+            PrepareOptions options;
+            options.portrait = portrait;
+            const PreparedDocument d = prepare(t, receipt(3), options);
+            QCOMPARE(d.pageCount(), 0);
+            QVERIFY2(d.failure().contains(QStringLiteral("“%1”").arg(value)), qPrintable(d.failure()));
+            QVERIFY2(d.failure().contains(QStringLiteral("Page1")), qPrintable(d.failure()));
+        }
     }
 };
 

@@ -64,7 +64,9 @@ class Page:
 
 def memo(page, x, y, w, h, text, font="宋体", size=14, style=0, color=BLACK, halign="haLeft",
          valign="vaCenter", frame=0, wrap=False, name=None, rotation=0, fmt=None, frame_width=1,
-         gap_x=None):
+         gap_x=None, shrink=False, stretch=None):
+    """A text. shrink: the font shrinks until the text fits (this engine's
+    ShrinkToFit); stretch: the format's StretchMode in a stretching band."""
     attrs = [("Name", name or page.name()), ("Left", px(x)), ("Top", px(y)), ("Width", px(w)),
              ("Height", px(h)), ("ShowHint", "False")]
     if fmt:
@@ -82,6 +84,10 @@ def memo(page, x, y, w, h, text, font="宋体", size=14, style=0, color=BLACK, h
     attrs.append(("ParentFont", "False"))
     if rotation:
         attrs.append(("Rotation", str(rotation)))
+    if shrink:
+        attrs.append(("ShrinkToFit", "True"))
+    if stretch:
+        attrs.append(("StretchMode", stretch))
     attrs.append(("Text", text))
     if valign != "vaTop":
         attrs.append(("VAlign", valign))
@@ -143,26 +149,33 @@ def caption_row(page, plan, y, h, fonts):
     return objects
 
 
-def line_row(page, plan, h, fonts, blank=False):
-    """One line of the table: the data row, or the same rules without data."""
+def line_row(page, plan, h, fonts, blank=False, flowing=False):
+    """One line of the table: the data row, or the same rules without data.
+
+    Names, units and remarks wrap. In a flowing table the row grows to hold
+    them and every cell grows with it; where the rows are fixed, their font
+    shrinks to fit. Figures keep one line and shrink when they must."""
     ds = "frxDsDetail"
     f = dict(font="宋体", size=fonts.table, frame=15)
+    if flowing:
+        f["stretch"] = "smMaxHeight"
+    words = dict(f, wrap=not blank, shrink=not blank and not flowing)
+    figures = dict(f, shrink=not blank)
 
     def text(name):
         return "" if blank else field(ds, name)
 
     objects = [
-        memo(page, plan.name[0], 0, plan.name[1], h, text("Product"), halign="haCenter", **f),
-        memo(page, plan.unit[0], 0, plan.unit[1], h, text("ProUnit"), halign="haCenter", **f),
-        memo(page, plan.qty[0], 0, plan.qty[1], h, text("Num"), halign="haCenter", **f),
+        memo(page, plan.name[0], 0, plan.name[1], h, text("Product"), halign="haCenter", **words),
+        memo(page, plan.unit[0], 0, plan.unit[1], h, text("ProUnit"), halign="haCenter", **words),
+        memo(page, plan.qty[0], 0, plan.qty[1], h, text("Num"), halign="haCenter", **figures),
         memo(page, plan.price[0], 0, plan.price[1], h, text("Price"), halign="haRight",
-             fmt=None if blank else ("fkNumeric", "%2.2n"), **f),
+             fmt=None if blank else ("fkNumeric", "%2.2n"), **figures),
     ]
     for i, (x, w) in enumerate(plan.digits):
-        objects.append(memo(page, x, 0, w, h, text(f"Money{9 - i}"), halign="haCenter", gap_x=0,
-                            font="宋体", size=fonts.table, frame=15))
+        objects.append(memo(page, x, 0, w, h, text(f"Money{9 - i}"), halign="haCenter", gap_x=0, **f))
     objects.append(memo(page, plan.remark[0], 0, plan.remark[1], h, text("Remark"), halign="haCenter",
-                        **f))
+                        **words))
     return objects
 
 
@@ -170,12 +183,13 @@ class Size:
     """Everything that differs between the paper sizes."""
 
     def __init__(self, paper, margins, fonts, plan, strip, title_h, row_h, caption_h, footer_h,
-                 address_row, qr):
+                 address_row, qr, footer_rows=1):
         self.paper, self.margins, self.fonts, self.plan = paper, margins, fonts, plan
         self.strip = strip  # (x, width) of the upright strip right of the table
         self.title_h, self.row_h, self.caption_h, self.footer_h = title_h, row_h, caption_h, footer_h
         self.address_row = address_row  # a row with phone and address under the paying party
         self.qr = qr  # size of the QR code in mm
+        self.footer_rows = footer_rows  # of the totals: 2 puts the figures under the capitals
 
     @property
     def width(self):
@@ -192,42 +206,70 @@ def head_objects(page, s, with_caption_row):
     title_h = f.title / PX_PER_MM * 1.5
     side = max(logo_h * 3.2 + 2, 0 if s.address_row else 52.0)  # the logo; on a third, the date
     objs.append(memo(page, side, 0, T - 2 * side, title_h, field("frxDsSetting", "ReceiptTitle"),
-                     name="mmTitle", font="新宋体", size=f.title, style=1, halign="haCenter"))
+                     name="mmTitle", font="新宋体", size=f.title, style=1, halign="haCenter", shrink=True))
     rule_w = min(76.0, T * 0.36)
     objs.append(line(page, (T - rule_w) / 2, title_h + 0.3, rule_w, 0, width=1.2))
     objs.append(line(page, (T - rule_w) / 2, title_h + 1.0, rule_w, 0, width=0.6))
 
     row = f.body / PX_PER_MM * 1.55
     label = dict(font="宋体", size=f.body)
-    date = dict(halign="haRight", fmt=("fkDateTime", "yyyy 年 MM 月 dd 日"), **label)
+    value = dict(label, shrink=True)
+    words = dict(value, wrap=True)  # names and addresses take two lines before they shrink far
+    date = dict(halign="haRight", fmt=("fkDateTime", "yyyy 年 MM 月 dd 日"), **value)
     y = title_h + 2.6
     if not s.address_row:  # a third of a sheet: the date stands on the title row
         objs.append(memo(page, T - side, title_h - row, side, row, field("frxDsMain", "ReceiptDate"),
                          name="mmReceiptDate", **date))
     objs.append(memo(page, 0, y, 22, row, "交款单位：", **label))
-    objs.append(memo(page, 22, y, T - 22 - 66, row, field("frxDsMain", "PayUnit"), frame=8, **label))
+    objs.append(memo(page, 22, y, T - 22 - 66, row, field("frxDsMain", "PayUnit"), frame=8, **words))
     no_h = max(row, f.number / PX_PER_MM * 1.45)
     no_y = y + row - no_h
-    objs.append(memo(page, T - 62, no_y, 11, no_h, "NO.", font="新宋体", size=f.number, style=1))
-    objs.append(memo(page, T - 51, no_y, 51, no_h, field("frxDsMain", "ReceiptNO"), name="mmReceiptNO",
-                     font="新宋体", size=f.number, style=1, color=RED))
+    objs += receipt_number(page, s, no_y, no_h, "mmReceiptNO")
     if s.address_row:
         y += row + 1.2
         objs.append(memo(page, 0, y, 22, row, "联系电话：", **label))
-        objs.append(memo(page, 22, y, 44, row, field("frxDsMain", "PayUnitPhone"), frame=8, **label))
+        objs.append(memo(page, 22, y, 44, row, field("frxDsMain", "PayUnitPhone"), frame=8, **value))
         objs.append(memo(page, T - 62, y, 62, row, field("frxDsMain", "ReceiptDate"), name="mmReceiptDate",
                          **date))
         if s.address_row == "own":  # a narrow sheet: the address gets a row of its own
             y += row + 1.2
             objs.append(memo(page, 0, y, 22, row, "地址：", **label))
-            objs.append(memo(page, 22, y, T - 22, row, field("frxDsMain", "PayUnitAddress"), frame=8, **label))
+            objs.append(memo(page, 22, y, T - 22, row, field("frxDsMain", "PayUnitAddress"), frame=8, **words))
         else:
             objs.append(memo(page, 70, y, 12, row, "地址：", **label))
             objs.append(memo(page, 82, y, T - 82 - 66, row, field("frxDsMain", "PayUnitAddress"), frame=8,
-                             **label))
+                             **words))
     if with_caption_row:
         objs += caption_row(page, s.plan, s.title_h - s.caption_h, s.caption_h, f)
     return objs
+
+
+def receipt_number(page, s, y, h, name):
+    """"NO." and the number, red, at the right."""
+    T = s.plan.width
+    f = s.fonts
+    return [memo(page, T - 62, y, 11, h, "NO.", font="新宋体", size=f.number, style=1),
+            memo(page, T - 51, y, 51, h, field("frxDsMain", "ReceiptNO"), name=name, font="新宋体",
+                 size=f.number, style=1, color=RED, shrink=True)]
+
+
+def continuation_objects(page, s, with_caption_row):
+    """What a page after the first carries: the title and the number, and the
+    table's captions when the table has no header of its own."""
+    f = s.fonts
+    T = s.plan.width
+    h = continuation_height(s, False)
+    objs = [memo(page, 0, 0, T - 64, h, field("frxDsSetting", "ReceiptTitle") + "（续）", font="新宋体",
+                 size=f.body, style=1, shrink=True)]
+    objs += receipt_number(page, s, 0, h, "mmContinuedNO")
+    if with_caption_row:
+        objs += caption_row(page, s.plan, h, s.caption_h, f)
+    return objs
+
+
+def continuation_height(s, with_caption_row):
+    h = s.fonts.number / PX_PER_MM * 1.45
+    return h + (s.caption_h if with_caption_row else 0)
 
 
 def strip_objects(page, s, top, bottom):
@@ -235,9 +277,11 @@ def strip_objects(page, s, top, bottom):
     x, w = s.strip
     vertical = dict(font="@新宋体", rotation=270, halign="haLeft", valign="vaCenter", wrap=True)
     caption_h = 24.0
-    objs = [memo(page, x, top, w, caption_h, "", name="mmLian", size=s.fonts.body, style=1, **vertical),
+    objs = [memo(page, x, top, w, caption_h, "", name="mmLian", size=s.fonts.body, style=1, shrink=True,
+                 **vertical),
             memo(page, x, top + caption_h + 2, w, bottom - top - caption_h - 2,
-                 field("frxDsSetting", "RightRemark"), name="mmRightRemark", size=s.fonts.small, **vertical)]
+                 field("frxDsSetting", "RightRemark"), name="mmRightRemark", size=s.fonts.small, shrink=True,
+                 **vertical)]
     return objs
 
 
@@ -246,13 +290,18 @@ def footer_objects(page, s):
     plan = s.plan
     objs = []
     row = s.row_h
-    big = dict(font="新宋体", size=f.table + 1, frame=15)
-    objs.append(memo(page, 0, 0, plan.money[0], row,
-                     "合计人民币（大写）：" + field("frxDsMain", "TotalMoneyBig"), gap_x=6, **big))
-    objs.append(memo(page, plan.money[0], 0, plan.width - plan.money[0], row,
-                     "小写：￥" + field("frxDsMain", "TotalMoney"), fmt=("fkNumeric", "%2.2n"), gap_x=6,
-                     name="mmTotalMoney", **big))
-    label = dict(font="宋体", size=f.body)
+    big = dict(font="新宋体", size=f.table + 1, frame=15, gap_x=6, shrink=True)
+    capitals = "合计人民币（大写）：" + field("frxDsMain", "TotalMoneyBig")
+    figures = "小写：￥" + field("frxDsMain", "TotalMoney")
+    money = dict(fmt=("fkNumeric", "%2.2n"), name="mmTotalMoney", **big)
+    if s.footer_rows == 2:  # a narrow table: the capitals take a whole row, the figures the next
+        objs.append(memo(page, 0, 0, plan.width, row, capitals, name="mmTotalMoneyBig", **big))
+        objs.append(memo(page, 0, row, plan.width, row, figures, **money))
+    else:  # the capitals as far as the remark column, which holds the figures
+        objs.append(memo(page, 0, 0, plan.remark[0], row, capitals, name="mmTotalMoneyBig", **big))
+        objs.append(memo(page, plan.remark[0], 0, plan.width - plan.remark[0], row, figures, **money))
+    row *= s.footer_rows
+    label = dict(font="宋体", size=f.body, shrink=True)
     y = row + 1.5
     h = f.body / PX_PER_MM * 1.55
     third = (plan.width - s.qr - 4) / 3
@@ -261,7 +310,7 @@ def footer_objects(page, s):
     objs.append(memo(page, 2 * third, y, third, h, "收款人：" + field("frxDsMain", "Payee"), **label))
     y += h + 0.8
     objs.append(memo(page, 0, y, plan.width - s.qr - 4, s.footer_h - y, field("frxDsSetting", "BottomRemark"),
-                     name="mmBottomRemark", font="宋体", size=f.small, valign="vaTop", wrap=True))
+                     name="mmBottomRemark", font="宋体", size=f.small, valign="vaTop", wrap=True, shrink=True))
     objs.append(picture("picQRCode", plan.width - s.qr, row + 1.2, s.qr, s.qr, center=True))
     return objs
 
@@ -350,6 +399,11 @@ def lines_template(s, fixed_rows):
     top = 20
     bands.append(band("TfrxReportTitle", "ReportTitle1", body_top, top, W, title))
     top += body_top * PX_PER_MM + 20
+    # Pages after the first: the flowing table repeats its own header below this one.
+    with_captions = bool(fixed_rows)
+    bands.append(band("TfrxPageHeader", "PageHeader1", continuation_height(s, with_captions), top, W,
+                      continuation_objects(page, s, with_captions), [("PrintOnFirstPage", "False")]))
+    top += continuation_height(s, with_captions) * PX_PER_MM + 20
     if not fixed_rows:
         caption = caption_row(page, s.plan, 0, s.caption_h, s.fonts)
         bands.append(band("TfrxHeader", "Header1", s.caption_h, top, W, caption,
@@ -360,8 +414,10 @@ def lines_template(s, fixed_rows):
     if fixed_rows:
         data_extra = [("Child", f"{REPORT}.Child1")] + data_extra + [
             ("OnBeforePrint", "MasterData1OnBeforePrint"), ("RowsPerPage", str(fixed_rows))]
-    bands.append(band("TfrxMasterData", "MasterData1", s.row_h, top, W, line_row(page, s.plan, s.row_h, s.fonts),
-                      data_extra))
+    else:  # rows grow with their text, and the last one stays with the totals
+        data_extra += [("KeepFooter", "True"), ("Stretched", "True")]
+    bands.append(band("TfrxMasterData", "MasterData1", s.row_h, top, W,
+                      line_row(page, s.plan, s.row_h, s.fonts, flowing=not fixed_rows), data_extra))
     top += s.row_h * PX_PER_MM + 20
     if fixed_rows:
         bands.append(band("TfrxChild", "Child1", s.row_h, top, W,
@@ -391,23 +447,26 @@ def no_lines_template(s):
     T = s.plan.width
     y = 21.0
     row = 9.0
-    cell = dict(font="宋体", size=f.body + 1, frame=15, gap_x=8)
+    cell = dict(font="宋体", size=f.body + 1, frame=15, gap_x=8, shrink=True)
+    words = dict(cell, wrap=True)
     label = dict(font="宋体", size=f.body + 1, frame=15, halign="haCenter", gap_x=0)
     lw = 32.0
     objs.append(memo(page, 0, y, lw, row, "今  收  到", **label))
-    objs.append(memo(page, lw, y, T * 0.58 - lw, row, field("frxDsMain", "PayUnit"), **cell))
+    objs.append(memo(page, lw, y, T * 0.58 - lw, row, field("frxDsMain", "PayUnit"), **words))
     objs.append(memo(page, T * 0.58, y, 22, row, "联系电话", **label))
     objs.append(memo(page, T * 0.58 + 22, y, T - T * 0.58 - 22, row, field("frxDsMain", "PayUnitPhone"), **cell))
     y += row
     objs.append(memo(page, 0, y, lw, row, "交  来", **label))
-    objs.append(memo(page, lw, y, T - lw, row, field("frxDsMain", "Remark"), name="mmRemark", **cell))
+    objs.append(memo(page, lw, y, T - lw, row, field("frxDsMain", "Remark"), name="mmRemark", **words))
     y += row
+    # The figures take what the largest amount needs, the capitals the rest.
+    figures_w = 54.0
+    big = dict(font="新宋体", size=f.body + 2, frame=15, gap_x=6, shrink=True)
     objs.append(memo(page, 0, y, lw, row, "人民币（大写）", **label))
-    objs.append(memo(page, lw, y, T * 0.66 - lw, row, field("frxDsMain", "TotalMoneyBig"),
-                     font="新宋体", size=f.body + 2, frame=15, gap_x=8))
-    objs.append(memo(page, T * 0.66, y, T - T * 0.66, row, "￥" + field("frxDsMain", "TotalMoney"),
-                     name="mmTotalMoney", font="新宋体", size=f.body + 2, style=1, frame=15, gap_x=8,
-                     fmt=("fkNumeric", "%2.2n")))
+    objs.append(memo(page, lw, y, T - figures_w - lw, row, field("frxDsMain", "TotalMoneyBig"),
+                     name="mmTotalMoneyBig", **big))
+    objs.append(memo(page, T - figures_w, y, figures_w, row, "￥" + field("frxDsMain", "TotalMoney"),
+                     name="mmTotalMoney", style=1, fmt=("fkNumeric", "%2.2n"), **big))
     y += row
     third = T / 3
     objs.append(memo(page, 0, y, third, row, "付款方式：" + field("frxDsMain", "PayType"), **cell))
@@ -415,7 +474,7 @@ def no_lines_template(s):
     objs.append(memo(page, 2 * third, y, T - 2 * third, row, "收款人：" + field("frxDsMain", "Payee"), **cell))
     y += row + 1.5
     objs.append(memo(page, 0, y, T - s.qr - 4, H - y, field("frxDsSetting", "BottomRemark"),
-                     name="mmBottomRemark", font="宋体", size=f.small, valign="vaTop", wrap=True))
+                     name="mmBottomRemark", font="宋体", size=f.small, valign="vaTop", wrap=True, shrink=True))
     objs.append(picture("picQRCode", T - s.qr, y, s.qr, min(s.qr, H - y), center=True))
     bands = [band("TfrxReportTitle", "ReportTitle1", H, 20, W, objs)]
     return report(s, [page_xml(s, bands)], EMPTY_SCRIPT)
@@ -423,7 +482,8 @@ def no_lines_template(s):
 
 def main():
     # 241 mm continuous forms: 12.5 mm strips of feed holes left and right.
-    form_plan = Plan(name_w=54, unit_w=12, qty_w=16, price_w=22, digit_w=5, remark_w=55)
+    # The unit price gets room for the largest figure the desk stores.
+    form_plan = Plan(name_w=52, unit_w=14, qty_w=16, price_w=27, digit_w=5, remark_w=50)
     third = Size(paper=(241, 93.1), margins=(12.5, 5, 12.5, 3.1),
                  fonts=Fonts(title=22, body=14, table=13, small=11, number=16),
                  plan=form_plan, strip=(206, 10), title_h=24, row_h=6.5, caption_h=6.5, footer_h=22,
@@ -432,11 +492,11 @@ def main():
                 fonts=Fonts(title=26, body=15, table=14, small=12, number=18),
                 plan=form_plan, strip=(206, 10), title_h=42, row_h=7, caption_h=8, footer_h=28,
                 address_row="own", qr=18)
-    a4_plan = Plan(name_w=50, unit_w=11, qty_w=14, price_w=21, digit_w=5, remark_w=35)
+    a4_plan = Plan(name_w=46, unit_w=13, qty_w=14, price_w=26, digit_w=5, remark_w=32)
     a4 = Size(paper=(210, 297), margins=(12, 15, 12, 12),
               fonts=Fonts(title=28, body=16, table=15, small=13, number=20),
-              plan=a4_plan, strip=(178, 8), title_h=48, row_h=7.5, caption_h=9, footer_h=34,
-              address_row="own", qr=24)
+              plan=a4_plan, strip=(178, 8), title_h=48, row_h=7.5, caption_h=9, footer_h=40,
+              address_row="own", qr=22, footer_rows=2)
 
     out = os.path.join(os.path.dirname(__file__), "..", "..", "data", "Template")
     files = {

@@ -42,6 +42,7 @@ enum Key
     KeyHAlign,
     KeyVAlign,
     KeyWordWrap,
+    KeyShrinkToFit,
     KeyRotation,
     KeyFrameSides,
     KeyFrameWidth,
@@ -234,6 +235,8 @@ DesignProperties::DesignProperties(DesignDocument* document, QWidget* parent)
     cbVAlign = new QComboBox(grpText);
     cbVAlign->addItems({QStringLiteral("顶端"), QStringLiteral("居中"), QStringLiteral("底端")});
     chkWordWrap = new QCheckBox(QStringLiteral("自动换行"), grpText);
+    chkShrinkToFit = new QCheckBox(QStringLiteral("放不下时缩小字号"), grpText);
+    chkShrinkToFit->setToolTip(QStringLiteral("文字超出边框时把字号缩小（最多缩到一半），让文字完整印出"));
     cbRotation = new QComboBox(grpText);
     cbRotation->addItems({QStringLiteral("不旋转"), QStringLiteral("90°（向上）"), QStringLiteral("180°"),
                           QStringLiteral("270°（向下）")});
@@ -244,6 +247,7 @@ DesignProperties::DesignProperties(DesignDocument* document, QWidget* parent)
     ft->addRow(QStringLiteral("水平"), cbHAlign);
     ft->addRow(QStringLiteral("垂直"), cbVAlign);
     ft->addRow(QString(), chkWordWrap);
+    ft->addRow(QString(), chkShrinkToFit);
     ft->addRow(QStringLiteral("旋转"), cbRotation);
     outer->addWidget(grpText);
 
@@ -366,6 +370,14 @@ DesignProperties::DesignProperties(DesignDocument* document, QWidget* parent)
     connect(chkWordWrap, &QCheckBox::toggled, this, [this](bool on) {
         change(QStringLiteral("自动换行"), KeyWordWrap, [&](const ObjectRef&, TemplateObject& o) {
             o.attributes.setBoolean(QStringLiteral("WordWrap"), on);
+        });
+    });
+    connect(chkShrinkToFit, &QCheckBox::toggled, this, [this](bool on) {
+        change(QStringLiteral("缩小字号"), KeyShrinkToFit, [&](const ObjectRef&, TemplateObject& o) {
+            if (on)
+                o.attributes.setBoolean(report::ShrinkToFitAttribute, true);
+            else
+                o.attributes.remove(report::ShrinkToFitAttribute);
         });
     });
     connect(cbRotation, &QComboBox::activated, this, [this](int i) {
@@ -545,6 +557,7 @@ void DesignProperties::refresh()
             cbHAlign->setCurrentIndex(indexOf(HAligns, 4, o->attributes.value(u"HAlign"), 0));
             cbVAlign->setCurrentIndex(indexOf(VAligns, 3, o->attributes.value(u"VAlign"), 0));
             chkWordWrap->setChecked(style.wordWrap);
+            chkShrinkToFit->setChecked(style.shrinkToFit);
             cbRotation->setCurrentIndex(style.rotation / 90);
         }
         const bool framed = kind == ObjectKind::Memo || kind == ObjectKind::Picture;

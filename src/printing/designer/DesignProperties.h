@@ -48,6 +48,7 @@ public:
     QComboBox* cbHAlign = nullptr;
     QComboBox* cbVAlign = nullptr;
     QCheckBox* chkWordWrap = nullptr;
+    QCheckBox* chkShrinkToFit = nullptr;
     QComboBox* cbRotation = nullptr;
 
     // Frame of texts and pictures; pen of lines and rectangles

@@ -51,4 +51,11 @@ void PreparedDocument::addWarning(const QString& warning)
         m_warnings << warning;
 }
 
+void PreparedDocument::fail(const QString& reason)
+{
+    if (m_failure.isEmpty())
+        m_failure = reason;
+    pages.clear();
+}
+
 } // namespace report

@@ -71,14 +71,20 @@ public:
     void drawPage(QPainter& painter, int page) const override;
     QStringList warnings() const override { return m_warnings; }
 
+    // Why preparation stopped (paper that cannot exist, more pages than any
+    // receipt needs); empty when it did not. A stopped document has no pages.
+    QString failure() const { return m_failure; }
     int partCount() const { return m_parts; }
     void addWarning(const QString& warning);
+    // Stops the document: its pages go, the first reason stays.
+    void fail(const QString& reason);
     // Preparation opens a part before it adds its pages.
     int beginPart() { return m_parts++; }
     const ObjectStyle& styleOf(const PreparedItem& item) const { return styles.at(item.style); }
 
 private:
     QStringList m_warnings;
+    QString m_failure;
     int m_parts = 0;
 };
 

@@ -448,6 +448,48 @@ PageMargins TemplatePage::marginsMm() const
                        attributes.number(u"RightMargin", 10), attributes.number(u"BottomMargin", 10)};
 }
 
+QString TemplatePage::paperProblem() const
+{
+    // A value as the file has it, checked against [low, high]; "" when it is sound.
+    const auto check = [this](QStringView attribute, const QString& what, double fallback, double low,
+                              double high, double* value) {
+        const QString text = attributes.value(attribute);
+        if (text.isNull()) {
+            *value = fallback;
+            return QString();
+        }
+        bool ok = false;
+        *value = parseNumber(text, fallback, &ok);
+        if (!ok)
+            return QStringLiteral("%1“%2”不是数字").arg(what, text);
+        if (*value < low || *value > high)
+            return QStringLiteral("%1“%2”不在 %3 到 %4 毫米之间").arg(what, text).arg(low).arg(high);
+        return QString();
+    };
+    double width = 0, height = 0, left = 0, top = 0, right = 0, bottom = 0;
+    for (const QString& problem :
+         {check(u"PaperWidth", QStringLiteral("纸张宽度"), 210, 1, MaxPaperMm, &width),
+          check(u"PaperHeight", QStringLiteral("纸张高度"), 297, 1, MaxPaperMm, &height)}) {
+        if (!problem.isEmpty())
+            return problem;
+    }
+    for (const QString& problem :
+         {check(u"LeftMargin", QStringLiteral("左边距"), 10, 0, width, &left),
+          check(u"TopMargin", QStringLiteral("上边距"), 10, 0, height, &top),
+          check(u"RightMargin", QStringLiteral("右边距"), 10, 0, width, &right),
+          check(u"BottomMargin", QStringLiteral("下边距"), 10, 0, height, &bottom)}) {
+        if (!problem.isEmpty())
+            return problem;
+    }
+    if (left + right >= width)
+        return QStringLiteral("左边距“%1”与右边距“%2”占满了 %3 毫米宽的纸张")
+            .arg(formatNumber(left), formatNumber(right), formatNumber(width));
+    if (top + bottom >= height)
+        return QStringLiteral("上边距“%1”与下边距“%2”占满了 %3 毫米高的纸张")
+            .arg(formatNumber(top), formatNumber(bottom), formatNumber(height));
+    return QString();
+}
+
 bool TemplatePage::landscape() const
 {
     return attributes.value(u"Orientation")

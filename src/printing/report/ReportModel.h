@@ -20,6 +20,8 @@
 namespace report {
 
 inline constexpr double PxPerMm = 96.0 / 25.4;
+// The largest side of a page a PDF can hold: 200 inches.
+inline constexpr double MaxPaperMm = 5080;
 inline double pxToMm(double px)
 {
     return px / PxPerMm;
@@ -215,6 +217,11 @@ struct TemplatePage
     QString name() const { return attributes.value(u"Name"); }
     QSizeF paperSizeMm() const;
     PageMargins marginsMm() const;
+    // Why no sheet can have this paper and these margins (a size that is not
+    // a number of millimetres from 1 to the largest page a PDF holds, a
+    // margin that is negative or leaves no room), naming the value; empty
+    // when the page can be printed.
+    QString paperProblem() const;
     bool landscape() const;
     // Turns the page: width and height swap and the margins turn with them.
     // Nothing happens when the page already has that orientation.

@@ -12,6 +12,20 @@ namespace {
 
 constexpr double Epsilon = 1e-6;
 
+// One text of one object in a frame of one size: lines repeat their
+// figures, and every part repeats the whole receipt.
+struct FitKey
+{
+    int style = -1;
+    qint64 width = 0, height = 0; // ten-thousandths of a millimetre
+    QString text;
+    bool operator==(const FitKey&) const = default;
+};
+size_t qHash(const FitKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.style, key.width, key.height, key.text);
+}
+
 class Preparer
 {
 public:
@@ -36,6 +50,7 @@ private:
         DisplayFormat format;
         bool hideZeros = false;
         bool alwaysDraw = false; // a frame, a fill or ruled lines: drawn even without text
+        StretchMode stretch = StretchMode::None;
     };
     struct Band
     {
@@ -46,6 +61,8 @@ private:
         bool visible = true;
         bool startNewPage = false;
         bool keepTogether = false;
+        bool stretched = false;
+        bool keepFooter = false;
         int child = -1;
         int header = -1; // of a master band
         int footer = -1; // of a master band
@@ -54,6 +71,8 @@ private:
 
     void compile(const TemplatePage& page);
     Object compileObject(const TemplateObject& object, const FontSpec& font);
+    bool stopped() const { return !m_doc.failure().isEmpty(); }
+    void stop(const QString& reason);
     void addPage();
     void newPage();
     bool fits(double height) const { return m_y + height <= m_bottom + Epsilon; }
@@ -62,6 +81,17 @@ private:
         if (!fits(height) && m_bodyPlaced)
             newPage();
     }
+    // A band's texts as they print here, and its height with them.
+    struct Filled
+    {
+        QStringList texts; // of its objects; empty for other kinds
+        double heightMm = 0;
+    };
+    Filled fill(int band) const;
+    TextFit fit(int style, const QSizeF& frame, const QString& text) const;
+    double heightOf(int band) const;
+    double roomOfAPage() const;
+    int boundedRowsPerPage(const Band& master, int rows);
     void place(int band, BandRole role, int row);
     void showBand(int band, BandRole role);
     void showChildren(int parent, int depth = 0);
@@ -87,6 +117,7 @@ private:
     int m_reprintHeader = -1;
 
     // The page being filled.
+    QString m_pageName;
     int m_firstPage = -1; // of this part in the document
     int m_page = -1;
     int m_pageInPart = 0;
@@ -94,6 +125,8 @@ private:
     double m_bottom = 0;
     bool m_bodyPlaced = false;
     bool m_usesTotalPages = false;
+    qsizetype m_placed = 0; // bands and items of the whole document
+    mutable QHash<FitKey, TextFit> m_fits;
     QList<std::pair<int, int>> m_footerSpots; // (document page, footer band) of this part
 };
 
@@ -104,6 +137,7 @@ Preparer::Object Preparer::compileObject(const TemplateObject& object, const Fon
     Object o;
     o.kind = style.kind;
     o.rectMm = object.rectMm();
+    o.stretch = style.stretch;
     const QString key = object.name().toLower();
     if (style.kind == ItemKind::Picture) {
         const auto picture = m_options.pictures.constFind(key);
@@ -145,6 +179,7 @@ void Preparer::compile(const TemplatePage& page)
     m_masters.clear();
     m_title = m_summary = m_pageHeader = m_pageFooter = -1;
     m_reprintHeader = -1;
+    m_pageName = page.name();
     m_paper = page.paperSizeMm();
     m_margins = page.marginsMm();
     m_contentWidth = m_paper.width() - m_margins.left - m_margins.right;
@@ -174,6 +209,8 @@ void Preparer::compile(const TemplatePage& page)
         band.startNewPage = t->attributes.boolean(u"StartNewPage", false);
         band.keepTogether =
             t->attributes.boolean(u"KeepTogether", false) || t->attributes.boolean(u"KeepChild", false);
+        band.stretched = t->attributes.boolean(u"Stretched", false);
+        band.keepFooter = t->attributes.boolean(u"KeepFooter", false);
         if (band.kind == BandKind::Unsupported) {
             m_doc.addWarning(QStringLiteral("区域 %1（%2）不支持，已略过").arg(band.name, t->className));
         } else {
@@ -253,8 +290,21 @@ void Preparer::compile(const TemplatePage& page)
     }
 }
 
+void Preparer::stop(const QString& reason)
+{
+    m_doc.fail(QStringLiteral("页面 %1：%2").arg(m_pageName, reason));
+    m_page = -1;
+}
+
 void Preparer::addPage()
 {
+    if (stopped())
+        return;
+    if (m_doc.pages.size() >= MaxPreparedPages) {
+        stop(QStringLiteral("生成的页数超过 %1 页，已停止，没有打印任何一页；请检查区域的高度与行数")
+                 .arg(MaxPreparedPages));
+        return;
+    }
     PreparedPage page;
     page.sizeMm = m_paper;
     page.part = m_doc.partCount() - 1;
@@ -275,6 +325,8 @@ void Preparer::addPage()
 void Preparer::newPage()
 {
     addPage();
+    if (stopped())
+        return;
     if (m_pageHeader >= 0 && m_bands[m_pageHeader].visible)
         place(m_pageHeader, BandRole::PageHeader, 0);
     if (m_reprintHeader >= 0)
@@ -282,34 +334,92 @@ void Preparer::newPage()
     m_bodyPlaced = false;
 }
 
-void Preparer::place(int index, BandRole role, int row)
+Preparer::Filled Preparer::fill(int index) const
 {
     const Band& band = m_bands.at(index);
-    PreparedPage& page = m_doc.pages[m_page];
-    const int bandIndex = int(page.bands.size());
-    page.bands.append(
-        PreparedBand{band.name, role, row, QRectF(m_margins.left, m_y, m_contentWidth, band.heightMm)});
+    Filled filled;
+    filled.heightMm = band.heightMm;
     EvalContext context;
     context.datasets = &m_datasets;
     context.rows = &m_rows;
     context.page = m_pageInPart;
     context.line = m_line;
     context.now = m_now;
-    for (const Object& o : band.objects) {
+    filled.texts.reserve(band.objects.size());
+    for (const Object& o : band.objects)
+        filled.texts << (o.kind == ItemKind::Text ? Evaluate(o.text, o.format, o.hideZeros, context)
+                                                  : QString());
+    if (band.stretched) {
+        for (qsizetype i = 0; i < band.objects.size(); ++i) {
+            const Object& o = band.objects.at(i);
+            if (o.kind != ItemKind::Text || o.stretch == StretchMode::None || filled.texts.at(i).isEmpty())
+                continue;
+            filled.heightMm = std::max(
+                filled.heightMm, o.rectMm.top() + fit(o.style, o.rectMm.size(), filled.texts.at(i)).heightMm);
+        }
+    }
+    return filled;
+}
+
+TextFit Preparer::fit(int style, const QSizeF& frame, const QString& text) const
+{
+    const FitKey key{style, qRound64(frame.width() * 1e4), qRound64(frame.height() * 1e4), text};
+    auto found = m_fits.constFind(key);
+    if (found == m_fits.constEnd())
+        found = m_fits.insert(key, FitText(m_doc.styles.at(style), frame, text));
+    return *found;
+}
+
+double Preparer::heightOf(int index) const
+{
+    return m_bands.at(index).stretched ? fill(index).heightMm : m_bands.at(index).heightMm;
+}
+
+void Preparer::place(int index, BandRole role, int row)
+{
+    if (stopped() || m_page < 0)
+        return;
+    const Band& band = m_bands.at(index);
+    const Filled filled = fill(index);
+    if ((m_placed += 1 + band.objects.size()) > MaxPreparedItems) {
+        stop(QStringLiteral("生成的对象超过 %1 个，已停止，没有打印任何一页；请检查区域的高度与行数")
+                 .arg(MaxPreparedItems));
+        return;
+    }
+    PreparedPage& page = m_doc.pages[m_page];
+    const int bandIndex = int(page.bands.size());
+    page.bands.append(
+        PreparedBand{band.name, role, row, QRectF(m_margins.left, m_y, m_contentWidth, filled.heightMm)});
+    for (qsizetype i = 0; i < band.objects.size(); ++i) {
+        const Object& o = band.objects.at(i);
         PreparedItem item;
         item.style = o.style;
         item.band = bandIndex;
         item.rectMm = o.rectMm.translated(m_margins.left, m_y);
         if (o.kind == ItemKind::Text) {
-            item.text = Evaluate(o.text, o.format, o.hideZeros, context);
+            item.text = filled.texts.at(i);
             if (item.text.isEmpty() && !o.alwaysDraw)
                 continue;
         } else if (!o.alwaysDraw) {
             continue;
         }
+        const ObjectStyle& style = m_doc.styles.at(o.style);
+        if (band.stretched && o.stretch == StretchMode::MaxHeight)
+            item.rectMm.setBottom(m_y + filled.heightMm);
+        if (!item.text.isEmpty()) {
+            if (band.stretched && o.stretch == StretchMode::ActualHeight) {
+                const double needed = fit(o.style, item.rectMm.size(), item.text).heightMm;
+                item.rectMm.setHeight(std::max(item.rectMm.height(), needed));
+            }
+            if (style.clipped && fit(o.style, item.rectMm.size(), item.text).cut) {
+                const QString shown = item.text.size() > 24 ? item.text.left(23) + u'…' : item.text;
+                m_doc.addWarning(QStringLiteral("文本超出：对象 %1 放不下“%2”，超出的部分没有打印")
+                                     .arg(style.name, shown));
+            }
+        }
         page.items.append(item);
     }
-    m_y += band.heightMm;
+    m_y += filled.heightMm;
     if (role != BandRole::PageHeader && role != BandRole::PageFooter)
         m_bodyPlaced = true;
 }
@@ -321,7 +431,7 @@ void Preparer::showBand(int index, BandRole role)
     const Band& band = m_bands[index];
     if (band.startNewPage && m_bodyPlaced)
         newPage();
-    ensureRoom(band.heightMm + (band.keepTogether ? childChainHeight(index) : 0));
+    ensureRoom(heightOf(index) + (band.keepTogether ? childChainHeight(index) : 0));
     place(index, role, 0);
     showChildren(index);
 }
@@ -329,9 +439,9 @@ void Preparer::showBand(int index, BandRole role)
 void Preparer::showChildren(int parent, int depth)
 {
     const int child = m_bands[parent].child;
-    if (child < 0 || child == parent || depth > 16 || !m_bands[child].visible)
+    if (child < 0 || child == parent || depth > 16 || !m_bands[child].visible || stopped())
         return;
-    ensureRoom(m_bands[child].heightMm);
+    ensureRoom(heightOf(child));
     place(child, BandRole::Child, 0);
     showChildren(child, depth + 1);
 }
@@ -347,10 +457,35 @@ double Preparer::childChainHeight(int parent) const
     return height;
 }
 
+double Preparer::roomOfAPage() const
+{
+    double room = m_paper.height() - m_margins.top - m_margins.bottom;
+    for (int band : {m_pageHeader, m_pageFooter, m_reprintHeader}) {
+        if (band >= 0 && m_bands[band].visible)
+            room -= m_bands[band].heightMm;
+    }
+    return room;
+}
+
+// Rows of a fixed-row page, no more than a page holds (a page of rows of no
+// height holds as many as anyone prints).
+int Preparer::boundedRowsPerPage(const Band& master, int rows)
+{
+    int fit = MaxRowsPerPage;
+    if (master.heightMm > Epsilon)
+        fit = int(
+            std::clamp(std::floor((roomOfAPage() + Epsilon) / master.heightMm), 1.0, double(MaxRowsPerPage)));
+    if (rows <= fit)
+        return rows;
+    m_doc.addWarning(
+        QStringLiteral("区域 %1：每页 %2 行放不下，按每页 %3 行打印").arg(master.name).arg(rows).arg(fit));
+    return fit;
+}
+
 void Preparer::runMaster(int index)
 {
     const Band& master = m_bands[index];
-    if (!master.visible)
+    if (!master.visible || stopped())
         return;
     const QString datasetName = master.source->dataSetName();
     int dataset = -1;
@@ -367,10 +502,8 @@ void Preparer::runMaster(int index)
     if (rowCount == 0)
         return;
 
-    int fixed = master.source->rowsPerPage();
-    if (fixed <= 0)
-        fixed = m_scriptRows;
     const int child = master.child;
+    const bool hasFooter = master.footer >= 0 && m_bands[master.footer].visible;
 
     if (master.header >= 0 && m_bands[master.header].visible) {
         const Band& header = m_bands[master.header];
@@ -379,7 +512,13 @@ void Preparer::runMaster(int index)
         if (header.source->attributes.boolean(u"ReprintOnNewPage", false))
             m_reprintHeader = master.header;
     }
-    for (int i = 0; i < rowCount; ++i) {
+    int fixed = master.source->rowsPerPage();
+    if (fixed <= 0)
+        fixed = m_scriptRows;
+    if (fixed > 0)
+        fixed = boundedRowsPerPage(master, fixed);
+    int previousRowPage = -1;
+    for (int i = 0; i < rowCount && !stopped(); ++i) {
         m_line = i + 1;
         if (dataset >= 0)
             m_rows[dataset] = i;
@@ -388,20 +527,31 @@ void Preparer::runMaster(int index)
         else if (master.startNewPage && i > 0)
             newPage();
         const bool withChildren = fixed <= 0;
-        ensureRoom(master.heightMm + (withChildren && master.keepTogether ? childChainHeight(index) : 0));
+        const double height = heightOf(index);
+        const double children = withChildren && master.keepTogether ? childChainHeight(index) : 0;
+        if (master.keepFooter && withChildren && hasFooter && i == rowCount - 1 &&
+            previousRowPage == m_page) {
+            // The last row goes with the footer rather than leave it alone.
+            const double tail =
+                height + childChainHeight(index) + heightOf(master.footer) + childChainHeight(master.footer);
+            if (!fits(tail))
+                newPage();
+        }
+        ensureRoom(height + children);
         place(index, BandRole::Data, m_line);
+        previousRowPage = m_page;
         if (withChildren)
             showChildren(index);
     }
     if (fixed > 0 && child >= 0 && child != index) {
         const int onLastPage = rowCount % fixed;
-        for (int k = onLastPage == 0 ? fixed : onLastPage; k < fixed; ++k) {
+        for (int k = onLastPage == 0 ? fixed : onLastPage; k < fixed && !stopped(); ++k) {
             ensureRoom(m_bands[child].heightMm);
             place(child, BandRole::BlankRow, 0);
         }
     }
     m_reprintHeader = -1;
-    if (master.footer >= 0)
+    if (hasFooter)
         showBand(master.footer, BandRole::Footer);
 }
 
@@ -421,6 +571,8 @@ void Preparer::preparePage(const TemplatePage& page)
             return;
     }
     addPage();
+    if (stopped())
+        return;
     const bool titleFirst = page.titleBeforeHeader();
     if (m_title >= 0 && titleFirst)
         showBand(m_title, BandRole::ReportTitle);
@@ -433,6 +585,8 @@ void Preparer::preparePage(const TemplatePage& page)
         runMaster(master);
     if (m_summary >= 0)
         showBand(m_summary, BandRole::Summary);
+    if (stopped())
+        return;
 
     // Page footers at the foot of every page of this template page.
     const QList<std::pair<int, int>> spots = m_footerSpots;
@@ -467,8 +621,15 @@ void PrepareReport(const ReportTemplate& report, const DatasetList& datasets, co
                    PreparedDocument& document)
 {
     document.beginPart();
+    if (!document.failure().isEmpty())
+        return;
     Preparer preparer(datasets, options, document, report.scriptPageMaxRow());
     for (const TemplatePage& source : report.pages) {
+        const QString paper = source.paperProblem();
+        if (!paper.isEmpty()) {
+            document.fail(QStringLiteral("页面 %1：%2").arg(source.name(), paper));
+            return;
+        }
         if (options.portrait) {
             TemplatePage page = source;
             page.setLandscape(!*options.portrait);
@@ -476,6 +637,8 @@ void PrepareReport(const ReportTemplate& report, const DatasetList& datasets, co
         } else {
             preparer.preparePage(source);
         }
+        if (!document.failure().isEmpty())
+            return;
     }
     preparer.finish();
 }

@@ -11,8 +11,18 @@
 // end. A master band whose rows per page are fixed (its RowsPerPage
 // attribute, else the script's PageMaxRow) starts a new page before row
 // N + 1, 2N + 1 …, prints its child band only as blank rows that fill the
-// last page up to N, and no child after a data row. Other bands (groups,
-// columns, detail levels, overlays) are skipped with a warning.
+// last page up to N, and no child after a data row; N is bounded by the rows
+// the page can hold. A master band that keeps its footer (KeepFooter) takes
+// its last row onto the footer's page. A stretched band (Stretched) grows to
+// hold the texts of its objects that stretch (StretchMode smActualHeight or
+// smMaxHeight); smMaxHeight objects then reach down to its bottom. Other
+// bands (groups, columns, detail levels, overlays) are skipped with a
+// warning.
+//
+// Text that its frame cannot hold is cut at its end and said in a warning.
+// Paper that cannot exist, or a template that makes more than any receipt
+// could need, stops the document with a reason (PreparedDocument::failure)
+// and leaves no pages.
 
 #include "printing/report/PreparedDocument.h"
 #include "printing/report/ReportData.h"
@@ -26,6 +36,12 @@
 #include <optional>
 
 namespace report {
+
+// Bounds of a prepared document, far beyond any receipt (50 lines in three
+// parts) and low enough that no template exhausts memory or time.
+inline constexpr int MaxPreparedPages = 1000;
+inline constexpr int MaxPreparedItems = 200000; // bands and objects placed
+inline constexpr int MaxRowsPerPage = 1000;
 
 struct PrepareOptions
 {

@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
-#include <QRegularExpression>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -82,23 +81,47 @@ void drawFrame(QPainter& p, const ObjectStyle& s, const QRectF& r)
 // So lines break alike on every device, and a PDF's text layer can name
 // every glyph (shaped alternates of digits would lose theirs).
 
+struct Glyph
+{
+    quint32 index = 0;
+    double advance = 0;
+    char32_t ucs = 0;
+    int font = 0;
+    bool wide = false;
+    bool space = false;
+};
+
 // The fonts of one style at one size: the mapped family first, then families
-// that cover what it lacks.
+// that cover what it lacks; with the glyph of each character met so far.
 struct FontSet
 {
     QList<QRawFont> fonts;
+    mutable QHash<char32_t, Glyph> glyphs;
 };
 
-const FontSet& fontSet(const QString& family, double pixelSize, bool bold)
+struct FontSetKey
 {
-    // Kept for the life of the program: raw fonts must not outlive the font database.
-    static auto* cache = new QHash<QString, FontSet>();
-    const QString key = QStringLiteral("%1|%2|%3").arg(family).arg(pixelSize, 0, 'f', 2).arg(bold ? 1 : 0);
-    auto found = cache->constFind(key);
-    if (found != cache->constEnd())
+    QString family, fallback;
+    qint64 size = 0; // hundredths of a pixel
+    bool bold = false;
+    bool operator==(const FontSetKey&) const = default;
+};
+size_t qHash(const FontSetKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.family, key.fallback, key.size, key.bold);
+}
+
+const FontSet& fontSet(const MappedFont& mapped, double pixelSize, bool bold)
+{
+    // Kept for the life of the program (raw fonts must not outlive the font
+    // database), each in its own place: a caller keeps the reference.
+    static auto* cache = new QHash<FontSetKey, const FontSet*>();
+    const FontSetKey key{mapped.family, mapped.fallback, qRound64(pixelSize * 100), bold};
+    if (const FontSet* found = cache->value(key))
         return *found;
-    FontSet set;
-    QStringList families{family, SerifCjk, SansCjk, QStringLiteral("DejaVu Sans")};
+    auto* set = new FontSet;
+    QStringList families{mapped.family, mapped.fallback, SerifCjk, SansCjk, QStringLiteral("DejaVu Sans")};
+    families.removeAll(QString());
     families.removeDuplicates();
     for (const QString& name : std::as_const(families)) {
         QFont font;
@@ -110,20 +133,11 @@ const FontSet& fontSet(const QString& family, double pixelSize, bool bold)
         if (!raw.isValid())
             continue;
         raw.setPixelSize(pixelSize);
-        set.fonts << raw;
+        set->fonts << raw;
     }
-    return *cache->insert(key, set);
+    cache->insert(key, set);
+    return *set;
 }
-
-struct Glyph
-{
-    quint32 index = 0;
-    double advance = 0;
-    char32_t ucs = 0;
-    int font = 0;
-    bool wide = false;
-    bool space = false;
-};
 
 QList<Glyph> shapeText(QStringView text, const FontSet& set)
 {
@@ -139,6 +153,13 @@ QList<Glyph> shapeText(QStringView text, const FontSet& set)
         g.ucs = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
         if (g.ucs == u'\t')
             g.ucs = u' ';
+        const auto known = set.glyphs.constFind(g.ucs);
+        if (known != set.glyphs.constEnd()) {
+            if (known->index || known->space)
+                glyphs << *known;
+            i += units;
+            continue;
+        }
         g.space = g.ucs == u' ' || g.ucs == 0x3000;
         g.wide = isWide(g.ucs);
         const QChar* chars = text.data() + i;
@@ -162,6 +183,7 @@ QList<Glyph> shapeText(QStringView text, const FontSet& set)
                 g.advance = advance.x();
             glyphs << g;
         }
+        set.glyphs.insert(g.ucs, g);
         i += units;
     }
     return glyphs;
@@ -240,17 +262,141 @@ struct LaidText
     QList<std::pair<int, TextLine>> lines; // paragraph, line
 };
 
-LaidText layText(const QString& text, const FontSet& set, double maxWidth, bool wrap)
+// Lines of already shaped paragraphs.
+void breakParagraphs(LaidText& laid, double maxWidth, bool wrap)
 {
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
-    LaidText laid;
-    for (const QString& paragraph : text.split(breaks)) {
-        laid.paragraphs.append(shapeText(paragraph, set));
-        const int index = int(laid.paragraphs.size()) - 1;
-        for (const TextLine& line : breakLines(laid.paragraphs.last(), maxWidth, wrap))
-            laid.lines.append({index, line});
+    laid.lines.clear();
+    for (int p = 0; p < laid.paragraphs.size(); ++p) {
+        for (const TextLine& line : breakLines(laid.paragraphs.at(p), maxWidth, wrap))
+            laid.lines.append({p, line});
     }
+}
+
+// Paragraphs end at CR LF, LF or CR.
+LaidText shapeParagraphs(QStringView text, const FontSet& set)
+{
+    LaidText laid;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        laid.paragraphs.append(shapeText(text.mid(start, i - start), set));
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    laid.paragraphs.append(shapeText(text.mid(start), set));
     return laid;
+}
+
+// Below this share of its size a font would no longer be read on paper.
+constexpr double MinShrink = 0.5;
+// What a line may stand out of its frame before it counts as cut: a hair
+// sideways; above and below, the blank a font leaves over and under its
+// characters.
+constexpr double CutTolerance = 2;         // Units
+constexpr double BlankOverAndUnder = 0.05; // of the em
+
+// A text laid out in its frame (in the text's own direction): the lines, the
+// size they are drawn at, and where they stand, in Units.
+struct Placement
+{
+    const FontSet* set = nullptr; // at the drawn size
+    LaidText laid;                // advances at the style's own size
+    double scale = 1;             // drawn size / the style's size
+    double em = 0, cell = 0, step = 0;
+    double innerLeft = 0, innerWidth = 0;
+    double top = 0; // of the first line
+    double textHeight = 0;
+    bool cut = false; // some of it stands outside the frame
+};
+
+double linesHeight(qsizetype lines, double cell, double spacing)
+{
+    return lines * cell + std::max<qsizetype>(0, lines - 1) * spacing;
+}
+
+// The frame is w × h millimetres.
+Placement placeText(const ObjectStyle& s, double w, double h, const QString& text)
+{
+    Placement p;
+    const double em0 = s.emMm * Units;
+    const bool bold = s.fontStyle & FontSpec::Bold;
+    const FontSet& base = fontSet(s.font, em0, bold);
+    p.set = &base;
+    p.innerLeft = s.gapXMm * Units;
+    p.innerWidth = std::max(0.0, (w - 2 * s.gapXMm) * Units);
+    const double spacing = s.lineSpacingMm * Units;
+    p.laid = shapeParagraphs(text, base);
+    breakParagraphs(p.laid, p.innerWidth, s.wordWrap);
+
+    // Advances grow with the size, so a smaller font is the same glyphs laid
+    // against a wider measure.
+    const auto fitsAt = [&](double scale) {
+        double widest = 0;
+        for (const auto& [paragraph, line] : std::as_const(p.laid.lines))
+            widest = std::max(widest, line.width);
+        return widest * scale <= p.innerWidth + CutTolerance &&
+               linesHeight(p.laid.lines.size(), s.font.cellFactor * em0 * scale, spacing) <=
+                   h * Units + std::max(CutTolerance, BlankOverAndUnder * em0 * scale);
+    };
+    if (s.shrinkToFit && !fitsAt(1)) {
+        // The largest whole size (in Units) at which the text fits, at least the floor.
+        int low = int(std::ceil(em0 * MinShrink)), high = int(std::floor(em0)) - 1;
+        int best = low;
+        while (low <= high) {
+            const int mid = (low + high) / 2;
+            breakParagraphs(p.laid, p.innerWidth * em0 / mid, s.wordWrap);
+            if (fitsAt(mid / em0)) {
+                best = mid;
+                low = mid + 1;
+            } else {
+                high = mid - 1;
+            }
+        }
+        if (best > 0 && best < em0) {
+            p.scale = best / em0;
+            p.set = &fontSet(s.font, best, bold);
+        }
+        breakParagraphs(p.laid, p.innerWidth / p.scale, s.wordWrap);
+    }
+
+    p.em = em0 * p.scale;
+    p.cell = s.font.cellFactor * p.em;
+    p.step = p.cell + spacing;
+    p.textHeight = linesHeight(p.laid.lines.size(), p.cell, spacing);
+    const double innerTop = s.gapYMm * Units;
+    const double innerHeight = (h - 2 * s.gapYMm) * Units;
+    p.top = innerTop;
+    if (s.vAlign & Qt::AlignVCenter)
+        p.top = innerTop + (innerHeight - p.textHeight) / 2;
+    else if (s.vAlign & Qt::AlignBottom)
+        p.top = innerTop + innerHeight - p.textHeight;
+    // Text that fits stays inside; lines too many for the frame keep the
+    // first (one line too tall keeps its middle, as its alignment says).
+    if (p.textHeight <= h * Units)
+        p.top = std::clamp(p.top, 0.0, h * Units - p.textHeight);
+    else if (p.laid.lines.size() > 1)
+        p.top = std::max(p.top, 0.0);
+    const double slack = std::max(CutTolerance, BlankOverAndUnder * p.em);
+    p.cut = p.top < -slack || p.top + p.textHeight > h * Units + slack;
+    for (const auto& [paragraph, line] : std::as_const(p.laid.lines))
+        p.cut = p.cut || line.width * p.scale > w * Units + CutTolerance;
+    return p;
+}
+
+// Where a line of `width` starts: by the alignment, inside the frame when it
+// fits there, at the inner left edge when it does not, so that what is cut
+// is its end.
+double lineLeft(const ObjectStyle& s, const Placement& p, double width, double w)
+{
+    double x = p.innerLeft;
+    if (s.hAlign & Qt::AlignHCenter)
+        x += (p.innerWidth - width) / 2;
+    else if (s.hAlign & Qt::AlignRight)
+        x += p.innerWidth - width;
+    return width <= w ? std::clamp(x, 0.0, w - width) : p.innerLeft;
 }
 
 void drawRun(QPainter& p, const FontSet& set, int font, const QList<quint32>& indexes,
@@ -273,91 +419,94 @@ void drawRun(QPainter& p, const FontSet& set, int font, const QList<quint32>& in
     }
 }
 
-// Lays out and draws text in a frame of w × h (the painter's units: Units
-// per millimetre) whose origin is the painter's.
+// Lays out and draws text in a frame of w × h millimetres whose origin is the
+// painter's (whose units are Units per millimetre).
 void drawLaidText(QPainter& p, const ObjectStyle& s, double w, double h, const QString& text)
 {
-    const double em = s.emMm * Units;
-    const FontSet& set = fontSet(s.font.family, em, s.fontStyle & FontSpec::Bold);
-    const double innerLeft = s.gapXMm * Units;
-    const double innerWidth = std::max(0.0, (w - 2 * s.gapXMm) * Units);
-    const double cell = s.font.cellFactor * em;
-    const double step = cell + s.lineSpacingMm * Units;
-    const LaidText laid = layText(text, set, innerWidth, s.wordWrap);
+    const Placement placed = placeText(s, w, h, text);
+    const FontSet& set = *placed.set;
+    const double em = placed.em;
+    const double cell = placed.cell;
+    const double step = placed.step;
+    const double scale = placed.scale;
+    const double frameWidth = w * Units, frameHeight = h * Units;
 
-    const qsizetype n = laid.lines.size();
-    const double textHeight = n * cell + std::max<qsizetype>(0, n - 1) * s.lineSpacingMm * Units;
-    const double innerTop = s.gapYMm * Units;
-    const double innerHeight = (h - 2 * s.gapYMm) * Units;
-    double top = innerTop;
-    if (s.vAlign & Qt::AlignVCenter)
-        top = innerTop + (innerHeight - textHeight) / 2;
-    else if (s.vAlign & Qt::AlignBottom)
-        top = innerTop + innerHeight - textHeight;
-
-    // Text that stays inside its frame needs no clipping (which costs every PDF page).
-    bool overflows = textHeight > innerHeight + 1 || top < 0;
-    for (const auto& [paragraph, line] : laid.lines)
-        overflows = overflows || line.width > innerWidth + 1;
-    const bool clip = s.clipped && overflows;
+    // Text that stays inside its frame needs no clipping (which costs every
+    // PDF page). Clipped text leaves out what lies wholly outside, so that a
+    // PDF's text holds what the paper shows.
+    const bool clip = s.clipped && placed.cut;
     if (clip) {
         p.save();
-        p.setClipRect(QRectF(0, 0, w * Units, h * Units), Qt::IntersectClip);
+        p.setClipRect(QRectF(0, 0, frameWidth, frameHeight), Qt::IntersectClip);
     }
+    const auto outside = [&](double from, double to, double limit) {
+        return clip && (to <= 0 || from >= limit);
+    };
 
     // Only the colour matters to text; keeping the rest of the pen saves the
     // PDF a change of line state between a text and its frame.
     QPen pen = p.pen();
     pen.setColor(s.textColor);
     p.setPen(pen);
+    const qsizetype n = placed.laid.lines.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const QList<Glyph>& g = laid.paragraphs.at(laid.lines.at(i).first);
-        const TextLine& line = laid.lines.at(i).second;
-        const double lineTop = top + i * step;
+        const QList<Glyph>& g = placed.laid.paragraphs.at(placed.laid.lines.at(i).first);
+        const TextLine& line = placed.laid.lines.at(i).second;
+        const double lineTop = placed.top + i * step;
+        if (outside(lineTop, lineTop + cell, frameHeight))
+            continue;
         const double baseline = lineTop + s.font.ascentFactor * em;
-        double x = innerLeft;
+        double x = 0;
         double extra = 0;
-        if (s.justify && !line.lastOfParagraph && line.to - line.from > 1) {
-            extra = (innerWidth - line.width) / double(line.to - line.from - 1);
-        } else if (s.hAlign & Qt::AlignHCenter) {
-            x += (innerWidth - line.width) / 2;
-        } else if (s.hAlign & Qt::AlignRight) {
-            x += innerWidth - line.width;
+        if (s.justify && !line.lastOfParagraph && line.to - line.from > 1 &&
+            line.width * scale <= placed.innerWidth) {
+            x = placed.innerLeft;
+            extra = (placed.innerWidth - line.width * scale) / double(line.to - line.from - 1);
+        } else {
+            x = lineLeft(s, placed, line.width * scale, frameWidth);
         }
         qsizetype k = line.from;
         while (k < line.to) {
+            const int font = g.at(k).font;
+            QList<quint32> indexes;
+            QList<QPointF> positions;
             if (s.font.vertical && g.at(k).wide) {
                 // East Asian characters stand upright, each turned back in its
                 // own cell: in a frame turned a quarter back, the cells of
                 // one run follow each other downwards.
-                const int font = g.at(k).font;
-                QList<quint32> indexes;
-                QList<QPointF> positions;
                 while (k < line.to && g.at(k).wide && g.at(k).font == font) {
-                    const double centre = x + g.at(k).advance / 2;
-                    indexes << g.at(k).index;
-                    positions << QPointF(-(lineTop + cell / 2) - g.at(k).advance / 2,
-                                         centre - cell / 2 + s.font.ascentFactor * em);
-                    x += g.at(k).advance + extra;
+                    const double advance = g.at(k).advance * scale;
+                    if (!outside(x, x + advance, frameWidth)) {
+                        const double centre = x + advance / 2;
+                        indexes << g.at(k).index;
+                        positions << QPointF(-(lineTop + cell / 2) - advance / 2,
+                                             centre - cell / 2 + s.font.ascentFactor * em);
+                    }
+                    x += advance + extra;
                     ++k;
                 }
+                if (indexes.isEmpty())
+                    continue;
                 const QTransform inLine = p.worldTransform();
                 p.setWorldTransform(QTransform().rotate(-90) * inLine);
                 drawRun(p, set, font, indexes, positions, QPointF(0, 0), s);
                 p.setWorldTransform(inLine);
                 continue;
             }
-            const int font = g.at(k).font;
-            QList<quint32> indexes;
-            QList<QPointF> positions;
-            const double runStart = x;
+            double runStart = 0;
             while (k < line.to && g.at(k).font == font && !(s.font.vertical && g.at(k).wide)) {
-                indexes << g.at(k).index;
-                positions << QPointF(x - runStart, 0);
-                x += g.at(k).advance + extra;
+                const double advance = g.at(k).advance * scale;
+                if (!outside(x, x + advance, frameWidth)) {
+                    if (indexes.isEmpty())
+                        runStart = x;
+                    indexes << g.at(k).index;
+                    positions << QPointF(x - runStart, 0);
+                }
+                x += advance + extra;
                 ++k;
             }
-            drawRun(p, set, font, indexes, positions, QPointF(runStart, baseline), s);
+            if (!indexes.isEmpty())
+                drawRun(p, set, font, indexes, positions, QPointF(runStart, baseline), s);
         }
     }
 
@@ -365,12 +514,18 @@ void drawLaidText(QPainter& p, const ObjectStyle& s, double w, double h, const Q
         QPen pen(s.textColor);
         pen.setWidthF(std::max(1.0, Units / PxPerMm));
         p.setPen(pen);
-        const double bottom = h * Units;
-        for (double y = top + cell + s.lineSpacingMm * Units / 2; y <= bottom + 0.01; y += step)
-            p.drawLine(QPointF(0, y), QPointF(w * Units, y));
+        for (double y = placed.top + cell + s.lineSpacingMm * Units / 2; y <= frameHeight + 0.01; y += step)
+            p.drawLine(QPointF(0, y), QPointF(frameWidth, y));
     }
     if (clip)
         p.restore();
+}
+
+// The frame of a text in the text's own direction: turned a quarter, its
+// width and height swap.
+QSizeF textFrame(const ObjectStyle& s, const QSizeF& frame)
+{
+    return s.rotation == 90 || s.rotation == 270 ? frame.transposed() : frame;
 }
 
 void drawText(QPainter& p, const ObjectStyle& s, const QRectF& r, const QString& text)
@@ -526,6 +681,40 @@ MappedFont MapFont(const QString& templateFamily)
         name = name.mid(1).trimmed();
     }
     const QString key = name.toLower();
+
+    // Latin fonts with a metric twin: the same advances, so that labels are
+    // as wide as the template's author saw them; Chinese comes from Noto CJK.
+    struct Twin
+    {
+        QLatin1String name, family;
+        const QString& fallback;
+    };
+    static const Twin twins[] = {
+        {QLatin1String("arial"), QLatin1String("Liberation Sans"), SansCjk},
+        {QLatin1String("helvetica"), QLatin1String("Liberation Sans"), SansCjk},
+        {QLatin1String("arial narrow"), QLatin1String("Liberation Sans Narrow"), SansCjk},
+        {QLatin1String("times new roman"), QLatin1String("Liberation Serif"), SerifCjk},
+        {QLatin1String("courier new"), QLatin1String("Liberation Mono"), MonoCjk},
+        {QLatin1String("courier"), QLatin1String("Liberation Mono"), MonoCjk},
+    };
+    for (const Twin& twin : twins) {
+        if (key != twin.name)
+            continue;
+        QFont font;
+        font.setFamilies({twin.family});
+        font.setPixelSize(1000);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        const QRawFont raw = QRawFont::fromFont(font);
+        if (!raw.isValid() || raw.familyName() != twin.family)
+            break; // not installed: drawn as below
+        mapped.family = twin.family;
+        mapped.fallback = twin.fallback;
+        mapped.ascentFactor = raw.ascent() / 1000;
+        mapped.cellFactor = (raw.ascent() + raw.descent()) / 1000;
+        cache.insert(templateFamily, mapped);
+        return mapped;
+    }
+
     static const QStringList serif = {
         QStringLiteral("宋体"),
         QStringLiteral("新宋体"),
@@ -654,6 +843,12 @@ ObjectStyle CompileStyle(const TemplateObject& object, const FontSpec& inherited
     s.lineSpacingMm = pxToMm(a.number(u"LineSpacing", 2));
     s.underlines = a.boolean(u"Underlines", false);
     s.clipped = a.boolean(u"Clipped", true);
+    s.shrinkToFit = a.boolean(ShrinkToFitAttribute, false);
+    const QString stretch = a.value(u"StretchMode").trimmed().toLower();
+    if (stretch == QLatin1String("smactualheight"))
+        s.stretch = StretchMode::ActualHeight;
+    else if (stretch == QLatin1String("smmaxheight"))
+        s.stretch = StretchMode::MaxHeight;
     s.fill = parseDelphiColor(a.value(u"Color"), QColor());
 
     s.frameSides = s.kind == ItemKind::Shape ? 15 : frameSides(a.value(u"Frame.Typ"));
@@ -688,6 +883,29 @@ ObjectStyle CompileStyle(const TemplateObject& object, const FontSpec& inherited
             curve > 0 ? curve * 2 : 2; // the format counts tenths of the shape's size; a few mm look alike
     }
     return s;
+}
+
+TextFit FitText(const ObjectStyle& style, const QSizeF& frameMm, const QString& text)
+{
+    TextFit fit;
+    if (text.isEmpty())
+        return fit;
+    const QSizeF frame = textFrame(style, frameMm);
+    const Placement placed = placeText(style, frame.width(), frame.height(), text);
+    fit.scale = placed.scale;
+    fit.cut = placed.cut;
+    if (frame != frameMm) {
+        // Turned text runs along the height: its lines do not add to it.
+        fit.heightMm = frameMm.height();
+    } else if (placed.scale == 1) {
+        fit.heightMm = placed.textHeight / Units + 2 * style.gapYMm;
+    } else {
+        ObjectStyle natural = style;
+        natural.shrinkToFit = false;
+        fit.heightMm =
+            placeText(natural, frame.width(), frame.height(), text).textHeight / Units + 2 * style.gapYMm;
+    }
+    return fit;
 }
 
 void DrawItem(QPainter& painter, const ObjectStyle& style, const QRectF& rectMm, const QString& text)

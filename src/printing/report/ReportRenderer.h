@@ -41,16 +41,31 @@ enum class ShapeKind
     Diagonal2,
 };
 
+// How an object grows with a band that stretches to hold its texts.
+enum class StretchMode
+{
+    None,         // keeps its height
+    ActualHeight, // as tall as its text needs, never less than drawn
+    MaxHeight,    // down to the band's bottom
+};
+
+// A memo attribute of this engine's own: the font shrinks (to half its size
+// at most) until the text fits its frame, wrapped when the memo wraps.
+inline const QString ShrinkToFitAttribute = QStringLiteral("ShrinkToFit");
+
 // A font of a template on this system.
 struct MappedFont
 {
     QString family;             // installed family
+    QString fallback;           // the family that gives it Chinese characters
     bool vertical = false;      // an "@" font: East Asian characters stand upright in a turned line
     double cellFactor = 1.0;    // line height of the original font, in ems
     double ascentFactor = 0.88; // its baseline below the top of the line, in ems
 };
-// 宋体/新宋体/SimSun → Noto Serif CJK SC, 黑体 → Noto Sans CJK SC, Arial → a
-// sans font; installed families stay; "@" names are the same family, vertical.
+// 宋体/新宋体/SimSun → Noto Serif CJK SC, 黑体 → Noto Sans CJK SC; Arial,
+// Times New Roman, Courier New and Arial Narrow → their metric twins
+// (Liberation Sans, Serif, Mono, Sans Narrow) with Chinese from Noto CJK;
+// installed families stay; "@" names are the same family, vertical.
 MappedFont MapFont(const QString& templateFamily);
 
 // One object of a template, ready to draw: what the attributes say, resolved
@@ -76,6 +91,8 @@ struct ObjectStyle
     double lineSpacingMm = 2 / PxPerMm;
     bool underlines = false;
     bool clipped = true;
+    bool shrinkToFit = false;
+    StretchMode stretch = StretchMode::None;
     QColor fill; // invalid: none
 
     // Frame of memos, pictures and shapes; pen of lines.
@@ -102,6 +119,15 @@ ObjectStyle CompileStyle(const TemplateObject& object, const FontSpec& inherited
                          QStringList* warnings = nullptr);
 // The font a band's objects inherit.
 FontSpec BandFont(const TemplatePage& page, const TemplateBand& band);
+
+// How a text sits in a frame of `frameMm` (the object's, unturned).
+struct TextFit
+{
+    double scale = 1;    // of the font, below 1 when ShrinkToFit shrank it
+    double heightMm = 0; // the frame height the text needs at its full size
+    bool cut = false;    // part of it lies outside the frame
+};
+TextFit FitText(const ObjectStyle& style, const QSizeF& frameMm, const QString& text);
 
 // Draws one item: `rectMm` on the page (a line runs from its top-left by its
 // signed width and height), `text` already evaluated.
