@@ -476,6 +476,38 @@ private slots:
                  qPrintable(errors.first()));
     }
 
+    // An entry of the box prints the file it was listed from: "x.FR3.fr3"
+    // is listed as "x.fr3", which names no file of its own.
+    void templateBoxEntryPrintsItsOwnFile()
+    {
+        TempStore store;
+        const QString number = storeReceipt(QStringLiteral("B0001"), 3);
+        const QString file = DataLocation::TemplateFolder() + QStringLiteral("/x.FR3.fr3");
+        QVERIFY(QFile::copy(ReceiptPrintJob::TemplatePath(HalfSheet), file));
+        auto w = std::make_unique<TfrmMain>();
+        w->show();
+        selectFirstReceipt(*w);
+        const int entry = w->cbTemplate->findText(QStringLiteral("x.fr3"));
+        QVERIFY(entry >= 0);
+        w->cbTemplate->setCurrentIndex(entry);
+
+        QStringList shown;
+        QString note;
+        Fake().onDialog = [&](QDialog* dialog) {
+            auto* preview = qobject_cast<TfrmPreview*>(dialog);
+            QVERIFY(preview);
+            const auto& d = dynamic_cast<const report::PreparedDocument&>(preview->document());
+            if (d.pageCount() > 0)
+                shown << d.pages.first().texts().filter(number);
+            note = preview->lblWarnings->text();
+        };
+        w->btnPreviewReceipt->click();
+        QCOMPARE(Fake().dialogsRun, QList<QString>{TfrmPreview::Caption});
+        QCOMPARE(shown, QStringList{number});
+        QVERIFY2(!note.contains(QStringLiteral("不存在")), qPrintable(note));
+        QVERIFY(!QFile::exists(DataLocation::TemplateFolder() + QStringLiteral("/x.fr3.fr3")));
+    }
+
     // The template box lists the folder, restores the stored index, stores
     // the user's pick; the refresh image selects the first again.
     void templateBox()
