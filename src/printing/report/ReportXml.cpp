@@ -1,5 +1,7 @@
 #include "printing/report/ReportXml.h"
 
+#include "core/ErrorText.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -161,7 +163,7 @@ QString readerProblem(const QXmlStreamReader& xml)
     case QXmlStreamReader::NotWellFormedError:
         return QStringLiteral("不是有效的 XML（%1）").arg(xml.errorString());
     default:
-        return xml.errorString();
+        return ErrorText::WithDetail(QStringLiteral("模板内容有误"), xml.errorString());
     }
 }
 
@@ -291,7 +293,7 @@ TemplateLoad ParseTemplate(const QByteArray& bytes, const QString& path)
         if (token != QXmlStreamReader::StartElement)
             continue;
         if (sawRoot) {
-            xml.raiseError(QStringLiteral("more than one root element"));
+            xml.raiseError(QStringLiteral("有不止一个根元素"));
             break;
         }
         sawRoot = true;
@@ -325,19 +327,22 @@ TemplateLoad ParseTemplate(const QByteArray& bytes, const QString& path)
 
 TemplateLoad LoadTemplateFile(const QString& path)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile()) {
-        TemplateLoad load;
+    TemplateLoad load;
+    if (!QFileInfo::exists(path)) {
         load.status = TemplateLoad::Status::NotFound;
         load.error = QStringLiteral("模板文件“%1”不存在").arg(QDir::toNativeSeparators(path));
         return load;
     }
+    const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    load.status = TemplateLoad::Status::Broken;
+    // A folder, a pipe or a device is no template; reading a pipe would wait for ever.
+    if (const QString problem = ErrorText::NotAFileReason(path); !problem.isEmpty()) {
+        load.error = QStringLiteral("“%1”不是模板文件：%2").arg(shown, problem);
+        return load;
+    }
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        TemplateLoad load;
-        load.status = TemplateLoad::Status::Broken;
-        load.error =
-            QStringLiteral("模板文件“%1”无法打开：%2")
-                .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), file.errorString());
+        load.error = QStringLiteral("模板文件“%1”无法打开：%2").arg(shown, ErrorText::FileReason(file));
         return load;
     }
     return ParseTemplate(file.readAll(), path);
@@ -388,13 +393,13 @@ bool SaveTemplateFile(const ReportTemplate& report, const QString& path, QString
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
-            *error = QStringLiteral("无法写入模板文件“%1”：%2").arg(shown, file.errorString());
+            *error = QStringLiteral("无法写入模板文件“%1”：%2").arg(shown, ErrorText::FileReason(file));
         return false;
     }
     const QByteArray bytes = WriteTemplate(report);
     if (file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
-            *error = QStringLiteral("无法写入模板文件“%1”：%2").arg(shown, file.errorString());
+            *error = QStringLiteral("无法写入模板文件“%1”：%2").arg(shown, ErrorText::FileReason(file));
         return false;
     }
     return true;
