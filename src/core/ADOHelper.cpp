@@ -75,7 +75,7 @@ QSqlDatabase openConnection()
     const QString file = DataLocation::DatabaseFile();
     if (const QString problem = ErrorText::NotAFileReason(file); !problem.isEmpty())
         throw StoreError(QStringLiteral("QSqlError(ConnectionError)"),
-                         QStringLiteral("数据库文件%1：%2").arg(problem, QDir::toNativeSeparators(file)));
+                         QStringLiteral("数据库文件“%1”%2").arg(QDir::toNativeSeparators(file), problem));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     // mode=rw: opening never creates a missing file.
     QUrl url = QUrl::fromLocalFile(file);

@@ -308,7 +308,7 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("foreign file")
             << "foreign file" << QStringLiteral("不是数据库文件，或文件已损坏（file is not a database）");
-        QTest::newRow("folder in its place") << "folder" << QStringLiteral("数据库文件是一个文件夹：");
+        QTest::newRow("folder in its place") << "folder" << QStringLiteral("数据库文件“");
         QTest::newRow("held by another program")
             << "held" << QStringLiteral("数据库正被其他程序使用，请稍后再试（database is locked）");
     }
@@ -337,6 +337,8 @@ private slots:
             QString reason;
             QVERIFY(!ADOHelper::CheckStore(&reason));
             QVERIFY2(reason.startsWith(expected), qPrintable(reason));
+            if (what == QLatin1String("folder"))
+                QVERIFY2(reason.endsWith(QStringLiteral("”是一个文件夹")), qPrintable(reason));
             if (other.isOpen())
                 QSqlQuery(other).exec(QStringLiteral("rollback"));
         }

@@ -17,6 +17,7 @@
 #include "printing/ufrmPreview.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
@@ -25,7 +26,10 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -33,6 +37,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <sys/stat.h>
 
 using TestSupport::Fake;
 using TestSupport::TempStore;
@@ -593,37 +598,82 @@ private slots:
     }
 
 #ifdef KPB_PROGRAM_FILE
-    // kaipiaobao print: without a window or a login, from the program's own Data folder.
+    // kaipiaobao print: without a window or a login, from the program's own
+    // Data folder. Whatever it says is Chinese, one line for a failure (the
+    // system's own words only as a detail); no line of Qt or a library.
     void printCommand_data()
     {
+        QTest::addColumn<QString>("prepare");
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("written");
         QTest::addColumn<QString>("said");
-        QTest::newRow("printed") << QStringList{QStringLiteral("--receipt"), QStringLiteral("X0001"),
-                                                QStringLiteral("--template"), HalfSheet}
-                                 << 0 << true << QString();
+        const QString receipt = QStringLiteral("--receipt");
+        const QString templateName = QStringLiteral("--template");
+        const QString templateFile = QStringLiteral("--template-file");
+        const QString pdf = QStringLiteral("--pdf");
+        const QString x1 = QStringLiteral("X0001");
+        QTest::newRow("printed") << QString() << QStringList{receipt, x1, templateName, HalfSheet} << 0
+                                 << true << QString();
         QTest::newRow("remembered template")
-            << QStringList{QStringLiteral("--receipt"), QStringLiteral("x0001")} << 0 << true << QString();
-        QTest::newRow("no such receipt") << QStringList{QStringLiteral("--receipt"), QStringLiteral("NONE")}
-                                         << 6 << true << QStringLiteral("NONE");
+            << QString() << QStringList{receipt, QStringLiteral("x0001")} << 0 << true << QString();
+        QTest::newRow("listed name of x.FR3.fr3")
+            << QStringLiteral("x.FR3.fr3") << QStringList{receipt, x1, templateName, QStringLiteral("x.fr3")}
+            << 0 << true << QString();
+        QTest::newRow("no such receipt") << QString() << QStringList{receipt, QStringLiteral("NONE")} << 6
+                                         << true << QStringLiteral("NONE");
         QTest::newRow("no such template")
-            << QStringList{QStringLiteral("--receipt"), QStringLiteral("X0001"), QStringLiteral("--template"),
-                           QStringLiteral("无此模板")}
-            << 4 << false << QStringLiteral("无此模板.fr3");
+            << QString() << QStringList{receipt, x1, templateName, QStringLiteral("无此模板")} << 4 << false
+            << QStringLiteral("无此模板.fr3");
+        QTest::newRow("two files listed under one name")
+            << QStringLiteral("x.fr3.fr3 x.FR3.fr3")
+            << QStringList{receipt, x1, templateName, QStringLiteral("x.fr3")} << 4 << false << templateFile;
+        QTest::newRow("path given as a name")
+            << QString() << QStringList{receipt, x1, templateName, QStringLiteral("../../x")} << 2 << false
+            << templateFile;
+        QTest::newRow("path to a listed template given as a name")
+            << QString() << QStringList{receipt, x1, templateName, QStringLiteral("../Template/") + HalfSheet}
+            << 2 << false << templateFile;
+        QTest::newRow("empty template name")
+            << QString() << QStringList{receipt, x1, templateName, QString()} << 2 << false << templateName;
+        QTest::newRow("empty template file")
+            << QString() << QStringList{receipt, x1, templateFile, QString()} << 2 << false << templateFile;
+        QTest::newRow("empty receipt number")
+            << QString() << QStringList{receipt, QString()} << 2 << false << receipt;
+        QTest::newRow("no receipt argument")
+            << QString() << QStringList{templateName, HalfSheet} << 2 << false << receipt;
         QTest::newRow("broken template file")
-            << QStringList{QStringLiteral("--receipt"), QStringLiteral("X0001"),
-                           QStringLiteral("--template-file"), QStringLiteral("Data/Config.ini")}
-            << 4 << false << QStringLiteral("Config.ini");
+            << QString() << QStringList{receipt, x1, templateFile, QStringLiteral("Data/Config.ini")} << 4
+            << false << QStringLiteral("Config.ini");
+        QTest::newRow("missing template file")
+            << QString() << QStringList{receipt, x1, templateFile, QStringLiteral("无此文件.fr3")} << 4
+            << false << QStringLiteral("不存在");
+        QTest::newRow("folder as template file")
+            << QString() << QStringList{receipt, x1, templateFile, QStringLiteral("Data")} << 4 << false
+            << QStringLiteral("不是模板文件");
+        QTest::newRow("pipe as template file")
+            << QStringLiteral("pipe.fr3")
+            << QStringList{receipt, x1, templateFile, QStringLiteral("pipe.fr3")} << 4 << false
+            << QStringLiteral("不是模板文件");
+        QTest::newRow("device as template file")
+            << QString() << QStringList{receipt, x1, templateFile, QStringLiteral("/dev/null")} << 4 << false
+            << QStringLiteral("不是模板文件");
         QTest::newRow("unwritable output")
-            << QStringList{QStringLiteral("--receipt"), QStringLiteral("X0001"), QStringLiteral("--pdf"),
-                           QStringLiteral("/no/such/dir/x.pdf")}
-            << 5 << false << QStringLiteral("x.pdf");
-        QTest::newRow("no receipt argument") << QStringList{QStringLiteral("--template"), HalfSheet} << 2
-                                             << false << QStringLiteral("--receipt");
+            << QString() << QStringList{receipt, x1, pdf, QStringLiteral("/no/such/dir/x.pdf")} << 5 << false
+            << QStringLiteral("x.pdf");
+        QTest::newRow("folder as output")
+            << QString() << QStringList{receipt, x1, pdf, QStringLiteral("Data")} << 5 << false
+            << QStringLiteral("这是一个文件夹");
+        QTest::newRow("store that is no database")
+            << QStringLiteral("foreign store") << QStringList{receipt, x1} << 3 << false
+            << QStringLiteral("不是数据库文件");
+        QTest::newRow("store held by another program")
+            << QStringLiteral("held store") << QStringList{receipt, x1} << 3 << false
+            << QStringLiteral("数据库正被其他程序使用");
     }
     void printCommand()
     {
+        QFETCH(QString, prepare);
         QFETCH(QStringList, args);
         QFETCH(int, status);
         QFETCH(bool, written);
@@ -638,14 +688,43 @@ private slots:
         if (!args.contains(QStringLiteral("--pdf")))
             args << QStringLiteral("--pdf") << pdf;
 
+        QSqlDatabase holder;
+        const QString holderName = QStringLiteral("print-command-holder");
+        if (prepare == QLatin1String("pipe.fr3")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(store.appFolder() + QStringLiteral("/pipe.fr3")).constData(),
+                              0600),
+                     0);
+        } else if (prepare == QLatin1String("foreign store")) {
+            QFile file(store.databaseFile());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray(4096, 'x'));
+        } else if (prepare == QLatin1String("held store")) {
+            holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holderName);
+            holder.setDatabaseName(store.databaseFile());
+            QVERIFY(holder.open());
+            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("begin exclusive")));
+        } else {
+            for (const QString& name : prepare.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                QVERIFY(QFile::copy(ReceiptPrintJob::TemplatePath(HalfSheet),
+                                    DataLocation::TemplateFolder() + QLatin1Char('/') + name));
+        }
+
         QProcess process;
         process.setWorkingDirectory(store.appFolder());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR")); // Qt would say so, in English
+        env.remove(QStringLiteral("QT_LOGGING_RULES"));
         process.setProcessEnvironment(env);
         process.start(program, QStringList{QStringLiteral("print")} + args);
         QVERIFY(process.waitForFinished(60000));
+        if (holder.isOpen()) {
+            QSqlQuery(holder).exec(QStringLiteral("rollback"));
+            holder.close();
+        }
+        holder = QSqlDatabase();
+        QSqlDatabase::removeDatabase(holderName);
         const QString err = QString::fromUtf8(process.readAllStandardError());
         QCOMPARE(process.exitCode(), status);
         QCOMPARE(QFile::exists(pdf), written);
@@ -655,6 +734,68 @@ private slots:
         } else {
             QVERIFY2(err.contains(said), qPrintable(err));
         }
+
+        const QStringList lines = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QString lead = QStringLiteral("kaipiaobao print: ");
+        const QStringList own = lines.filter(QRegularExpression(QStringLiteral("^kaipiaobao print: ")));
+        if (status != 0)
+            QCOMPARE(own.size(), 1);
+        for (const QString& line : lines) {
+            if (line.startsWith(QStringLiteral("用法：")))
+                continue;
+            QVERIFY2(line.startsWith(lead), qPrintable(line));
+            const QString text = line.mid(lead.size());
+            QVERIFY2(QRegularExpression(QStringLiteral("\\p{Han}")).match(text).hasMatch(), qPrintable(line));
+            QString shown = text;
+            shown.remove(QRegularExpression(QStringLiteral("--[a-z-]+")));
+            QVERIFY2(PrintTest::englishWords(shown, {QStringLiteral("PDF"), QStringLiteral("XML")}).isEmpty(),
+                     qPrintable(line));
+        }
+    }
+
+    // Pictures a library cannot read: the job's own Chinese warning, and no
+    // line the library or Qt would write on its own.
+    void printCommandKeepsLibraryLinesOut()
+    {
+        TempStore store;
+        storeReceipt(QStringLiteral("X0001"), 3);
+        const QString png = store.appFolder() + QStringLiteral("/logo.png");
+        const QString jpeg = store.appFolder() + QStringLiteral("/code.jpg");
+        QImage image(60, 30, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        for (const auto& [path, format] : {std::pair{png, "PNG"}, std::pair{jpeg, "JPEG"}}) {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            QVERIFY(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, format));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes.left(bytes.size() / 2)); // cut off in the middle
+        }
+        QVERIFY(store.exec(QStringLiteral("update tb_PrintSetting set Logo = ?, QRCode = ? where id = 1"),
+                           {png, jpeg}));
+        ADOHelper::CloseConnections();
+        const QString program = store.appFolder() + QStringLiteral("/kaipiaobao");
+        QVERIFY(QFile::copy(QStringLiteral(KPB_PROGRAM_FILE), program));
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
+
+        QProcess process;
+        process.setWorkingDirectory(store.appFolder());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("QT_LOGGING_RULES"));
+        process.setProcessEnvironment(env);
+        process.start(program, {QStringLiteral("print"), QStringLiteral("--receipt"), QStringLiteral("X0001"),
+                                QStringLiteral("--template"), HalfSheet, QStringLiteral("--pdf"),
+                                store.appFolder() + QStringLiteral("/out.pdf")});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        const QStringList lines =
+            QString::fromUtf8(process.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.at(0).startsWith(QStringLiteral("kaipiaobao print: 提示：LOGO 图片")),
+                 qPrintable(lines.at(0)));
+        QVERIFY2(lines.at(1).startsWith(QStringLiteral("kaipiaobao print: 提示：二维码图片")),
+                 qPrintable(lines.at(1)));
     }
 #endif
 };
