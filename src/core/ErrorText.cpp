@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QSqlError>
 
@@ -242,6 +243,29 @@ QString NotAFileReason(const QString& path)
     if (!info.isFile())
         return QStringLiteral("不是普通文件（管道、设备或套接字）");
     return QString();
+}
+
+QString ImageReason(const QImageReader& reader)
+{
+    QString reason;
+    switch (reader.error()) {
+    case QImageReader::FileNotFoundError:
+        reason = QStringLiteral("文件不存在");
+        break;
+    case QImageReader::DeviceError:
+        reason = QStringLiteral("无法读取文件");
+        break;
+    case QImageReader::UnsupportedFormatError:
+        reason = QStringLiteral("图片格式不受支持");
+        break;
+    case QImageReader::InvalidDataError:
+        reason = QStringLiteral("图片数据已损坏或不完整");
+        break;
+    case QImageReader::UnknownError:
+        reason = QStringLiteral("无法读取图片");
+        break;
+    }
+    return WithDetail(reason, reader.errorString());
 }
 
 QString SqlReason(const QSqlError& error)

@@ -3,6 +3,7 @@
 #include <QFileDevice>
 #include <QString>
 
+class QImageReader;
 class QSqlError;
 
 // Chinese reasons for what the system says in English: file operations
@@ -33,6 +34,10 @@ QString FileReason(QFileDevice::FileError error, const QString& systemText);
 // (or a link to one). Opening a pipe or a device would block or never end,
 // so callers ask this first.
 QString NotAFileReason(const QString& path);
+
+// A picture that could not be read: "图片格式不受支持", "图片数据已损坏"…,
+// the reader's own text as the detail.
+QString ImageReason(const QImageReader& reader);
 
 // A failed database operation: the reason of the SQLite result code the
 // driver reports, else of the error's kind; the database's text as the detail.

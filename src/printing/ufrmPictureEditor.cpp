@@ -1,6 +1,7 @@
 #include "printing/ufrmPictureEditor.h"
 
 #include "core/ADOHelper.h"
+#include "core/ErrorText.h"
 #include "core/GridLook.h"
 #include "core/UiSeam.h"
 #include "printing/designer/DesignProperties.h"
@@ -113,7 +114,7 @@ bool TfrmPictureEditor::LoadFile(const QString& path)
     const QImage image = reader.read();
     if (image.isNull()) {
         ADOHelper::ShowErrorBox(QStringLiteral("无法读取图片文件：\r%1\r\r%2")
-                                    .arg(QDir::toNativeSeparators(path), reader.errorString()));
+                                    .arg(QDir::toNativeSeparators(path), ErrorText::ImageReason(reader)));
         return false;
     }
     m_image = image;
