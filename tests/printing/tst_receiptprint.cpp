@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -440,7 +441,7 @@ private slots:
     }
 
     // A template deleted after the box was filled: an empty preview that says
-    // so, no printer, no box. A broken one: its message, nothing else.
+    // so (page 0 of 0), no printer, no box. A broken one: its message, nothing else.
     void missingAndBrokenTemplateFromTheWindow()
     {
         TempStore store;
@@ -452,14 +453,17 @@ private slots:
         QVERIFY(QFile::remove(path));
 
         int pages = -1;
-        QString status;
+        QString status, counter;
         Fake().onDialog = [&](QDialog* dialog) {
             auto* preview = qobject_cast<TfrmPreview*>(dialog);
             pages = preview->document().pageCount();
             status = preview->lblWarnings->text();
+            counter =
+                QString::number(preview->edtPage->value()) + QLatin1Char(' ') + preview->lblPageCount->text();
         };
         w->btnPreviewReceipt->click();
         QCOMPARE(pages, 0);
+        QCOMPARE(counter, QStringLiteral("0 / 0")); // not page 1 of none
         QVERIFY2(status.contains(QStringLiteral("不存在")), qPrintable(status));
         w->btnPrintReceipt->click();
         QCOMPARE(Fake().printerDialogs, 0);
