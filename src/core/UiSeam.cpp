@@ -15,6 +15,9 @@
 namespace {
 UiSeam* installedSeam = nullptr;
 
+constexpr int OpenerStartMs = 5000;
+constexpr int OpenerAnswerMs = 3000;
+
 QWidget* dialogParent()
 {
     QWidget* w = QApplication::activeWindow();
@@ -111,7 +114,26 @@ QString QtUiSeam::chooseFolder(QWidget* parent, const QString& caption, const QS
 
 bool QtUiSeam::openFolder(const QString& folder)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    // xdg-open says whether anything could open the folder: it ends with an
+    // error when no file browser is set up, where starting it would look
+    // like success. It normally hands the folder over and ends at once;
+    // one still running after a while has opened it in the foreground.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    auto* process = new QProcess();
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    // Its complaints are English; the caller shows its own message.
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(opener, {folder});
+    if (!process->waitForStarted(OpenerStartMs)) {
+        delete process;
+        return false;
+    }
+    if (!process->waitForFinished(OpenerAnswerMs))
+        return true; // left to run; it deletes itself when it ends
+    return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
 }
 
 bool QtUiSeam::startCalculator()

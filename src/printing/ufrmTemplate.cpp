@@ -2,6 +2,7 @@
 
 #include "core/ADOHelper.h"
 #include "core/DataLocation.h"
+#include "core/GlobalHelper.h"
 #include "core/GridLook.h"
 #include "core/Icons.h"
 #include "core/SearchFileHelper.h"
@@ -102,7 +103,7 @@ void TfrmTemplate::btnOpenFolderClick()
 {
     const QString folder = DataLocation::TemplateFolder();
     if (QDir(folder).exists())
-        Ui().openFolder(folder);
+        GlobalHelper::OpenFolder(folder);
 }
 
 void TfrmTemplate::btnRefreshClick()

@@ -28,6 +28,7 @@ void FakeUi::reset()
     saveProposals.clear();
     folderAnswers.clear();
     openedFolders.clear();
+    folderOpens = true;
     calculatorStarts = 0;
     calculatorAvailable = true;
     yesNoCancelAnswers.clear();
@@ -84,7 +85,7 @@ QString FakeUi::chooseFolder(QWidget*, const QString&, const QString&)
 bool FakeUi::openFolder(const QString& folder)
 {
     openedFolders << folder;
-    return true;
+    return folderOpens;
 }
 
 bool FakeUi::startCalculator()

@@ -32,6 +32,7 @@ public:
     QStringList saveProposals;     // the name each save chooser proposed, oldest first
     QQueue<QString> folderAnswers; // folder chooser; empty queue: cancel
     QStringList openedFolders;
+    bool folderOpens = true; // false: as on a desktop with nothing to open a folder
     int calculatorStarts = 0;
     bool calculatorAvailable = true;
     QQueue<Answer> yesNoCancelAnswers; // empty queue: Cancel

@@ -198,7 +198,8 @@ private slots:
         }
     }
 
-    // "打开模板目录" opens the folder through the seam, and only when it exists.
+    // "打开模板目录" opens the folder through the seam, and only when it
+    // exists; where nothing can open it, a box names the folder.
     void openFolder()
     {
         TempStore store;
@@ -206,9 +207,18 @@ private slots:
         TfrmTemplate w;
         QTest::mouseClick(w.btnOpenFolder, Qt::LeftButton);
         QCOMPARE(Fake().openedFolders, QStringList{templateFolder()});
+        QVERIFY(Fake().messages.isEmpty());
+        Fake().folderOpens = false;
+        QTest::mouseClick(w.btnOpenFolder, Qt::LeftButton);
+        QCOMPARE(Fake().openedFolders.size(), 2);
+        const QStringList hints = Fake().texts(Kind::Hint);
+        QCOMPARE(hints.size(), 1);
+        QVERIFY2(hints.first().contains(QDir::toNativeSeparators(templateFolder())),
+                 qPrintable(hints.first()));
+        Fake().reset();
         QVERIFY(QDir(templateFolder()).removeRecursively());
         QTest::mouseClick(w.btnOpenFolder, Qt::LeftButton);
-        QCOMPARE(Fake().openedFolders.size(), 1);
+        QVERIFY(Fake().openedFolders.isEmpty());
         QTest::mouseClick(w.btnRefresh, Qt::LeftButton);
         QCOMPARE(w.sg->rowCount(), 0);
     }
