@@ -25,9 +25,10 @@ void ClearSession()
 
 void OpenFolder(const QString& folder)
 {
-    if (!Ui().openFolder(folder))
+    Ui().openFolder(folder, [folder] {
         ADOHelper::ShowHintBox(QStringLiteral("无法打开文件管理器，请手动打开这个文件夹：\r%1")
                                    .arg(QDir::toNativeSeparators(folder)));
+    });
 }
 
 bool NameExists(const QString& table, const QString& name)

@@ -82,10 +82,11 @@ QString FakeUi::chooseFolder(QWidget*, const QString&, const QString&)
     return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
 }
 
-bool FakeUi::openFolder(const QString& folder)
+void FakeUi::openFolder(const QString& folder, std::function<void()> failed)
 {
     openedFolders << folder;
-    return folderOpens;
+    if (!folderOpens && failed)
+        failed();
 }
 
 bool FakeUi::startCalculator()

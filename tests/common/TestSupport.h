@@ -56,7 +56,7 @@ public:
     QString chooseOpenFile(QWidget*, const QString&, const QString&, const QString&) override;
     QString chooseSaveFile(QWidget*, const QString&, const QString&, const QString&) override;
     QString chooseFolder(QWidget*, const QString&, const QString&) override;
-    bool openFolder(const QString& folder) override;
+    void openFolder(const QString& folder, std::function<void()> failed) override;
     bool startCalculator() override;
     int execDialog(QDialog* dialog) override;
     bool choosePrinter(QWidget* parent, QPrinter* printer) override;
