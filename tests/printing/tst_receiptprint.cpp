@@ -96,6 +96,32 @@ QString squeezed(QString text)
     return text.remove(QRegularExpression(QStringLiteral("\\s+")));
 }
 
+#ifdef KPB_PROGRAM_FILE
+// The program copied beside a store's Data folder and run there as a shop
+// runs it: no display, no Qt diagnostics asked for. Its exit status (-1
+// when it did not end) and what it said on stderr.
+std::pair<int, QString> runPrintCommand(const TempStore& store, const QStringList& args)
+{
+    const QString program = store.appFolder() + QStringLiteral("/kaipiaobao");
+    if (!QFile::exists(program)) {
+        QFile::copy(QStringLiteral(KPB_PROGRAM_FILE), program);
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    QProcess process;
+    process.setWorkingDirectory(store.appFolder());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR")); // Qt would say so, in English
+    env.remove(QStringLiteral("QT_LOGGING_RULES"));
+    process.setProcessEnvironment(env);
+    process.start(program, QStringList{QStringLiteral("print")} + args);
+    if (!process.waitForFinished(60000))
+        return {-1, QString()};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+}
+#endif
+
 // Prints into a PDF file instead of a printer, remembering what the dialog was given.
 class PdfPrinterUi : public TestSupport::FakeUi
 {
@@ -685,9 +711,6 @@ private slots:
         TempStore store;
         storeReceipt(QStringLiteral("X0001"), 3);
         ADOHelper::CloseConnections();
-        const QString program = store.appFolder() + QStringLiteral("/kaipiaobao");
-        QVERIFY(QFile::copy(QStringLiteral(KPB_PROGRAM_FILE), program));
-        QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
         const QString pdf = store.appFolder() + QStringLiteral("/out.pdf");
         if (!args.contains(QStringLiteral("--pdf")))
             args << QStringLiteral("--pdf") << pdf;
@@ -713,24 +736,14 @@ private slots:
                                     DataLocation::TemplateFolder() + QLatin1Char('/') + name));
         }
 
-        QProcess process;
-        process.setWorkingDirectory(store.appFolder());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("XDG_RUNTIME_DIR")); // Qt would say so, in English
-        env.remove(QStringLiteral("QT_LOGGING_RULES"));
-        process.setProcessEnvironment(env);
-        process.start(program, QStringList{QStringLiteral("print")} + args);
-        QVERIFY(process.waitForFinished(60000));
+        const auto [exitCode, err] = runPrintCommand(store, args);
         if (holder.isOpen()) {
             QSqlQuery(holder).exec(QStringLiteral("rollback"));
             holder.close();
         }
         holder = QSqlDatabase();
         QSqlDatabase::removeDatabase(holderName);
-        const QString err = QString::fromUtf8(process.readAllStandardError());
-        QCOMPARE(process.exitCode(), status);
+        QCOMPARE(exitCode, status);
         QCOMPARE(QFile::exists(pdf), written);
         if (status == 0) {
             QVERIFY2(!err.contains(QStringLiteral("kaipiaobao print:")), qPrintable(err));
@@ -778,23 +791,11 @@ private slots:
         QVERIFY(store.exec(QStringLiteral("update tb_PrintSetting set Logo = ?, QRCode = ? where id = 1"),
                            {png, jpeg}));
         ADOHelper::CloseConnections();
-        const QString program = store.appFolder() + QStringLiteral("/kaipiaobao");
-        QVERIFY(QFile::copy(QStringLiteral(KPB_PROGRAM_FILE), program));
-        QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
-
-        QProcess process;
-        process.setWorkingDirectory(store.appFolder());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.remove(QStringLiteral("QT_LOGGING_RULES"));
-        process.setProcessEnvironment(env);
-        process.start(program, {QStringLiteral("print"), QStringLiteral("--receipt"), QStringLiteral("X0001"),
-                                QStringLiteral("--template"), HalfSheet, QStringLiteral("--pdf"),
-                                store.appFolder() + QStringLiteral("/out.pdf")});
-        QVERIFY(process.waitForFinished(60000));
-        QCOMPARE(process.exitCode(), 0);
-        const QStringList lines =
-            QString::fromUtf8(process.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const auto [exitCode, err] = runPrintCommand(
+            store, {QStringLiteral("--receipt"), QStringLiteral("X0001"), QStringLiteral("--template"),
+                    HalfSheet, QStringLiteral("--pdf"), store.appFolder() + QStringLiteral("/out.pdf")});
+        QCOMPARE(exitCode, 0);
+        const QStringList lines = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
         QVERIFY2(lines.at(0).startsWith(QStringLiteral("kaipiaobao print: 提示：LOGO 图片")),
                  qPrintable(lines.at(0)));
