@@ -109,6 +109,15 @@ private slots:
         QCOMPARE(ErrorText::FileReason(QFileDevice::FileError(kind), text), expected);
     }
 
+    // Numbers the system gives (errno) read as reasons; an unknown one still says its number.
+    void systemNumbers()
+    {
+        QCOMPARE(ErrorText::SystemReason(EACCES), QStringLiteral("没有权限"));
+        QCOMPARE(ErrorText::SystemReason(ENOSPC), QStringLiteral("磁盘空间不足"));
+        QCOMPARE(ErrorText::SystemReason(EISDIR), QStringLiteral("这是一个文件夹，不是文件"));
+        QCOMPARE(ErrorText::SystemReason(99999), QStringLiteral("系统错误 99999"));
+    }
+
     // A folder, a pipe and a device are no files to read; a missing path is
     // missing; a file or a link to one is fine.
     void notAFile()
