@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QDir>
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char* argv[])
@@ -36,6 +37,9 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     AppStartup::InitApplication(app);
+    AppStartup::MuteQtDiagnostics([](const QString& message) {
+        std::fprintf(stderr, "青川开票宝：内部错误，程序中止（%s）\n", message.toUtf8().constData());
+    });
 
     // A missing or broken store is reported once; nothing is created in its place.
     QString reason;

@@ -2,13 +2,13 @@
 
 #include "core/ConfigKeys.h"
 #include "core/DataLocation.h"
+#include "core/ErrorText.h"
 #include "core/IniHelper.h"
 #include "core/UiSeam.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -44,12 +44,6 @@ QString sqlErrorClass(const QSqlError& error)
     return QStringLiteral("QSqlError");
 }
 
-QString sqlErrorMessage(const QSqlError& error)
-{
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    return text.isEmpty() ? error.driverText() : text;
-}
-
 // Table and column names cannot be bound; they come from the program's own
 // code, and this keeps anything else out of the statement text.
 bool isIdentifier(const QString& name)
@@ -79,9 +73,9 @@ QSqlDatabase openConnection()
         QSqlDatabase::removeDatabase(name);
     }
     const QString file = DataLocation::DatabaseFile();
-    if (!QFileInfo(file).isFile())
+    if (const QString problem = ErrorText::NotAFileReason(file); !problem.isEmpty())
         throw StoreError(QStringLiteral("QSqlError(ConnectionError)"),
-                         QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(file)));
+                         QStringLiteral("数据库文件“%1”%2").arg(QDir::toNativeSeparators(file), problem));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     // mode=rw: opening never creates a missing file.
     QUrl url = QUrl::fromLocalFile(file);
@@ -92,7 +86,7 @@ QSqlDatabase openConnection()
         const QSqlError error = db.lastError();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
-        throw StoreError(sqlErrorClass(error), sqlErrorMessage(error));
+        throw StoreError(sqlErrorClass(error), ErrorText::SqlReason(error));
     }
     return db;
 }
@@ -151,7 +145,7 @@ void ShowErrorReport(const QString& operation, const QString& errorClass, const 
 
 void ShowSqlErrorReport(const QString& operation, const QSqlError& error)
 {
-    ShowErrorReport(operation, sqlErrorClass(error), sqlErrorMessage(error));
+    ShowErrorReport(operation, sqlErrorClass(error), ErrorText::SqlReason(error));
 }
 
 QSqlDatabase Connection()
@@ -171,7 +165,7 @@ bool CheckStore(QString* reason)
         if (!q.exec(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name in "
                                    "('tb_ReceiptMain','tb_ReceiptDetail','tb_User','tb_PrintSetting')")) ||
             !q.next() || q.value(0).toInt() != 4) {
-            const QString why = q.lastError().isValid() ? sqlErrorMessage(q.lastError())
+            const QString why = q.lastError().isValid() ? ErrorText::SqlReason(q.lastError())
                                                         : QStringLiteral("文件中没有收据数据表");
             q = QSqlQuery();
             db = QSqlDatabase();
@@ -238,7 +232,7 @@ bool GetQuery(QSqlQuery& query, const QString& sql, const QVariantList& args, co
         query = QSqlQuery(openConnection());
         query.setForwardOnly(true);
         if (!prepareAndExec(query, sql, args))
-            throw StoreError(sqlErrorClass(query.lastError()), sqlErrorMessage(query.lastError()));
+            throw StoreError(sqlErrorClass(query.lastError()), ErrorText::SqlReason(query.lastError()));
         return true;
     } catch (const StoreError& e) {
         query = QSqlQuery();
@@ -253,7 +247,7 @@ bool ExecSql(const QString& sql, const QVariantList& args, const QString& kind)
         requireAccess(kind);
         QSqlQuery query(openConnection());
         if (!prepareAndExec(query, sql, args))
-            throw StoreError(sqlErrorClass(query.lastError()), sqlErrorMessage(query.lastError()));
+            throw StoreError(sqlErrorClass(query.lastError()), ErrorText::SqlReason(query.lastError()));
         return query.numRowsAffected() > 0;
     } catch (const StoreError& e) {
         ShowErrorReport(QStringLiteral("ExecSql"), e.errorClass, e.message);
@@ -298,7 +292,7 @@ bool Exists(const QString& table, const QString& field, const QString& value, bo
         QSqlQuery query(openConnection());
         query.setForwardOnly(true);
         if (!prepareAndExec(query, lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), args))
-            throw StoreError(sqlErrorClass(query.lastError()), sqlErrorMessage(query.lastError()));
+            throw StoreError(sqlErrorClass(query.lastError()), ErrorText::SqlReason(query.lastError()));
         return query.next();
     } catch (const StoreError& e) {
         ShowErrorReport(QStringLiteral("Exists"), e.errorClass, e.message);
@@ -325,7 +319,7 @@ int BindComboBox1(QComboBox* combo, const QString& sql, const QVariantList& args
         QSqlQuery query(openConnection());
         query.setForwardOnly(true);
         if (!prepareAndExec(query, sql, args))
-            throw StoreError(sqlErrorClass(query.lastError()), sqlErrorMessage(query.lastError()));
+            throw StoreError(sqlErrorClass(query.lastError()), ErrorText::SqlReason(query.lastError()));
         const int field = query.record().indexOf(fieldName);
         if (field < 0)
             throw StoreError(QStringLiteral("EDatabaseError"),
@@ -425,11 +419,11 @@ DbTransaction::DbTransaction(Lock lock)
         QSqlQuery begin(db);
         m_active = begin.exec(QStringLiteral("begin immediate"));
         if (!m_active)
-            error = begin.lastError().text();
+            error = ErrorText::SqlReason(begin.lastError());
     } else {
         m_active = db.transaction();
         if (!m_active)
-            error = db.lastError().text();
+            error = ErrorText::SqlReason(db.lastError());
     }
     if (!m_active)
         ADOHelper::ShowErrorReport(QStringLiteral("ExecSql"), QStringLiteral("QSqlError(TransactionError)"),
@@ -449,7 +443,7 @@ bool DbTransaction::commit()
     QSqlDatabase db = ADOHelper::Connection();
     if (!db.commit()) {
         ADOHelper::ShowErrorReport(QStringLiteral("ExecSql"), QStringLiteral("QSqlError(TransactionError)"),
-                                   db.lastError().text());
+                                   ErrorText::SqlReason(db.lastError()));
         return false; // the destructor rolls back
     }
     m_active = false;

@@ -9,6 +9,18 @@
 
 namespace AppStartup {
 
+namespace {
+
+FatalReport fatalReport = nullptr;
+
+void muted(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtFatalMsg && fatalReport)
+        fatalReport(message);
+}
+
+} // namespace
+
 void InitApplication(QApplication& app)
 {
     // No display name: the platform would append it to every window and box caption.
@@ -23,6 +35,19 @@ void InitApplication(QApplication& app)
     if (qtTranslator.isEmpty() &&
         qtTranslator.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTranslator);
+}
+
+bool QtDiagnosticsMuted()
+{
+    return qEnvironmentVariableIsEmpty("QT_LOGGING_RULES");
+}
+
+void MuteQtDiagnostics(FatalReport fatal)
+{
+    if (!QtDiagnosticsMuted())
+        return;
+    fatalReport = fatal;
+    qInstallMessageHandler(muted);
 }
 
 } // namespace AppStartup

@@ -14,7 +14,11 @@ public:
     QString chooseOpenFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString chooseSaveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-    bool openFolder(const QString&) override { return false; }
+    void openFolder(const QString&, std::function<void()> failed) override
+    {
+        if (failed)
+            failed();
+    }
     bool startCalculator() override { return false; }
     int execDialog(QDialog*) override { return 0; }
     bool choosePrinter(QWidget*, QPrinter*) override { return false; }

@@ -2,8 +2,10 @@
 
 #include "core/ADOHelper.h"
 #include "core/PasswordHash.h"
+#include "core/UiSeam.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QSqlQuery>
 
 namespace GlobalHelper {
@@ -19,6 +21,14 @@ void ClearSession()
     CurrentRealName.clear();
     CurrentPower.clear();
     BackupFolder.clear();
+}
+
+void OpenFolder(const QString& folder)
+{
+    Ui().openFolder(folder, [folder] {
+        ADOHelper::ShowHintBox(QStringLiteral("无法打开文件管理器，请手动打开这个文件夹：\r%1")
+                                   .arg(QDir::toNativeSeparators(folder)));
+    });
 }
 
 bool NameExists(const QString& table, const QString& name)

@@ -25,6 +25,11 @@ inline const QString StatusInvalid = QStringLiteral("失效");
 
 void ClearSession();
 
+// Opens the folder in the desktop's file browser; where nothing can open it
+// (no launcher, no file browser) a box names the folder, so that the user
+// can go there by hand (at once, or when the desktop has given up).
+void OpenFolder(const QString& folder);
+
 // True when the table has a row whose Name equals the name, ignoring the letter case of A-Z.
 bool NameExists(const QString& table, const QString& name);
 

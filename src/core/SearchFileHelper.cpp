@@ -7,9 +7,9 @@
 
 namespace SearchFileHelper {
 
-QStringList SearchFileNames(const QString& folder, bool stripExtension, const QString& extension)
+QList<ListedFile> SearchFiles(const QString& folder, bool stripExtension, const QString& extension)
 {
-    QStringList names;
+    QList<ListedFile> files;
     // By name, ignoring letter case, as the desktop's own folders list them:
     // the raw order of a Linux folder changes from machine to machine, and the
     // template box selects by position.
@@ -24,34 +24,42 @@ QStringList SearchFileNames(const QString& folder, bool stripExtension, const QS
         const QString lastFour = name.right(4);
         if (!extension.isEmpty() && extension != lastFour)
             continue;
-        if (stripExtension) {
-            QString stripped = name;
-            stripped.remove(stripped.indexOf(lastFour, 0, Qt::CaseInsensitive), lastFour.size());
-            names << stripped;
-        } else {
-            names << name;
-        }
+        QString listed = name;
+        if (stripExtension)
+            listed.remove(listed.indexOf(lastFour, 0, Qt::CaseInsensitive), lastFour.size());
+        files.append({listed, info.filePath()});
     }
+    return files;
+}
+
+QStringList SearchFileNames(const QString& folder, bool stripExtension, const QString& extension)
+{
+    QStringList names;
+    for (const ListedFile& file : SearchFiles(folder, stripExtension, extension))
+        names << file.name;
     return names;
 }
 
 void SearchFileToComboBox(const QString& folder, QComboBox* combo, bool stripExtension,
                           const QString& extension)
 {
-    const QStringList names = SearchFileNames(folder, stripExtension, extension);
+    const QList<ListedFile> files = SearchFiles(folder, stripExtension, extension);
     combo->clear();
-    combo->addItems(names);
+    for (const ListedFile& file : files)
+        combo->addItem(file.name, file.path);
 }
 
 void SearchFileToGrid(const QString& folder, QTableWidget* grid, bool stripExtension,
                       const QString& extension)
 {
-    const QStringList names = SearchFileNames(folder, stripExtension, extension);
+    const QList<ListedFile> files = SearchFiles(folder, stripExtension, extension);
     grid->setRowCount(0);
-    grid->setRowCount(static_cast<int>(names.size()));
-    for (int i = 0; i < names.size(); ++i) {
+    grid->setRowCount(static_cast<int>(files.size()));
+    for (int i = 0; i < files.size(); ++i) {
         grid->setItem(i, 0, new QTableWidgetItem(QString::number(i + 1)));
-        grid->setItem(i, 1, new QTableWidgetItem(names.at(i)));
+        auto* name = new QTableWidgetItem(files.at(i).name);
+        name->setData(PathRole, files.at(i).path);
+        grid->setItem(i, 1, name);
     }
 }
 

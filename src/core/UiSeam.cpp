@@ -109,9 +109,40 @@ QString QtUiSeam::chooseFolder(QWidget* parent, const QString& caption, const QS
     return QFileDialog::getExistingDirectory(parent, caption, folder);
 }
 
-bool QtUiSeam::openFolder(const QString& folder)
+void QtUiSeam::openFolder(const QString& folder, std::function<void()> failed)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    const auto fail = [failed] {
+        if (failed)
+            failed();
+    };
+    // xdg-open says whether anything could open the folder: it ends with an
+    // error when no file browser is set up, where merely starting it would
+    // look like success. It usually hands the folder over and ends at once,
+    // but may try one program after another first; nobody waits for it.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+            fail();
+        return;
+    }
+    auto* process = new QProcess();
+    // Its complaints are English; the caller says what went wrong.
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, fail](int code, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || code != 0)
+                             fail();
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, fail](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart) {
+                             fail();
+                             process->deleteLater();
+                         }
+                     });
+    process->start(opener, {folder});
 }
 
 bool QtUiSeam::startCalculator()

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QDialog;
 class QPrinter;
 class QWidget;
@@ -41,7 +43,11 @@ public:
                                    const QString& filter) = 0;
     virtual QString chooseFolder(QWidget* parent, const QString& caption, const QString& folder) = 0;
 
-    virtual bool openFolder(const QString& folder) = 0;
+    // Opens the folder in the desktop's file browser. Where nothing can open
+    // it, `failed` is called: at once, or when the desktop's opener has
+    // given up (trying what the desktop offers may take a few seconds, which
+    // the program does not wait for).
+    virtual void openFolder(const QString& folder, std::function<void()> failed) = 0;
     // False when no calculator is installed.
     virtual bool startCalculator() = 0;
 
@@ -64,7 +70,7 @@ public:
     QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& folder,
                            const QString& filter) override;
     QString chooseFolder(QWidget* parent, const QString& caption, const QString& folder) override;
-    bool openFolder(const QString& folder) override;
+    void openFolder(const QString& folder, std::function<void()> failed) override;
     bool startCalculator() override;
     int execDialog(QDialog* dialog) override;
     bool choosePrinter(QWidget* parent, QPrinter* printer) override;

@@ -967,7 +967,12 @@ void TfrmMain::cbTemplateChange()
 
 void TfrmMain::PrintReceipt(bool Preview)
 {
-    ReceiptPrintJob::Run(this, SelectedReceiptNO(), cbTemplate->currentText(), Preview);
+    // The file the entry was listed from; before the folder is read the box
+    // holds the standard names, each naming its file.
+    QString file = cbTemplate->currentData(SearchFileHelper::PathRole).toString();
+    if (file.isEmpty())
+        file = ReceiptPrintJob::TemplatePath(cbTemplate->currentText());
+    ReceiptPrintJob::Run(this, SelectedReceiptNO(), file, Preview);
 }
 
 void TfrmMain::ShowReceiptNO(const QString& number)

@@ -175,7 +175,7 @@ void OpenBackupFolder()
 {
     const QString folder = GlobalHelper::BackupFolder;
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
-        Ui().openFolder(folder);
+        GlobalHelper::OpenFolder(folder);
     else
         ADOHelper::ShowHintBox(NoFolderMessage);
 }

@@ -1,5 +1,6 @@
 #include "printing/PagedDocument.h"
 
+#include "core/ErrorText.h"
 #include "printing/PdfTextRepair.h"
 
 #include <QBuffer>
@@ -121,7 +122,7 @@ bool WritePdf(const PagedDocument& document, const QString& path, QString* error
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
             *error = QStringLiteral("无法写入文件“%1”：%2")
-                         .arg(QFileInfo(path).absoluteFilePath(), file.errorString());
+                         .arg(QFileInfo(path).absoluteFilePath(), ErrorText::FileReason(file));
         return false;
     }
     // The pages are written to memory first: the text maps of the fonts are
@@ -160,12 +161,18 @@ bool WritePdf(const PagedDocument& document, const QString& path, QString* error
         painter.end();
     }
     const QByteArray repaired = PdfTextRepair::RepairToUnicode(pdf);
-    if (file.write(repaired) != repaired.size())
+    if (file.write(repaired) != repaired.size()) {
+        // The write's own reason (a full disk, say), not that of the cancelling.
+        if (error)
+            *error = QStringLiteral("无法写入文件“%1”：%2")
+                         .arg(QFileInfo(path).absoluteFilePath(), ErrorText::FileReason(file));
         file.cancelWriting();
+        return false;
+    }
     if (!file.commit()) {
         if (error)
             *error = QStringLiteral("无法写入文件“%1”：%2")
-                         .arg(QFileInfo(path).absoluteFilePath(), file.errorString());
+                         .arg(QFileInfo(path).absoluteFilePath(), ErrorText::FileReason(file));
         return false;
     }
     return true;

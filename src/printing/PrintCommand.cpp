@@ -1,6 +1,7 @@
 #include "printing/PrintCommand.h"
 
 #include "core/ADOHelper.h"
+#include "core/AppStartup.h"
 #include "core/ConfigKeys.h"
 #include "core/ConsoleUiSeam.h"
 #include "core/DataLocation.h"
@@ -11,19 +12,75 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QHash>
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
+
+// Where the command's own lines go: the standard error it was started with.
+FILE* out = stderr;
 
 void say(const QString& line)
 {
     QString one = line;
     one.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\r'), QLatin1Char(' '));
     one.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    std::fprintf(stderr, "kaipiaobao print: %s\n", one.toUtf8().constData());
+    std::fprintf(out, "kaipiaobao print: %s\n", one.toUtf8().constData());
+    std::fflush(out);
 }
+
+void sayFatal(const QString& message)
+{
+    say(QStringLiteral("内部错误，打印中止（%1）").arg(message));
+}
+
+// Libraries that write straight to the standard error (libpng's "libpng
+// error: …") would add English lines to the one line the command promises:
+// while it runs, their output goes nowhere and the command's own lines go
+// to the real standard error. Kept as it is when Qt's diagnostics are wanted.
+class QuietStandardError
+{
+public:
+    QuietStandardError()
+    {
+        if (!AppStartup::QtDiagnosticsMuted())
+            return;
+        std::fflush(stderr);
+        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        m_saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        FILE* real = m_saved >= 0 ? ::fdopen(::dup(m_saved), "w") : nullptr;
+        if (nowhere < 0 || !real || ::dup2(nowhere, STDERR_FILENO) < 0) {
+            if (real)
+                std::fclose(real);
+            if (m_saved >= 0)
+                ::close(m_saved);
+            m_saved = -1;
+        } else {
+            out = real;
+        }
+        if (nowhere >= 0)
+            ::close(nowhere);
+    }
+    ~QuietStandardError()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        std::fclose(out);
+        out = stderr;
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int m_saved = -1;
+};
 
 // No window opens: whatever would be a box goes to stderr.
 class ConsoleUi : public ConsoleUiSeam
@@ -35,26 +92,65 @@ public:
     }
 };
 
-const char* const Usage =
-    "usage: kaipiaobao print --receipt NO [--template NAME | --template-file FILE] --pdf OUT.pdf\n";
+const char* const Usage = "用法：kaipiaobao print --receipt 收据编号 [--template 模板名称 | --template-file "
+                          "模板文件] --pdf 输出.pdf\n";
 
 int usage(const QString& problem)
 {
     if (!problem.isEmpty())
         say(problem);
-    std::fputs(Usage, stderr);
+    std::fputs(Usage, out);
     return 2;
 }
 
-// The template the main window would use: the one its box remembers.
-QString rememberedTemplate()
+const QString ReceiptOption = QStringLiteral("--receipt");
+const QString TemplateOption = QStringLiteral("--template");
+const QString TemplateFileOption = QStringLiteral("--template-file");
+const QString PdfOption = QStringLiteral("--pdf");
+
+// What an empty value of each option lacks.
+QString emptyValueProblem(const QString& option)
 {
-    const QStringList names =
-        SearchFileHelper::SearchFileNames(DataLocation::TemplateFolder(), true, QStringLiteral(".fr3"));
-    if (names.isEmpty())
+    if (option == ReceiptOption)
+        return QStringLiteral("%1 后的收据编号是空的").arg(option);
+    if (option == TemplateOption)
+        return QStringLiteral("%1 后的模板名称是空的").arg(option);
+    return QStringLiteral("%1 后的文件路径是空的").arg(option);
+}
+
+// The template file the command prints with, as the main window would
+// find it: a name among the listed templates, or the entry its box
+// remembers. Empty with `problem` set when there is none.
+QString listedTemplate(const QString& name, QString* problem)
+{
+    const QString folder = QDir::toNativeSeparators(DataLocation::TemplateFolder());
+    const QList<SearchFileHelper::ListedFile> listed =
+        SearchFileHelper::SearchFiles(DataLocation::TemplateFolder(), true, QStringLiteral(".fr3"));
+    if (name.isEmpty()) {
+        if (listed.isEmpty()) {
+            *problem = QStringLiteral("模板目录“%1”中没有模板").arg(folder);
+            return QString();
+        }
+        const int index = IniHelper::Read(ConfigKeys::ReceiptTemplateIndex);
+        return listed.at(index >= 0 && index < listed.size() ? index : 0).path;
+    }
+    QStringList files;
+    for (const SearchFileHelper::ListedFile& entry : listed) {
+        if (entry.name == name)
+            files << entry.path;
+    }
+    if (files.isEmpty()) {
+        *problem = QStringLiteral("没有名为“%1”的模板：模板目录“%2”中没有“%1.fr3”").arg(name, folder);
         return QString();
-    const int index = IniHelper::Read(ConfigKeys::ReceiptTemplateIndex);
-    return names.at(index >= 0 && index < names.size() ? index : 0);
+    }
+    if (files.size() > 1) {
+        *problem = QStringLiteral("模板目录“%1”中有 %2 个文件都列为模板“%3”，请用 %4 指定其中一个")
+                       .arg(folder)
+                       .arg(files.size())
+                       .arg(name, TemplateFileOption);
+        return QString();
+    }
+    return files.first();
 }
 
 } // namespace
@@ -68,6 +164,8 @@ bool Requested(int argc, char** argv)
 
 int Run(int argc, char** argv)
 {
+    QuietStandardError quiet;
+    AppStartup::MuteQtDiagnostics(sayFatal);
     // Pages are drawn without a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -80,8 +178,7 @@ int Run(int argc, char** argv)
         ~Restore() { SetUi(nullptr); }
     } restore;
 
-    QString receipt, templateName, templateFile, pdf;
-    bool haveReceipt = false;
+    QHash<QString, QString> given;
     const QStringList args = QGuiApplication::arguments().mid(2);
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
@@ -89,45 +186,46 @@ int Run(int argc, char** argv)
             std::fputs(Usage, stdout);
             return 0;
         }
+        if (a != ReceiptOption && a != TemplateOption && a != TemplateFileOption && a != PdfOption)
+            return usage(QStringLiteral("不认识的参数“%1”").arg(a));
         if (i + 1 >= args.size())
             return usage(QStringLiteral("%1 后缺少值").arg(a));
         const QString value = args.at(++i);
-        if (a == QLatin1String("--receipt")) {
-            receipt = value;
-            haveReceipt = true;
-        } else if (a == QLatin1String("--template")) {
-            templateName = value;
-        } else if (a == QLatin1String("--template-file")) {
-            templateFile = value;
-        } else if (a == QLatin1String("--pdf")) {
-            pdf = value;
-        } else {
-            return usage(QStringLiteral("不认识的参数 %1").arg(a));
-        }
+        if (value.isEmpty())
+            return usage(emptyValueProblem(a));
+        given.insert(a, value);
     }
-    if (!haveReceipt)
-        return usage(QStringLiteral("缺少 --receipt"));
-    if (pdf.isEmpty())
-        return usage(QStringLiteral("缺少 --pdf"));
-    if (!templateName.isEmpty() && !templateFile.isEmpty())
-        return usage(QStringLiteral("--template 与 --template-file 只能给一个"));
+    if (!given.contains(ReceiptOption))
+        return usage(QStringLiteral("缺少 %1").arg(ReceiptOption));
+    if (!given.contains(PdfOption))
+        return usage(QStringLiteral("缺少 %1").arg(PdfOption));
+    if (given.contains(TemplateOption) && given.contains(TemplateFileOption))
+        return usage(QStringLiteral("%1 与 %2 只能给一个").arg(TemplateOption, TemplateFileOption));
+    const QString templateName = given.value(TemplateOption);
+    // A name chooses among the listed templates; a path is a file of its own.
+    if (templateName.contains(QLatin1Char('/')) || templateName.contains(QLatin1Char('\\')))
+        return usage(QStringLiteral("%1 只接受模板名称（如“三等分（固定行数）”）；模板文件的路径请用 %2")
+                         .arg(TemplateOption, TemplateFileOption));
+    const QString receipt = given.value(ReceiptOption);
+    const QString pdf = given.value(PdfOption);
 
     QString reason;
     if (!ADOHelper::CheckStore(&reason)) {
-        say(QStringLiteral("无法打开数据库文件 %1：%2")
-                .arg(QDir::toNativeSeparators(DataLocation::DatabaseFile()), reason));
+        const QString store = QDir::toNativeSeparators(DataLocation::DatabaseFile());
+        // A missing store's reason names the file already.
+        say(reason.contains(store) ? QStringLiteral("无法打开数据库：%1").arg(reason)
+                                   : QStringLiteral("无法打开数据库文件“%1”：%2").arg(store, reason));
         return 3;
     }
+    QString templateFile = given.value(TemplateFileOption);
     if (templateFile.isEmpty()) {
-        if (templateName.isEmpty())
-            templateName = rememberedTemplate();
-        if (templateName.isEmpty()) {
-            say(QStringLiteral("模板目录 %1 中没有模板")
-                    .arg(QDir::toNativeSeparators(DataLocation::TemplateFolder())));
+        QString problem;
+        templateFile = listedTemplate(templateName, &problem);
+        if (templateFile.isEmpty()) {
+            say(problem);
             ADOHelper::CloseConnections();
             return 4;
         }
-        templateFile = ReceiptPrintJob::TemplatePath(templateName);
     }
 
     const ReceiptDocument built = ReceiptPrintJob::Build(receipt, templateFile, ReceiptPrintSettings::Read());
@@ -146,7 +244,7 @@ int Run(int argc, char** argv)
         return 5;
     }
     if (!built.receiptFound) {
-        say(QStringLiteral("收据 %1 不存在；PDF 中只有与收据无关的内容").arg(receipt));
+        say(QStringLiteral("收据“%1”不存在；PDF 中只有与收据无关的内容").arg(receipt));
         return 6;
     }
     return 0;

@@ -169,10 +169,10 @@ ReceiptDocument Build(const QString& receiptNO, const QString& templateFile,
     return result;
 }
 
-void Run(QWidget* parent, const QString& receiptNO, const QString& templateName, bool preview)
+void Run(QWidget* parent, const QString& receiptNO, const QString& templateFile, bool preview)
 {
     const ReceiptPrintSettings settings = ReceiptPrintSettings::Read();
-    const ReceiptDocument built = Build(receiptNO, TemplatePath(templateName), settings);
+    const ReceiptDocument built = Build(receiptNO, templateFile, settings);
     if (built.storeFailed)
         return;
     if (built.templateState == ReceiptDocument::TemplateState::Broken) {

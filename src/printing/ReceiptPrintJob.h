@@ -70,6 +70,6 @@ void Prepare(const report::ReportTemplate& report, const report::DatasetList& da
 
 // The whole job of the main window: a modal preview, or the printer dialog
 // and the printer. A broken template is reported in a box and nothing is shown.
-void Run(QWidget* parent, const QString& receiptNO, const QString& templateName, bool preview);
+void Run(QWidget* parent, const QString& receiptNO, const QString& templateFile, bool preview);
 
 } // namespace ReceiptPrintJob

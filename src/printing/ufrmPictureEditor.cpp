@@ -1,6 +1,7 @@
 #include "printing/ufrmPictureEditor.h"
 
 #include "core/ADOHelper.h"
+#include "core/ErrorText.h"
 #include "core/GridLook.h"
 #include "core/UiSeam.h"
 #include "printing/designer/DesignProperties.h"
@@ -117,8 +118,11 @@ bool TfrmPictureEditor::LoadFile(const QString& path)
     QByteArray bytes;
     QImage image;
     QString reason;
-    if (!file.open(QIODevice::ReadOnly)) {
-        reason = file.errorString();
+    // A pipe or a device would block the window for ever.
+    if (const QString problem = ErrorText::NotAFileReason(path); !problem.isEmpty()) {
+        reason = QStringLiteral("文件") + problem;
+    } else if (!file.open(QIODevice::ReadOnly)) {
+        reason = ErrorText::FileReason(file);
     } else if (file.size() > MaxFileBytes) {
         reason = QStringLiteral("文件太大（超过 %1 MB）").arg(MaxFileBytes / (1024 * 1024));
     } else {
@@ -128,7 +132,7 @@ bool TfrmPictureEditor::LoadFile(const QString& path)
         QImageReader reader(&buffer);
         reader.setAutoTransform(true);
         image = reader.read();
-        reason = reader.errorString();
+        reason = ErrorText::ImageReason(reader);
     }
     if (image.isNull()) {
         ADOHelper::ShowErrorBox(

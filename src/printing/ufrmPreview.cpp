@@ -189,7 +189,8 @@ void TfrmPreview::buildWindow()
     btnPrior =
         button(QString(), st->standardIcon(QStyle::SP_MediaSeekBackward), QStringLiteral("上一页 (PgUp)"));
     edtPage = new QSpinBox(bar);
-    edtPage->setRange(1, std::max(1, m_document->pageCount()));
+    // No pages: "0 / 0", not page 1 of none.
+    edtPage->setRange(std::min(1, m_document->pageCount()), m_document->pageCount());
     edtPage->setButtonSymbols(QAbstractSpinBox::NoButtons);
     edtPage->setAlignment(Qt::AlignCenter);
     edtPage->setFixedWidth(48);

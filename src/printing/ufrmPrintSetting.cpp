@@ -32,6 +32,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 const QString TfrmPrintSetting::PictureFilter = QStringLiteral("jpg (*.jpg);;png (*.png);;bmp (*.bmp)");
 
 namespace {
@@ -61,11 +64,40 @@ QPushButton* SaveButton(QWidget* parent)
     return button;
 }
 
+// A spin box drops a key that would take it beyond its range, so a typed
+// "60" would silently stay "6". This one takes up to three whole digits as
+// typed and leaves the refusal to saving, with a message; its arrows stay
+// within the limit.
+class OffsetSpinBox : public QDoubleSpinBox
+{
+public:
+    explicit OffsetSpinBox(QWidget* parent) : QDoubleSpinBox(parent) { setRange(-TypedLimit, TypedLimit); }
+
+    void stepBy(int steps) override
+    {
+        setValue(std::clamp(value() + steps * singleStep(), -PrintCalibration::LimitMm,
+                            PrintCalibration::LimitMm));
+    }
+
+protected:
+    StepEnabled stepEnabled() const override
+    {
+        StepEnabled enabled = StepNone;
+        if (value() < PrintCalibration::LimitMm)
+            enabled |= StepUpEnabled;
+        if (value() > -PrintCalibration::LimitMm)
+            enabled |= StepDownEnabled;
+        return enabled;
+    }
+
+private:
+    static constexpr double TypedLimit = 999.9;
+};
+
 QDoubleSpinBox* OffsetBox(QWidget* parent)
 {
-    auto* box = new QDoubleSpinBox(parent);
+    auto* box = new OffsetSpinBox(parent);
     box->setLocale(QLocale::c()); // a point, whatever the desktop's language
-    box->setRange(-PrintCalibration::LimitMm, PrintCalibration::LimitMm);
     box->setDecimals(1);
     box->setSingleStep(0.1);
     box->setSuffix(QStringLiteral(" mm"));
@@ -357,12 +389,14 @@ void TfrmPrintSetting::btnSaveLianClick()
 void TfrmPrintSetting::btnSaveOffsetClick()
 {
     for (QDoubleSpinBox* box : {edtOffsetX, edtOffsetY}) {
-        if (!box->hasAcceptableInput()) {
+        if (box->hasAcceptableInput())
+            box->interpretText();
+        if (!box->hasAcceptableInput() || std::abs(box->value()) > PrintCalibration::LimitMm) {
             ShowMsg(QStringLiteral("偏移须为 -50 到 50 之间的毫米数，未保存"));
             box->setFocus();
+            box->selectAll();
             return;
         }
-        box->interpretText();
     }
     const bool saved = PrintCalibration::Save({edtOffsetX->value(), edtOffsetY->value()});
     ShowMsg(saved ? QStringLiteral("保存成功") : QStringLiteral("保存失败"));

@@ -2,6 +2,7 @@
 
 #include "core/ADOHelper.h"
 #include "core/DataLocation.h"
+#include "core/GlobalHelper.h"
 #include "core/GridLook.h"
 #include "core/Icons.h"
 #include "core/SearchFileHelper.h"
@@ -102,7 +103,7 @@ void TfrmTemplate::btnOpenFolderClick()
 {
     const QString folder = DataLocation::TemplateFolder();
     if (QDir(folder).exists())
-        Ui().openFolder(folder);
+        GlobalHelper::OpenFolder(folder);
 }
 
 void TfrmTemplate::btnRefreshClick()
@@ -118,14 +119,16 @@ void TfrmTemplate::sgDblClick()
     const QTableWidgetItem* name = sg->item(row, 1);
     if (!name || name->text().isEmpty())
         return;
-    OpenTemplate(name->text());
+    // The file the row was listed from: its name need not lead back to it.
+    const QString file = name->data(SearchFileHelper::PathRole).toString();
+    OpenTemplate(file.isEmpty() ? ReceiptPrintJob::TemplatePath(name->text()) : file);
 }
 
-void TfrmTemplate::OpenTemplate(const QString& name)
+void TfrmTemplate::OpenTemplate(const QString& file)
 {
     designer::DesignDocument document;
     QString error;
-    if (document.open(ReceiptPrintJob::TemplatePath(name), &error) == report::TemplateLoad::Status::Broken) {
+    if (document.open(file, &error) == report::TemplateLoad::Status::Broken) {
         ADOHelper::ShowErrorBox(error);
         return;
     }

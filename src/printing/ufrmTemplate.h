@@ -33,9 +33,9 @@ public:
     void btnRefreshClick();
     // Opens the designer on the template of the grid's current row, when there is one.
     void sgDblClick();
-    // The designer over one template, modal. A file that is not a template
-    // is reported and nothing opens.
-    void OpenTemplate(const QString& name);
+    // The designer over one template file, modal. A file that is not a
+    // template is reported and nothing opens.
+    void OpenTemplate(const QString& file);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -28,6 +28,7 @@ void FakeUi::reset()
     saveProposals.clear();
     folderAnswers.clear();
     openedFolders.clear();
+    folderOpens = true;
     calculatorStarts = 0;
     calculatorAvailable = true;
     yesNoCancelAnswers.clear();
@@ -81,10 +82,11 @@ QString FakeUi::chooseFolder(QWidget*, const QString&, const QString&)
     return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
 }
 
-bool FakeUi::openFolder(const QString& folder)
+void FakeUi::openFolder(const QString& folder, std::function<void()> failed)
 {
     openedFolders << folder;
-    return true;
+    if (!folderOpens && failed)
+        failed();
 }
 
 bool FakeUi::startCalculator()

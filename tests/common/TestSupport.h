@@ -32,6 +32,7 @@ public:
     QStringList saveProposals;     // the name each save chooser proposed, oldest first
     QQueue<QString> folderAnswers; // folder chooser; empty queue: cancel
     QStringList openedFolders;
+    bool folderOpens = true; // false: as on a desktop with nothing to open a folder
     int calculatorStarts = 0;
     bool calculatorAvailable = true;
     QQueue<Answer> yesNoCancelAnswers; // empty queue: Cancel
@@ -55,7 +56,7 @@ public:
     QString chooseOpenFile(QWidget*, const QString&, const QString&, const QString&) override;
     QString chooseSaveFile(QWidget*, const QString&, const QString&, const QString&) override;
     QString chooseFolder(QWidget*, const QString&, const QString&) override;
-    bool openFolder(const QString& folder) override;
+    void openFolder(const QString& folder, std::function<void()> failed) override;
     bool startCalculator() override;
     int execDialog(QDialog* dialog) override;
     bool choosePrinter(QWidget* parent, QPrinter* printer) override;

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -299,15 +300,49 @@ private slots:
         QVERIFY(!QFile::exists(store.databaseFile()));
     }
 
-    void foreignFileIsNotAStore()
+    // A store that cannot be used is refused with a Chinese reason; SQLite's
+    // own words may only follow it.
+    void unusableStoreSaysWhyInChinese_data()
     {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("foreign file")
+            << "foreign file" << QStringLiteral("不是数据库文件，或文件已损坏（file is not a database）");
+        QTest::newRow("folder in its place") << "folder" << QStringLiteral("数据库文件“");
+        QTest::newRow("held by another program")
+            << "held" << QStringLiteral("数据库正被其他程序使用，请稍后再试（database is locked）");
+    }
+    void unusableStoreSaysWhyInChinese()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, expected);
         TempStore store;
         ADOHelper::CloseConnections();
-        QFile file(store.databaseFile());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QByteArray(4096, 'x'));
-        file.close();
-        QVERIFY(!ADOHelper::CheckStore());
+        const QString holder = QStringLiteral("another-program");
+        {
+            QSqlDatabase other;
+            if (what == QLatin1String("foreign file")) {
+                QFile file(store.databaseFile());
+                QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                file.write(QByteArray(4096, 'x'));
+            } else if (what == QLatin1String("folder")) {
+                QVERIFY(QFile::remove(store.databaseFile()));
+                QVERIFY(QDir().mkdir(store.databaseFile()));
+            } else {
+                other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holder);
+                other.setDatabaseName(store.databaseFile());
+                QVERIFY(other.open());
+                QVERIFY(QSqlQuery(other).exec(QStringLiteral("begin exclusive")));
+            }
+            QString reason;
+            QVERIFY(!ADOHelper::CheckStore(&reason));
+            QVERIFY2(reason.startsWith(expected), qPrintable(reason));
+            if (what == QLatin1String("folder"))
+                QVERIFY2(reason.endsWith(QStringLiteral("”是一个文件夹")), qPrintable(reason));
+            if (other.isOpen())
+                QSqlQuery(other).exec(QStringLiteral("rollback"));
+        }
+        QSqlDatabase::removeDatabase(holder);
     }
 
     void readOnlyDataFolderStillReads()

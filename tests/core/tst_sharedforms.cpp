@@ -54,43 +54,57 @@ private slots:
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<bool>("strip");
         QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QStringList>("sources"); // the file each entry keeps
         QTest::newRow("templates") << QStringList{"a.fr3", "A.FR3", "b.fr3.fr3", "c.txt", "x.FR3.fr3"} << true
-                                   << QStringList{"a", "b.fr3", "x.fr3"};
-        QTest::newRow("names kept whole") << QStringList{"a.fr3", "b.txt"} << false << QStringList{"a.fr3"};
-        QTest::newRow("hidden file") << QStringList{".h.fr3"} << true << QStringList{".h"};
-        QTest::newRow("empty folder") << QStringList{} << true << QStringList{};
+                                   << QStringList{"a", "b.fr3", "x.fr3"}
+                                   << QStringList{"a.fr3", "b.fr3.fr3", "x.FR3.fr3"};
+        QTest::newRow("names kept whole")
+            << QStringList{"a.fr3", "b.txt"} << false << QStringList{"a.fr3"} << QStringList{"a.fr3"};
+        QTest::newRow("hidden file") << QStringList{".h.fr3"} << true << QStringList{".h"}
+                                     << QStringList{".h.fr3"};
+        QTest::newRow("empty folder") << QStringList{} << true << QStringList{} << QStringList{};
         QTest::newRow("by name, letter case ignored")
             << QStringList{"c.fr3", "B.fr3", "a.fr3", "三等分.fr3", "A4纸张.fr3"} << true
-            << QStringList{"a", "A4纸张", "B", "c", "三等分"};
+            << QStringList{"a", "A4纸张", "B", "c", "三等分"}
+            << QStringList{"a.fr3", "A4纸张.fr3", "B.fr3", "c.fr3", "三等分.fr3"};
     }
     void folderListing()
     {
         QFETCH(QStringList, files);
         QFETCH(bool, strip);
         QFETCH(QStringList, listed);
+        QFETCH(QStringList, sources);
         QTemporaryDir dir;
         for (const QString& f : files)
             touch(dir.filePath(f));
         QDir().mkpath(dir.filePath(QStringLiteral("sub.fr3")));   // a plain folder is never listed
         touch(dir.filePath(QStringLiteral("sub.fr3/inner.fr3"))); // nor what is inside one
+        QStringList paths;
+        for (const QString& source : sources)
+            paths << dir.filePath(source);
 
         QComboBox combo;
         combo.addItem(QStringLiteral("old"));
         SearchFileHelper::SearchFileToComboBox(dir.path(), &combo, strip, QStringLiteral(".fr3"));
-        QStringList inCombo;
-        for (int i = 0; i < combo.count(); ++i)
+        QStringList inCombo, comboPaths;
+        for (int i = 0; i < combo.count(); ++i) {
             inCombo << combo.itemText(i);
+            comboPaths << combo.itemData(i, SearchFileHelper::PathRole).toString();
+        }
         QCOMPARE(inCombo, listed);
+        QCOMPARE(comboPaths, paths);
 
         QTableWidget grid(5, 2);
         SearchFileHelper::SearchFileToGrid(dir.path(), &grid, strip, QStringLiteral(".fr3"));
         QCOMPARE(grid.rowCount(), listed.size());
-        QStringList inGrid;
+        QStringList inGrid, gridPaths;
         for (int r = 0; r < grid.rowCount(); ++r) {
             QCOMPARE(grid.item(r, 0)->text(), QString::number(r + 1));
             inGrid << grid.item(r, 1)->text();
+            gridPaths << grid.item(r, 1)->data(SearchFileHelper::PathRole).toString();
         }
         QCOMPARE(inGrid, listed);
+        QCOMPARE(gridPaths, paths);
     }
 
     void emptyExtensionListsEveryFile()

@@ -288,6 +288,14 @@ private slots:
         useBackupFolder(backups.path());
         window.btnOpenClick();
         QCOMPARE(Fake().openedFolders, QStringList{backups.path()});
+        QCOMPARE(Fake().messages.size(), 1);
+
+        // Nothing on this desktop can open a folder: a box names it.
+        Fake().folderOpens = false;
+        window.btnOpenClick();
+        const QStringList hints = Fake().texts(Kind::Hint);
+        QCOMPARE(hints.size(), 2);
+        QVERIFY2(hints.last().contains(QDir::toNativeSeparators(backups.path())), qPrintable(hints.last()));
     }
 
     // 系统功能 offers the four entries in order; 打开备份目录 opens the folder.

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -37,5 +38,24 @@ inline bool runPrintCommand(QProcess& process, const QString& appFolder, const Q
     return process.waitForFinished(timeoutMs);
 }
 #endif
+// The English words (three letters or more) of a message the user reads,
+// outside what it quotes (“a file” as given, <an element>) and outside the system's own
+// words that may follow a Chinese reason as a detail in （brackets）.
+// `kept` are words that stay as they are (option names, "PDF").
+inline QStringList englishWords(const QString& message, const QStringList& kept = {})
+{
+    QString rest = message;
+    rest.remove(QRegularExpression(QStringLiteral("“[^”]*”")));
+    rest.remove(QRegularExpression(QStringLiteral("<[^<>]*>")));
+    rest.remove(QRegularExpression(QStringLiteral("（[^）]*）")));
+    QStringList words;
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
+    for (auto it = word.globalMatch(rest); it.hasNext();) {
+        const QString found = it.next().captured();
+        if (!kept.contains(found))
+            words << found;
+    }
+    return words;
+}
 
 } // namespace PrintTest

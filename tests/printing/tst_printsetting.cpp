@@ -484,7 +484,7 @@ private slots:
         QCOMPARE(storedMain(QStringLiteral("PrintOffsetY")), QStringLiteral("0"));
     }
 
-    // Letters and numbers beyond ±50 mm do not get into the boxes; a box
+    // Letters do not get into the boxes; a number beyond ±50 mm or a box
     // left with no number saves nothing.
     void badOffsetsRefused()
     {
@@ -500,7 +500,10 @@ private slots:
         QVERIFY(!w.edtOffsetX->text().contains(QStringLiteral("abc")));
         w.edtOffsetX->selectAll();
         QTest::keyClicks(w.edtOffsetX, QStringLiteral("999"));
-        QVERIFY(std::abs(w.edtOffsetX->value()) <= 50.0);
+        w.btnSaveOffset->click();
+        QCOMPARE(w.windowTitle(),
+                 QStringLiteral("打印设置 提示: 偏移须为 -50 到 50 之间的毫米数，未保存 09:30:15"));
+        QCOMPARE(storedMain(QStringLiteral("PrintOffsetX")), QStringLiteral("1.5"));
 
         w.edtOffsetX->selectAll();
         QTest::keyClicks(w.edtOffsetX, QStringLiteral("-"));
@@ -509,6 +512,67 @@ private slots:
                  QStringLiteral("打印设置 提示: 偏移须为 -50 到 50 之间的毫米数，未保存 09:30:15"));
         QCOMPARE(storedMain(QStringLiteral("PrintOffsetX")), QStringLiteral("1.5"));
         QCOMPARE(storedMain(QStringLiteral("PrintOffsetY")), QStringLiteral("<absent>"));
+    }
+
+    // A number is taken as typed, never cut to fit ("60" is not 6.0): beyond
+    // ±50 mm it is refused with the message and nothing is stored; within,
+    // it is stored as typed.
+    void typedOffsets_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::newRow("60") << "60" << QString();
+        QTest::newRow("-50.5") << "-50.5" << QString();
+        QTest::newRow("999") << "999" << QString();
+        QTest::newRow("50") << "50"
+                            << "50";
+        QTest::newRow("-50") << "-50"
+                             << "-50";
+        QTest::newRow("12.5") << "12.5"
+                              << "12.5";
+    }
+    void typedOffsets()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        TempStore store;
+        FixedNow now(Now);
+        setMain(QStringLiteral("PrintOffsetX"), QStringLiteral("1.5"));
+        TfrmPrintSetting w;
+        w.show();
+        w.pgcSetting->setCurrentIndex(2);
+        w.edtOffsetX->setFocus();
+        w.edtOffsetX->selectAll();
+        QTest::keyClicks(w.edtOffsetX, typed);
+        QCOMPARE(w.edtOffsetX->text(), typed + QStringLiteral(" mm")); // no key dropped
+        QTest::keyClick(w.edtOffsetX, Qt::Key_Return);
+        if (stored.isEmpty()) {
+            QCOMPARE(w.windowTitle(),
+                     QStringLiteral("打印设置 提示: 偏移须为 -50 到 50 之间的毫米数，未保存 09:30:15"));
+            QCOMPARE(storedMain(QStringLiteral("PrintOffsetX")), QStringLiteral("1.5"));
+        } else {
+            QCOMPARE(w.windowTitle(), QStringLiteral("打印设置 提示: 保存成功 09:30:15"));
+            QCOMPARE(storedMain(QStringLiteral("PrintOffsetX")), stored);
+        }
+    }
+
+    // The arrows stop at the limit.
+    void offsetArrowsStopAtTheLimit()
+    {
+        TempStore store;
+        setMain(QStringLiteral("PrintOffsetX"), QStringLiteral("49.9"));
+        setMain(QStringLiteral("PrintOffsetY"), QStringLiteral("-49.9"));
+        TfrmPrintSetting w;
+        w.show();
+        w.pgcSetting->setCurrentIndex(2);
+        w.edtOffsetX->setFocus();
+        QTest::keyClick(w.edtOffsetX, Qt::Key_Up);
+        QTest::keyClick(w.edtOffsetX, Qt::Key_Up);
+        QCOMPARE(w.edtOffsetX->value(), 50.0);
+        w.edtOffsetY->setFocus();
+        QTest::keyClick(w.edtOffsetY, Qt::Key_Down);
+        QTest::keyClick(w.edtOffsetY, Qt::Key_Down);
+        QCOMPARE(w.edtOffsetY->value(), -50.0);
     }
 
     // The calibration page goes through the printer dialog, on A4 unless

@@ -17,6 +17,7 @@
 #include "printing/ufrmPreview.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,7 +27,11 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
+#include <QSpinBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -34,6 +39,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <sys/stat.h>
 
 #include <sys/resource.h>
 
@@ -130,6 +136,32 @@ QString squeezed(QString text)
 {
     return text.remove(QRegularExpression(QStringLiteral("\\s+")));
 }
+
+#ifdef KPB_PROGRAM_FILE
+// The program copied beside a store's Data folder and run there as a shop
+// runs it: no display, no Qt diagnostics asked for. Its exit status (-1
+// when it did not end) and what it said on stderr.
+std::pair<int, QString> runPrintCommand(const TempStore& store, const QStringList& args)
+{
+    const QString program = store.appFolder() + QStringLiteral("/kaipiaobao");
+    if (!QFile::exists(program)) {
+        QFile::copy(QStringLiteral(KPB_PROGRAM_FILE), program);
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    QProcess process;
+    process.setWorkingDirectory(store.appFolder());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR")); // Qt would say so, in English
+    env.remove(QStringLiteral("QT_LOGGING_RULES"));
+    process.setProcessEnvironment(env);
+    process.start(program, QStringList{QStringLiteral("print")} + args);
+    if (!process.waitForFinished(60000))
+        return {-1, QString()};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+}
+#endif
 
 // Prints into a PDF file instead of a printer, remembering what the dialog was given.
 class PdfPrinterUi : public TestSupport::FakeUi
@@ -476,7 +508,7 @@ private slots:
     }
 
     // A template deleted after the box was filled: an empty preview that says
-    // so, no printer, no box. A broken one: its message, nothing else.
+    // so (page 0 of 0), no printer, no box. A broken one: its message, nothing else.
     void missingAndBrokenTemplateFromTheWindow()
     {
         TempStore store;
@@ -488,14 +520,17 @@ private slots:
         QVERIFY(QFile::remove(path));
 
         int pages = -1;
-        QString status;
+        QString status, counter;
         Fake().onDialog = [&](QDialog* dialog) {
             auto* preview = qobject_cast<TfrmPreview*>(dialog);
             pages = preview->document().pageCount();
             status = preview->lblWarnings->text();
+            counter =
+                QString::number(preview->edtPage->value()) + QLatin1Char(' ') + preview->lblPageCount->text();
         };
         w->btnPreviewReceipt->click();
         QCOMPARE(pages, 0);
+        QCOMPARE(counter, QStringLiteral("0 / 0")); // not page 1 of none
         QVERIFY2(status.contains(QStringLiteral("不存在")), qPrintable(status));
         w->btnPrintReceipt->click();
         QCOMPARE(Fake().printerDialogs, 0);
@@ -515,6 +550,38 @@ private slots:
         QVERIFY2(errors.first().contains(QFileInfo(path).fileName()) &&
                      errors.first().contains(QStringLiteral("第 4 行")),
                  qPrintable(errors.first()));
+    }
+
+    // An entry of the box prints the file it was listed from: "x.FR3.fr3"
+    // is listed as "x.fr3", which names no file of its own.
+    void templateBoxEntryPrintsItsOwnFile()
+    {
+        TempStore store;
+        const QString number = storeReceipt(QStringLiteral("B0001"), 3);
+        const QString file = DataLocation::TemplateFolder() + QStringLiteral("/x.FR3.fr3");
+        QVERIFY(QFile::copy(ReceiptPrintJob::TemplatePath(HalfSheet), file));
+        auto w = std::make_unique<TfrmMain>();
+        w->show();
+        selectFirstReceipt(*w);
+        const int entry = w->cbTemplate->findText(QStringLiteral("x.fr3"));
+        QVERIFY(entry >= 0);
+        w->cbTemplate->setCurrentIndex(entry);
+
+        QStringList shown;
+        QString note;
+        Fake().onDialog = [&](QDialog* dialog) {
+            auto* preview = qobject_cast<TfrmPreview*>(dialog);
+            QVERIFY(preview);
+            const auto& d = dynamic_cast<const report::PreparedDocument&>(preview->document());
+            if (d.pageCount() > 0)
+                shown << d.pages.first().texts().filter(number);
+            note = preview->lblWarnings->text();
+        };
+        w->btnPreviewReceipt->click();
+        QCOMPARE(Fake().dialogsRun, QList<QString>{TfrmPreview::Caption});
+        QCOMPARE(shown, QStringList{number});
+        QVERIFY2(!note.contains(QStringLiteral("不存在")), qPrintable(note));
+        QVERIFY(!QFile::exists(DataLocation::TemplateFolder() + QStringLiteral("/x.fr3.fr3")));
     }
 
     // The template box lists the folder, restores the stored index, stores
@@ -685,37 +752,82 @@ private slots:
     }
 
 #ifdef KPB_PROGRAM_FILE
-    // kaipiaobao print: without a window or a login, from the program's own Data folder.
+    // kaipiaobao print: without a window or a login, from the program's own
+    // Data folder. Whatever it says is Chinese, one line for a failure (the
+    // system's own words only as a detail); no line of Qt or a library.
     void printCommand_data()
     {
+        QTest::addColumn<QString>("prepare");
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("written");
         QTest::addColumn<QString>("said");
-        QTest::newRow("printed") << QStringList{QStringLiteral("--receipt"), QStringLiteral("X0001"),
-                                                QStringLiteral("--template"), HalfSheet}
-                                 << 0 << true << QString();
+        const QString receipt = QStringLiteral("--receipt");
+        const QString templateName = QStringLiteral("--template");
+        const QString templateFile = QStringLiteral("--template-file");
+        const QString pdf = QStringLiteral("--pdf");
+        const QString x1 = QStringLiteral("X0001");
+        QTest::newRow("printed") << QString() << QStringList{receipt, x1, templateName, HalfSheet} << 0
+                                 << true << QString();
         QTest::newRow("remembered template")
-            << QStringList{QStringLiteral("--receipt"), QStringLiteral("x0001")} << 0 << true << QString();
-        QTest::newRow("no such receipt") << QStringList{QStringLiteral("--receipt"), QStringLiteral("NONE")}
-                                         << 6 << true << QStringLiteral("NONE");
+            << QString() << QStringList{receipt, QStringLiteral("x0001")} << 0 << true << QString();
+        QTest::newRow("listed name of x.FR3.fr3")
+            << QStringLiteral("x.FR3.fr3") << QStringList{receipt, x1, templateName, QStringLiteral("x.fr3")}
+            << 0 << true << QString();
+        QTest::newRow("no such receipt") << QString() << QStringList{receipt, QStringLiteral("NONE")} << 6
+                                         << true << QStringLiteral("NONE");
         QTest::newRow("no such template")
-            << QStringList{QStringLiteral("--receipt"), QStringLiteral("X0001"), QStringLiteral("--template"),
-                           QStringLiteral("无此模板")}
-            << 4 << false << QStringLiteral("无此模板.fr3");
+            << QString() << QStringList{receipt, x1, templateName, QStringLiteral("无此模板")} << 4 << false
+            << QStringLiteral("无此模板.fr3");
+        QTest::newRow("two files listed under one name")
+            << QStringLiteral("x.fr3.fr3 x.FR3.fr3")
+            << QStringList{receipt, x1, templateName, QStringLiteral("x.fr3")} << 4 << false << templateFile;
+        QTest::newRow("path given as a name")
+            << QString() << QStringList{receipt, x1, templateName, QStringLiteral("../../x")} << 2 << false
+            << templateFile;
+        QTest::newRow("path to a listed template given as a name")
+            << QString() << QStringList{receipt, x1, templateName, QStringLiteral("../Template/") + HalfSheet}
+            << 2 << false << templateFile;
+        QTest::newRow("empty template name")
+            << QString() << QStringList{receipt, x1, templateName, QString()} << 2 << false << templateName;
+        QTest::newRow("empty template file")
+            << QString() << QStringList{receipt, x1, templateFile, QString()} << 2 << false << templateFile;
+        QTest::newRow("empty receipt number")
+            << QString() << QStringList{receipt, QString()} << 2 << false << receipt;
+        QTest::newRow("no receipt argument")
+            << QString() << QStringList{templateName, HalfSheet} << 2 << false << receipt;
         QTest::newRow("broken template file")
-            << QStringList{QStringLiteral("--receipt"), QStringLiteral("X0001"),
-                           QStringLiteral("--template-file"), QStringLiteral("Data/Config.ini")}
-            << 4 << false << QStringLiteral("Config.ini");
+            << QString() << QStringList{receipt, x1, templateFile, QStringLiteral("Data/Config.ini")} << 4
+            << false << QStringLiteral("Config.ini");
+        QTest::newRow("missing template file")
+            << QString() << QStringList{receipt, x1, templateFile, QStringLiteral("无此文件.fr3")} << 4
+            << false << QStringLiteral("不存在");
+        QTest::newRow("folder as template file")
+            << QString() << QStringList{receipt, x1, templateFile, QStringLiteral("Data")} << 4 << false
+            << QStringLiteral("不是模板文件");
+        QTest::newRow("pipe as template file")
+            << QStringLiteral("pipe.fr3")
+            << QStringList{receipt, x1, templateFile, QStringLiteral("pipe.fr3")} << 4 << false
+            << QStringLiteral("不是模板文件");
+        QTest::newRow("device as template file")
+            << QString() << QStringList{receipt, x1, templateFile, QStringLiteral("/dev/null")} << 4 << false
+            << QStringLiteral("不是模板文件");
         QTest::newRow("unwritable output")
-            << QStringList{QStringLiteral("--receipt"), QStringLiteral("X0001"), QStringLiteral("--pdf"),
-                           QStringLiteral("/no/such/dir/x.pdf")}
-            << 5 << false << QStringLiteral("x.pdf");
-        QTest::newRow("no receipt argument") << QStringList{QStringLiteral("--template"), HalfSheet} << 2
-                                             << false << QStringLiteral("--receipt");
+            << QString() << QStringList{receipt, x1, pdf, QStringLiteral("/no/such/dir/x.pdf")} << 5 << false
+            << QStringLiteral("x.pdf");
+        QTest::newRow("folder as output")
+            << QString() << QStringList{receipt, x1, pdf, QStringLiteral("Data")} << 5 << false
+            << QStringLiteral("这是一个文件夹");
+        QTest::newRow("store that is no database")
+            << QStringLiteral("foreign store") << QStringList{receipt, x1} << 3 << false
+            << QStringLiteral("不是数据库文件");
+        QTest::newRow("store held by another program")
+            << QStringLiteral("held store") << QStringList{receipt, x1} << 3 << false
+            << QStringLiteral("数据库正被其他程序使用");
     }
     void printCommand()
     {
+        QFETCH(QString, prepare);
         QFETCH(QStringList, args);
         QFETCH(int, status);
         QFETCH(bool, written);
@@ -723,23 +835,39 @@ private slots:
         TempStore store;
         storeReceipt(QStringLiteral("X0001"), 3);
         ADOHelper::CloseConnections();
-        const QString program = store.appFolder() + QStringLiteral("/kaipiaobao");
-        QVERIFY(QFile::copy(QStringLiteral(KPB_PROGRAM_FILE), program));
-        QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
         const QString pdf = store.appFolder() + QStringLiteral("/out.pdf");
         if (!args.contains(QStringLiteral("--pdf")))
             args << QStringLiteral("--pdf") << pdf;
 
-        QProcess process;
-        process.setWorkingDirectory(store.appFolder());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.remove(QStringLiteral("DISPLAY"));
-        process.setProcessEnvironment(env);
-        process.start(program, QStringList{QStringLiteral("print")} + args);
-        QVERIFY(process.waitForFinished(60000));
-        const QString err = QString::fromUtf8(process.readAllStandardError());
-        QCOMPARE(process.exitCode(), status);
+        QSqlDatabase holder;
+        const QString holderName = QStringLiteral("print-command-holder");
+        if (prepare == QLatin1String("pipe.fr3")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(store.appFolder() + QStringLiteral("/pipe.fr3")).constData(),
+                              0600),
+                     0);
+        } else if (prepare == QLatin1String("foreign store")) {
+            QFile file(store.databaseFile());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray(4096, 'x'));
+        } else if (prepare == QLatin1String("held store")) {
+            holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holderName);
+            holder.setDatabaseName(store.databaseFile());
+            QVERIFY(holder.open());
+            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("begin exclusive")));
+        } else {
+            for (const QString& name : prepare.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                QVERIFY(QFile::copy(ReceiptPrintJob::TemplatePath(HalfSheet),
+                                    DataLocation::TemplateFolder() + QLatin1Char('/') + name));
+        }
+
+        const auto [exitCode, err] = runPrintCommand(store, args);
+        if (holder.isOpen()) {
+            QSqlQuery(holder).exec(QStringLiteral("rollback"));
+            holder.close();
+        }
+        holder = QSqlDatabase();
+        QSqlDatabase::removeDatabase(holderName);
+        QCOMPARE(exitCode, status);
         QCOMPARE(QFile::exists(pdf), written);
         if (status == 0) {
             QVERIFY2(!err.contains(QStringLiteral("kaipiaobao print:")), qPrintable(err));
@@ -747,6 +875,56 @@ private slots:
         } else {
             QVERIFY2(err.contains(said), qPrintable(err));
         }
+
+        const QStringList lines = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QString lead = QStringLiteral("kaipiaobao print: ");
+        const QStringList own = lines.filter(QRegularExpression(QStringLiteral("^kaipiaobao print: ")));
+        if (status != 0)
+            QCOMPARE(own.size(), 1);
+        for (const QString& line : lines) {
+            if (line.startsWith(QStringLiteral("用法：")))
+                continue;
+            QVERIFY2(line.startsWith(lead), qPrintable(line));
+            const QString text = line.mid(lead.size());
+            QVERIFY2(QRegularExpression(QStringLiteral("\\p{Han}")).match(text).hasMatch(), qPrintable(line));
+            QString shown = text;
+            shown.remove(QRegularExpression(QStringLiteral("--[a-z-]+")));
+            QVERIFY2(PrintTest::englishWords(shown, {QStringLiteral("PDF"), QStringLiteral("XML")}).isEmpty(),
+                     qPrintable(line));
+        }
+    }
+
+    // Pictures a library cannot read: the job's own Chinese warning, and no
+    // line the library or Qt would write on its own.
+    void printCommandKeepsLibraryLinesOut()
+    {
+        TempStore store;
+        storeReceipt(QStringLiteral("X0001"), 3);
+        const QString png = store.appFolder() + QStringLiteral("/logo.png");
+        const QString jpeg = store.appFolder() + QStringLiteral("/code.jpg");
+        QImage image(60, 30, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        for (const auto& [path, format] : {std::pair{png, "PNG"}, std::pair{jpeg, "JPEG"}}) {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            QVERIFY(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, format));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes.left(bytes.size() / 2)); // cut off in the middle
+        }
+        QVERIFY(store.exec(QStringLiteral("update tb_PrintSetting set Logo = ?, QRCode = ? where id = 1"),
+                           {png, jpeg}));
+        ADOHelper::CloseConnections();
+        const auto [exitCode, err] = runPrintCommand(
+            store, {QStringLiteral("--receipt"), QStringLiteral("X0001"), QStringLiteral("--template"),
+                    HalfSheet, QStringLiteral("--pdf"), store.appFolder() + QStringLiteral("/out.pdf")});
+        QCOMPARE(exitCode, 0);
+        const QStringList lines = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.at(0).startsWith(QStringLiteral("kaipiaobao print: 提示：LOGO 图片")),
+                 qPrintable(lines.at(0)));
+        QVERIFY2(lines.at(1).startsWith(QStringLiteral("kaipiaobao print: 提示：二维码图片")),
+                 qPrintable(lines.at(1)));
     }
     // Hostile templates through kaipiaobao print: a one-line reason and a
     // non-zero status, or a sane document, in bounded time and memory.

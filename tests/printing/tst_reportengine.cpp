@@ -9,6 +9,7 @@
 #include "printing/report/ReportRenderer.h"
 #include "printing/report/ReportXml.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -17,6 +18,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace report;
 
@@ -283,6 +286,7 @@ private slots:
         QTest::newRow("truncated") << good.left(good.indexOf("<TfrxChild")) << 13;
         QTest::newRow("tags crossed") << QByteArray("<TfrxReport>\n<TfrxReportPage>\n</TfrxReport>\n") << 3;
         QTest::newRow("empty") << QByteArray("  \n") << 0;
+        QTest::newRow("two roots") << QByteArray("<TfrxReport>\n</TfrxReport>\n<TfrxReport/>\n") << 3;
     }
     void brokenTemplates()
     {
@@ -300,10 +304,66 @@ private slots:
         QCOMPARE(load.line, line);
         if (line > 0)
             QVERIFY2(load.error.contains(QStringLiteral("第 %1 行").arg(line)), qPrintable(load.error));
+        QVERIFY2(PrintTest::englishWords(load.error, {QStringLiteral("XML")}).isEmpty(),
+                 qPrintable(load.error));
         QVERIFY(load.report.pages.isEmpty());
 
         QCOMPARE(LoadTemplateFile(dir.filePath(QStringLiteral("没有.fr3"))).status,
                  TemplateLoad::Status::NotFound);
+    }
+
+    // A folder, a pipe or a device given as a template is no template (and
+    // is never read: a pipe would wait for ever); a missing file is missing.
+    void noTemplateFiles_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder") << "folder" << QStringLiteral("是一个文件夹");
+        QTest::newRow("pipe") << "pipe" << QStringLiteral("不是普通文件");
+        QTest::newRow("device") << "device" << QStringLiteral("不是普通文件");
+    }
+    void noTemplateFiles()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("模板.fr3"));
+        if (what == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(path));
+        else if (what == QLatin1String("pipe"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            path = QStringLiteral("/dev/null");
+        const TemplateLoad load = LoadTemplateFile(path);
+        QCOMPARE(load.status, TemplateLoad::Status::Broken);
+        QVERIFY2(load.error.contains(QStringLiteral("不是模板文件")) && load.error.contains(reason) &&
+                     load.error.contains(QDir::toNativeSeparators(path)),
+                 qPrintable(load.error));
+        QVERIFY(!load.error.contains(QStringLiteral("不存在")));
+        QVERIFY(load.report.pages.isEmpty());
+    }
+
+    // A save that cannot be done says why in Chinese, the system's words after it.
+    void saveFailuresSayWhy_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder of that name")
+            << QStringLiteral("模板.fr3") << QStringLiteral("这是一个文件夹");
+        QTest::newRow("no such folder")
+            << QStringLiteral("无此目录/模板.fr3") << QStringLiteral("文件或文件夹不存在");
+    }
+    void saveFailuresSayWhy()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkdir(dir.filePath(QStringLiteral("模板.fr3"))));
+        QString error;
+        QVERIFY(!SaveTemplateFile(parse(fixture(QString())), dir.filePath(where), &error));
+        QVERIFY2(error.startsWith(QStringLiteral("无法写入模板文件")) && error.contains(reason),
+                 qPrintable(error));
+        QVERIFY2(PrintTest::englishWords(error).isEmpty(), qPrintable(error));
     }
 
     // A load and a save keep what the engine does not know: attributes,

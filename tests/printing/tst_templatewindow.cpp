@@ -122,6 +122,46 @@ private slots:
         QCOMPARE(shown, names);
     }
 
+    // A row opens the file it was listed from, whatever its name says:
+    // "x.FR3.fr3" is listed as "x.fr3", and so is "x.fr3.fr3" beside it.
+    void rowOpensItsOwnFile_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("inner extension in capitals") << QStringList{QStringLiteral("x.FR3.fr3")};
+        QTest::newRow("two files, one name")
+            << QStringList{QStringLiteral("x.fr3.fr3"), QStringLiteral("x.FR3.fr3")};
+    }
+    void rowOpensItsOwnFile()
+    {
+        QFETCH(QStringList, files);
+        TempStore store;
+        QVERIFY(store.isValid());
+        emptyTemplateFolder();
+        for (const QString& file : files)
+            QVERIFY(writeFile(file, delivered(ThirdSheet)));
+        TfrmTemplate w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(listed(w), QStringList(files.size(), QStringLiteral("x.fr3")));
+
+        QStringList opened;
+        Fake().onDialog = [&](QDialog* dialog) {
+            auto* designer = qobject_cast<TfrmDesigner*>(dialog);
+            QVERIFY(designer);
+            opened << QFileInfo(designer->document()->filePath()).fileName();
+            QVERIFY(!designer->document()->page().bands.isEmpty()); // the template, not an empty report
+        };
+        for (int row = 0; row < w.sg->rowCount(); ++row)
+            doubleClickRow(w, row);
+        QCOMPARE(Fake().dialogsRun.size(), files.size());
+        opened.sort();
+        files.sort();
+        QCOMPARE(opened, files);
+        QStringList present = QDir(templateFolder()).entryList(QDir::Files);
+        present.sort();
+        QCOMPARE(present, files); // no file made under the listed name
+    }
+
     // Built once: a template copied in shows after "刷新模板列表", not before,
     // not on showing the window again; the window is the menu's "打印模板".
     void refreshShowsNewTemplates()
@@ -158,7 +198,8 @@ private slots:
         }
     }
 
-    // "打开模板目录" opens the folder through the seam, and only when it exists.
+    // "打开模板目录" opens the folder through the seam, and only when it
+    // exists; where nothing can open it, a box names the folder.
     void openFolder()
     {
         TempStore store;
@@ -166,9 +207,18 @@ private slots:
         TfrmTemplate w;
         QTest::mouseClick(w.btnOpenFolder, Qt::LeftButton);
         QCOMPARE(Fake().openedFolders, QStringList{templateFolder()});
+        QVERIFY(Fake().messages.isEmpty());
+        Fake().folderOpens = false;
+        QTest::mouseClick(w.btnOpenFolder, Qt::LeftButton);
+        QCOMPARE(Fake().openedFolders.size(), 2);
+        const QStringList hints = Fake().texts(Kind::Hint);
+        QCOMPARE(hints.size(), 1);
+        QVERIFY2(hints.first().contains(QDir::toNativeSeparators(templateFolder())),
+                 qPrintable(hints.first()));
+        Fake().reset();
         QVERIFY(QDir(templateFolder()).removeRecursively());
         QTest::mouseClick(w.btnOpenFolder, Qt::LeftButton);
-        QCOMPARE(Fake().openedFolders.size(), 1);
+        QVERIFY(Fake().openedFolders.isEmpty());
         QTest::mouseClick(w.btnRefresh, Qt::LeftButton);
         QCOMPARE(w.sg->rowCount(), 0);
     }

@@ -1,5 +1,7 @@
 #include "printing/report/ReportXml.h"
 
+#include "core/ErrorText.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
@@ -241,7 +243,7 @@ QString readerProblem(const QXmlStreamReader& xml)
     case QXmlStreamReader::NotWellFormedError:
         return QStringLiteral("不是有效的 XML（%1）").arg(xml.errorString());
     default:
-        return xml.errorString();
+        return ErrorText::WithDetail(QStringLiteral("模板内容有误"), xml.errorString());
     }
 }
 
@@ -434,7 +436,7 @@ TemplateLoad ParseTemplate(const QByteArray& bytes, const QString& path)
         if (token != QXmlStreamReader::StartElement)
             continue;
         if (sawRoot) {
-            xml.raiseError(QStringLiteral("more than one root element"));
+            xml.raiseError(QStringLiteral("有不止一个根元素"));
             break;
         }
         sawRoot = true;
@@ -452,26 +454,27 @@ TemplateLoad ParseTemplate(const QByteArray& bytes, const QString& path)
 
 TemplateLoad LoadTemplateFile(const QString& path)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile()) {
-        TemplateLoad load;
+    TemplateLoad load;
+    if (!QFileInfo::exists(path)) {
         load.status = TemplateLoad::Status::NotFound;
         load.error = QStringLiteral("模板文件“%1”不存在").arg(QDir::toNativeSeparators(path));
         return load;
     }
+    const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    load.status = TemplateLoad::Status::Broken;
+    // A folder, a pipe or a device is no template; reading a pipe would wait for ever.
+    if (const QString problem = ErrorText::NotAFileReason(path); !problem.isEmpty()) {
+        load.error = QStringLiteral("“%1”不是模板文件：%2").arg(shown, problem);
+        return load;
+    }
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        TemplateLoad load;
-        load.status = TemplateLoad::Status::Broken;
-        load.error =
-            QStringLiteral("模板文件“%1”无法打开：%2")
-                .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), file.errorString());
+        load.error = QStringLiteral("模板文件“%1”无法打开：%2").arg(shown, ErrorText::FileReason(file));
         return load;
     }
     const auto tooLarge = [&](qint64 size) {
-        TemplateLoad load;
-        load.status = TemplateLoad::Status::Broken;
         load.error = QStringLiteral("模板文件“%1”太大（%2 MB），超过 %3 MB 的上限，不是正常的收据模板")
-                         .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()))
+                         .arg(shown)
                          .arg(double(size) / (1024 * 1024), 0, 'f', 1)
                          .arg(MaxTemplateFileBytes / (1024 * 1024));
         return load;
@@ -482,7 +485,7 @@ TemplateLoad LoadTemplateFile(const QString& path)
     const QByteArray bytes = file.read(MaxTemplateFileBytes + 1);
     if (bytes.size() > MaxTemplateFileBytes)
         return tooLarge(bytes.size());
-    TemplateLoad load = ParseTemplate(bytes, path);
+    load = ParseTemplate(bytes, path);
     load.digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
     return load;
 }
@@ -530,7 +533,9 @@ bool SaveTemplateFile(const ReportTemplate& report, const QString& path, QString
     struct stat existing = {};
     const bool exists = ::stat(native.constData(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
-        return fail(QStringLiteral("“%1”不是模板文件，没有保存。").arg(shown));
+        return fail(QStringLiteral("无法写入模板文件“%1”：%2，不是模板文件，没有保存。")
+                        .arg(shown, S_ISDIR(existing.st_mode) ? QStringLiteral("这是一个文件夹")
+                                                              : QStringLiteral("这是管道、设备或套接字")));
     if (exists &&
         ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(native.constData(), W_OK) != 0))
         return fail(
@@ -544,11 +549,11 @@ bool SaveTemplateFile(const ReportTemplate& report, const QString& path, QString
                         .arg(MaxTemplateFileBytes / (1024 * 1024)));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("无法写入模板文件“%1”：%2").arg(shown, file.errorString()));
+        return fail(QStringLiteral("无法写入模板文件“%1”：%2").arg(shown, ErrorText::FileReason(file)));
     if (::fchmod(file.handle(), mode) != 0)
-        return fail(QStringLiteral("无法写入模板文件“%1”：%2").arg(shown, qt_error_string(errno)));
+        return fail(QStringLiteral("无法写入模板文件“%1”：%2").arg(shown, ErrorText::SystemReason(errno)));
     if (file.write(bytes) != bytes.size() || !file.commit())
-        return fail(QStringLiteral("无法写入模板文件“%1”：%2").arg(shown, file.errorString()));
+        return fail(QStringLiteral("无法写入模板文件“%1”：%2").arg(shown, ErrorText::FileReason(file)));
     return true;
 }
 

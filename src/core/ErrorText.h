@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QFileDevice>
+#include <QString>
+
+class QImageReader;
+class QSqlError;
+
+// Chinese reasons for what the system says in English: file operations
+// ("Permission denied", "Existing file … is not writable") and SQLite
+// ("database is locked", "file is not a database"). A message shows the
+// reason first; the system's own words may follow as a detail, never alone:
+//
+//     无法写入文件“/x/a.pdf”：没有权限（Permission denied）
+//
+// Every function gives one line.
+namespace ErrorText {
+
+// "reason（detail）"; the reason alone when the detail is empty or says the same.
+QString WithDetail(const QString& reason, const QString& detail);
+
+// The reason of a system error number (errno): EACCES "没有权限",
+// ENOSPC "磁盘空间不足"…; "系统错误 N" for a number without one.
+QString SystemReason(int errorNumber);
+
+// A failed operation of a QFile, QSaveFile or QTemporaryFile: the reason of
+// its error text (a system error or one of Qt's own), else of its error kind;
+// the text itself as the detail.
+QString FileReason(const QFileDevice& file);
+QString FileReason(QFileDevice::FileError error, const QString& systemText);
+
+// Why `path` cannot be opened as a file to read: "不存在", "是一个文件夹",
+// "不是普通文件（管道、设备或套接字）"; empty when it is a regular file
+// (or a link to one). Opening a pipe or a device would block or never end,
+// so callers ask this first.
+QString NotAFileReason(const QString& path);
+
+// A picture that could not be read: "图片格式不受支持", "图片数据已损坏"…,
+// the reader's own text as the detail.
+QString ImageReason(const QImageReader& reader);
+
+// A failed database operation: the reason of the SQLite result code the
+// driver reports, else of the error's kind; the database's text as the detail.
+QString SqlReason(const QSqlError& error);
+// The same for the SQLite C API: a result code (primary or extended) and
+// sqlite3_errmsg's text.
+QString SqliteReason(int resultCode, const QString& systemText = QString());
+
+} // namespace ErrorText
