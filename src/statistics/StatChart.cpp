@@ -108,8 +108,10 @@ QString categoryLabel(const Grouping& g, const QDate& first, const QDate& last, 
     case Period::Years:
         break;
     }
-    const int start = (floorDiv(first.year(), g.span) + index) * g.span;
-    return QStringLiteral("%1–%2年").arg(start).arg(start + g.span - 1);
+    // The spans at both ends show only the years of the range.
+    const int start = std::max((floorDiv(first.year(), g.span) + index) * g.span, first.year());
+    const int end = std::min((floorDiv(first.year(), g.span) + index + 1) * g.span - 1, last.year());
+    return start == end ? QStringLiteral("%1年").arg(start) : QStringLiteral("%1–%2年").arg(start).arg(end);
 }
 
 QString groupingNote(const Grouping& g)
@@ -274,11 +276,8 @@ public:
         const QFontMetricsF amounts(m_valueFont);
         for (int i = 0; i < data.values.size(); ++i) {
             const QString name = names.elidedText(data.labels.value(i), Qt::ElideRight, MaxNameWidth);
-            m_names.texts << name;
-            m_names.widest = std::max(m_names.widest, names.horizontalAdvance(name));
-            const QString amount = GlobalHelper::FormatMoney(data.values.at(i));
-            m_amounts.texts << amount;
-            m_amounts.widest = std::max(m_amounts.widest, amounts.horizontalAdvance(amount));
+            m_names.add(name, names);
+            m_amounts.add(GlobalHelper::FormatMoney(data.values.at(i)), amounts);
         }
         m_names.height = names.height();
         m_amounts.height = amounts.height();
@@ -308,8 +307,11 @@ public:
     StatChart::DrawnTexts drawn() const
     {
         StatChart::DrawnTexts texts;
-        for (int i : m_names.shown)
+        for (int i : m_names.shown) {
             texts.categories << m_names.texts.at(i);
+            texts.categoryX << m_points.at(i).x();
+        }
+        texts.categoryWidth = m_names.upright ? m_names.thickness : m_names.widest;
         for (int i : m_amounts.shown)
             texts.values << m_amounts.texts.at(i);
         return texts;
@@ -323,9 +325,17 @@ private:
     {
         QStringList texts;
         double widest = 0;
-        double height = 0;
+        double height = 0;    // of a line of the font
+        double thickness = 0; // of the inked texts: what upright neighbours must keep apart
         bool upright = false;
         QList<int> shown;
+
+        void add(const QString& text, const QFontMetricsF& metrics)
+        {
+            texts << text;
+            widest = std::max(widest, metrics.horizontalAdvance(text));
+            thickness = std::max(thickness, metrics.tightBoundingRect(text).height());
+        }
     };
 
     // Side by side when the widest text fits its slot; else upright, every
@@ -337,7 +347,7 @@ private:
         if (n == 0 || slot <= 0)
             return;
         row.upright = row.widest + Gap > slot;
-        const int step = row.upright ? std::max(1, int(std::ceil((row.height + Gap / 2) / slot))) : 1;
+        const int step = row.upright ? std::max(1, int(std::ceil((row.thickness + Gap) / slot))) : 1;
         for (int i = 0; i < n; i += step)
             row.shown << i;
         if (row.shown.constLast() != n - 1) {

@@ -72,6 +72,8 @@ struct DrawnTexts
 {
     QStringList categories;
     QStringList values;
+    QList<double> categoryX; // the centre of each category name shown, in the chart
+    double categoryWidth = 0; // the room each name takes along the axis
 };
 DrawnTexts Drawn(const QChart* chart);
 
