@@ -8,7 +8,6 @@
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
-#include <QCursor>
 #include <QFontMetricsF>
 #include <QGraphicsObject>
 #include <QLegend>
@@ -19,7 +18,6 @@
 #include <QScatterSeries>
 #include <QSet>
 #include <QStackedBarSeries>
-#include <QToolTip>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -251,12 +249,11 @@ QColor colourOf(const ChartData& data, int index)
     return index == data.restIndex ? RestColour() : PointColour(index);
 }
 
-void showHover(bool on, const QString& text)
+// The category under the pointer becomes the chart's tool tip, which the
+// view shows as it shows any item's.
+void showHover(QChart* chart, bool on, const QString& text)
 {
-    if (on && !text.isEmpty())
-        QToolTip::showText(QCursor::pos(), PlainText::ToolTip(text));
-    else
-        QToolTip::hideText();
+    chart->setToolTip(on ? PlainText::ToolTip(text) : QString());
 }
 
 // The category names under the plot and each value beside its bar or point,
@@ -268,8 +265,9 @@ void showHover(bool on, const QString& text)
 class ChartMarks : public QGraphicsObject
 {
 public:
-    ChartMarks(QChart* chart, QAbstractSeries* series, const ChartData& data)
-        : QGraphicsObject(chart), m_chart(chart), m_series(series), m_values(data.values)
+    // `clearance`: the room between a point and its value (a marker's radius and more).
+    ChartMarks(QChart* chart, QAbstractSeries* series, const ChartData& data, double clearance)
+        : QGraphicsObject(chart), m_chart(chart), m_series(series), m_values(data.values), m_clearance(clearance)
     {
         setZValue(10);
         const QFontMetricsF names(m_nameFont);
@@ -299,7 +297,7 @@ public:
         painter->setFont(m_valueFont);
         for (int i : m_amounts.shown) {
             const bool up = m_values.at(i) >= 0;
-            const QPointF at = m_points.at(i) + QPointF(0, up ? -Gap : Gap);
+            const QPointF at = m_points.at(i) + QPointF(0, up ? -m_clearance : m_clearance);
             drawText(painter, m_amounts, i, at, !up);
         }
     }
@@ -392,7 +390,7 @@ private:
         place(m_amounts, slot);
         // Room under the plot for the names and above it for the values; the
         // plot's width, which decides the rest, does not change with it.
-        const QMargins wanted(6, int(std::ceil((m_amounts.upright ? m_amounts.widest : m_amounts.height) + Gap)),
+        const QMargins wanted(6, int(std::ceil((m_amounts.upright ? m_amounts.widest : m_amounts.height) + m_clearance)),
                               6, int(std::ceil((m_names.upright ? m_names.widest : m_names.height) + 2 * Gap)));
         if (m_chart->margins() != wanted)
             m_chart->setMargins(wanted);
@@ -402,6 +400,7 @@ private:
     QChart* m_chart;
     QAbstractSeries* m_series;
     QVector<double> m_values;
+    double m_clearance;
     QFont m_nameFont = GridLook::UiFont(12);
     QFont m_valueFont = GridLook::UiFont(11);
     Row m_names;
@@ -452,7 +451,7 @@ void colourPoints(QXYSeries* series, const ChartData& data)
 }
 
 // The categories along the bottom, the values up the left, the texts on both.
-void attachAxes(QChart* chart, QAbstractSeries* series, const ChartData& data)
+void attachAxes(QChart* chart, QAbstractSeries* series, const ChartData& data, double clearance)
 {
     QBarCategoryAxis* x = categoryAxis(static_cast<int>(data.values.size()));
     QValueAxis* y = valueAxis(data);
@@ -460,8 +459,12 @@ void attachAxes(QChart* chart, QAbstractSeries* series, const ChartData& data)
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);
     series->attachAxis(y);
-    new ChartMarks(chart, series, data);
+    new ChartMarks(chart, series, data, clearance);
 }
+
+// The room between a bar's end or a point's centre and its value.
+constexpr double BarClearance = 4;
+constexpr double PointClearance = 10; // markers of 12 pixels
 
 // The category under the pointer on a line, area or point series.
 int categoryAt(const QPointF& point, const ChartData& data)
@@ -514,9 +517,9 @@ void Draw(QChart* chart, ShowStyle style, const ChartData& data)
         series->setBarWidth(0.7);
         series->setLabelsVisible(false);
         QObject::connect(series, &QAbstractBarSeries::hovered, series,
-                         [data](bool on, int index, QBarSet*) { showHover(on, HoverText(data, index)); });
+                         [chart, data](bool on, int index, QBarSet*) { showHover(chart, on, HoverText(data, index)); });
         chart->addSeries(series);
-        attachAxes(chart, series, data);
+        attachAxes(chart, series, data, BarClearance);
         return;
     }
     case ShowStyle::Pie: {
@@ -575,11 +578,11 @@ void Draw(QChart* chart, ShowStyle style, const ChartData& data)
             scatter->setMarkerSize(12);
             scatter->setBorderColor(Qt::white);
         }
-        QObject::connect(series, &QXYSeries::hovered, series, [data](const QPointF& point, bool on) {
-            showHover(on, HoverText(data, categoryAt(point, data)));
+        QObject::connect(series, &QXYSeries::hovered, series, [chart, data](const QPointF& point, bool on) {
+            showHover(chart, on, HoverText(data, categoryAt(point, data)));
         });
         chart->addSeries(series);
-        attachAxes(chart, series, data);
+        attachAxes(chart, series, data, PointClearance);
         // Colours once the points have their place on the axes.
         colourPoints(series, data);
         return;
@@ -596,11 +599,11 @@ void Draw(QChart* chart, ShowStyle style, const ChartData& data)
         series->setBrush(fill);
         series->setPen(QPen(PointColour(0).darker(110), 2));
         series->setPointsVisible(true);
-        QObject::connect(series, &QAreaSeries::hovered, series, [data](const QPointF& point, bool on) {
-            showHover(on, HoverText(data, categoryAt(point, data)));
+        QObject::connect(series, &QAreaSeries::hovered, series, [chart, data](const QPointF& point, bool on) {
+            showHover(chart, on, HoverText(data, categoryAt(point, data)));
         });
         chart->addSeries(series);
-        attachAxes(chart, series, data);
+        attachAxes(chart, series, data, PointClearance);
         return;
     }
     }

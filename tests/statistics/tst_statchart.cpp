@@ -15,7 +15,6 @@
 #include <QPieSlice>
 #include <QTest>
 #include <QTextDocument>
-#include <QToolTip>
 #include <QXYSeries>
 
 #include <memory>
@@ -155,8 +154,7 @@ private slots:
         }
         if (style != ShowStyle::Pie) {
             hoverFirst(shown.chart());
-            QCOMPARE(toolTipShown(QToolTip::text()), name + QStringLiteral("：12.00"));
-            QToolTip::hideText();
+            QCOMPARE(toolTipShown(shown.chart()->toolTip()), name + QStringLiteral("：12.00"));
         }
     }
 
