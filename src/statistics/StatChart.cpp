@@ -388,6 +388,8 @@ private:
         const double slot = n > 0 ? m_plot.width() / n : 0;
         place(m_names, slot);
         place(m_amounts, slot);
+        // Nothing is written on a category without an amount.
+        m_amounts.shown.removeIf([this](int i) { return m_values.at(i) == 0; });
         // Room under the plot for the names and above it for the values; the
         // plot's width, which decides the rest, does not change with it.
         const QMargins wanted(6, int(std::ceil((m_amounts.upright ? m_amounts.widest : m_amounts.height) + m_clearance)),

@@ -380,16 +380,24 @@ private slots:
         QCOMPARE(filesIn(folder.path()), QStringList{QFileInfo(file).fileName()});
     }
 
-    // A folder nobody may create files in (even the superuser cannot in /proc).
+    // Folders nobody may create files in (even the superuser cannot in
+    // /proc; in /proc/self the system says "Operation not permitted").
+    void unwritableFolder_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("/proc") << QStringLiteral("/proc");
+        QTest::newRow("/proc/self") << QStringLiteral("/proc/self");
+    }
     void unwritableFolder()
     {
+        QFETCH(QString, folder);
+        const QString file = folder + QStringLiteral("/kpb-export.html");
         StatProgress progress;
         QString error;
-        QCOMPARE(GridExport::Write(Kind::Html, QStringLiteral("/proc/kpb-export.html"), makeGrid(SampleRows),
-                                   &progress, &error),
+        QCOMPARE(GridExport::Write(Kind::Html, file, makeGrid(SampleRows), &progress, &error),
                  GridExport::Result::Failed);
         QVERIFY2(error.contains(QStringLiteral("无法在文件夹中写入文件")), qPrintable(error));
-        QVERIFY(!QFile::exists(QStringLiteral("/proc/kpb-export.html")));
+        QVERIFY(!QFile::exists(file));
         // Why, in Chinese first; the system's own words may follow.
         const QString why = error.split(QLatin1Char('\r')).constLast();
         QVERIFY2(!why.isEmpty() && why.at(0).unicode() >= 0x4E00 && why.at(0).unicode() <= 0x9FFF, qPrintable(why));
