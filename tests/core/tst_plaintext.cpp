@@ -37,7 +37,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <QTextDocument>
 #include <QTimer>
 
 #include <functional>
@@ -54,16 +53,7 @@ bool shownLiterally(const QLabel* label, const QString& text)
     return label->text() == text && label->textFormat() == Qt::PlainText;
 }
 
-// What a tool tip shows: tool tips take text that looks like HTML for rich text.
-QString toolTipShown(const QVariant& tip)
-{
-    const QString text = tip.toString();
-    if (!Qt::mightBeRichText(text))
-        return text;
-    QTextDocument document;
-    document.setHtml(text);
-    return document.toPlainText();
-}
+using TestSupport::toolTipShown;
 
 // The window did not grow to the length of the text.
 bool keepsItsWidth(QWidget* window)

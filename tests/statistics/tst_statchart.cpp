@@ -80,16 +80,6 @@ ChartData sample(int count)
     return data;
 }
 
-// What a tool tip shows: tool tips take text that looks like HTML for rich text.
-QString toolTipShown(const QString& tip)
-{
-    if (!Qt::mightBeRichText(tip))
-        return tip;
-    QTextDocument document;
-    document.setHtml(tip);
-    return document.toPlainText();
-}
-
 // Rests the pointer on the first category of the chart's series.
 void hoverFirst(QChart* chart)
 {
@@ -154,7 +144,7 @@ private slots:
         }
         if (style != ShowStyle::Pie) {
             hoverFirst(shown.chart());
-            QCOMPARE(toolTipShown(shown.chart()->toolTip()), name + QStringLiteral("：12.00"));
+            QCOMPARE(TestSupport::toolTipShown(shown.chart()->toolTip()), name + QStringLiteral("：12.00"));
         }
     }
 

@@ -145,6 +145,14 @@ const QVector<QStringList> SampleRows{
     {"3", "=SUM(A1)", "0", "0.00", "-5.00", ""},
 };
 
+void everyKind()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("xlsx") << Kind::Excel;
+    QTest::newRow("docx") << Kind::Word;
+    QTest::newRow("html") << Kind::Html;
+}
+
 QStringList filesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -250,13 +258,7 @@ private slots:
     // The row that closes a grid with its totals is marked apart (bold, a rule
     // above) in every kind of file, and only that row: a row that merely holds
     // the same words is not.
-    void totalRowMarked_data()
-    {
-        QTest::addColumn<Kind>("kind");
-        QTest::newRow("xlsx") << Kind::Excel;
-        QTest::newRow("docx") << Kind::Word;
-        QTest::newRow("html") << Kind::Html;
-    }
+    void totalRowMarked_data() { everyKind(); }
     void totalRowMarked()
     {
         QFETCH(Kind, kind);
@@ -316,13 +318,7 @@ private slots:
         QVERIFY(!info.value("landscape").toBool());
     }
 
-    void failuresLeaveNoHalfFile_data()
-    {
-        QTest::addColumn<Kind>("kind");
-        QTest::newRow("xlsx") << Kind::Excel;
-        QTest::newRow("docx") << Kind::Word;
-        QTest::newRow("html") << Kind::Html;
-    }
+    void failuresLeaveNoHalfFile_data() { everyKind(); }
     // A missing folder, a source that fails half-way and a cancel: the old
     // file stays as it was and nothing else is left in the folder.
     void failuresLeaveNoHalfFile()

@@ -66,6 +66,16 @@ void eitherWindow()
     QTest::newRow("销量统计") << true;
 }
 
+// The window's result exported through 导出Html into a new file, as the file reads.
+QString exportedPage(TStatFormBase* w, const QTemporaryDir& dir)
+{
+    const QString file = dir.filePath(QStringLiteral("结果%1.html").arg(Fake().saveProposals.size()));
+    Fake().fileAnswers.enqueue(file);
+    w->btnExportHtml->click();
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
 std::unique_ptr<TStatFormBase> newWindow(bool sale)
 {
     if (sale)
@@ -382,12 +392,7 @@ private slots:
             QVERIFY(StatTest::addReceipt(*store, QStringLiteral("R-1"), QStringLiteral("2016-03-01 09:00:00"),
                                          {"甲公司", "甲公司", "甲公司", "甲公司"}, 14));
         QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("结果.html"));
-        Fake().fileAnswers.enqueue(file);
-        w.btnExportHtml->click();
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QString page = QString::fromUtf8(f.readAll());
+        const QString page = exportedPage(&w, dir);
         QCOMPARE(page.count(QStringLiteral("<tr>")), 1 + rows);
         QCOMPARE(page.contains(QStringLiteral(">14.00<")), change == QLatin1String("changed"));
         const QStringList done = Fake().texts(UiSeam::BoxKind::Done);
@@ -400,8 +405,7 @@ private slots:
 
         // Nothing changed since: exported as it stands, nothing more said.
         Fake().messages.clear();
-        Fake().fileAnswers.enqueue(file);
-        w.btnExportHtml->click();
+        QCOMPARE(exportedPage(&w, dir).count(QStringLiteral("<tr>")), 1 + rows);
         QCOMPARE(Fake().texts(UiSeam::BoxKind::Done), QStringList{QStringLiteral("导出成功！")});
     }
 
@@ -499,12 +503,7 @@ private slots:
         QVERIFY(!w.sg1Model->index(product, 5).data(Qt::BackgroundRole).isValid());
 
         QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("销量.html"));
-        Fake().fileAnswers.enqueue(file);
-        w.btnExportHtml->click();
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QStringList rows = QString::fromUtf8(f.readAll()).split(QStringLiteral("<tr>"));
+        const QStringList rows = exportedPage(&w, dir).split(QStringLiteral("<tr>"));
         QStringList marked;
         for (const QString& row : rows) {
             if (row.contains(QStringLiteral("class=\"t\"")) || row.contains(QStringLiteral(" t\"")))
