@@ -507,10 +507,12 @@ void TStatFormBase::ExportGrid(GridExport::Kind kind)
                 // The check and the rows read one state of the store.
                 const bool snapshot = db.transaction();
                 QSqlError sqlError;
-                stands = ResultStillStands(db, &sqlError);
+                const bool same = ResultStillStands(db, &sqlError);
                 if (sqlError.isValid()) {
                     error = QStringLiteral("读取数据出错（%1）").arg(sqlError.text());
-                } else if (stands) {
+                } else if (!same) {
+                    stands = false;
+                } else {
                     job.total = rows;
                     result = GridExport::Write(kind, path, grid, &job, &error);
                 }
