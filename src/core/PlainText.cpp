@@ -19,4 +19,9 @@ QString ToolTip(const QString& text)
     return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
+QString Html(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
 } // namespace PlainText

@@ -16,4 +16,8 @@ void Show(QLabel* label);
 // A tool tip that shows the text literally (empty for an empty text, so no tip appears).
 QString ToolTip(const QString& text);
 
+// The text for a place that only takes HTML (the labels and legends of a
+// chart): every character escaped, so that it shows as it stands.
+QString Html(const QString& text);
+
 } // namespace PlainText

@@ -4,6 +4,7 @@
 #include "core/GlobalHelper.h"
 #include "core/GridLook.h"
 #include "core/Icons.h"
+#include "core/PlainText.h"
 #include "core/UiSeam.h"
 #include "core/WindowRegistry.h"
 #include "maintenance/DatabaseBackup.h"
@@ -125,7 +126,7 @@ void TfrmDatabaseRestore::LoadBackupList()
         sgBackups->setItem(row, 0, when);
         sgBackups->setItem(row, 1, cell(DatabaseBackup::SizeText(entry.size), Qt::AlignRight));
         QTableWidgetItem* name = cell(QFileInfo(entry.file).fileName(), Qt::AlignLeft);
-        name->setToolTip(QDir::toNativeSeparators(entry.file));
+        name->setToolTip(PlainText::ToolTip(QDir::toNativeSeparators(entry.file)));
         sgBackups->setItem(row, 2, name);
     }
     sgBackups->setCurrentItem(nullptr);

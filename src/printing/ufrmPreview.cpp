@@ -2,6 +2,7 @@
 
 #include "core/ADOHelper.h"
 #include "core/Icons.h"
+#include "core/PlainText.h"
 #include "core/UiSeam.h"
 
 #include <QApplication>
@@ -385,7 +386,7 @@ void TfrmPreview::updateStatus()
         lblWarnings->setText(notes.size() == 1
                                  ? notes.first()
                                  : QStringLiteral("提示 %1 条：%2 …").arg(notes.size()).arg(notes.first()));
-        lblWarnings->setToolTip(notes.join(QLatin1Char('\n')));
+        lblWarnings->setToolTip(PlainText::ToolTip(notes.join(QLatin1Char('\n'))));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "statistics/GridExport.h"
 
+#include "core/SystemError.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -13,7 +15,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <list>
 
 namespace GridExport {
@@ -58,6 +59,19 @@ QString WithExtension(const QString& path, Kind kind)
     if (path.endsWith(QLatin1Char('.')))
         return path + ext;
     return path + QLatin1Char('.') + ext;
+}
+
+bool Fits(Kind kind, qint64 rows)
+{
+    return kind != Kind::Excel || rows + 1 <= MaxExcelRows;
+}
+
+QString TooManyRowsMessage(qint64 rows)
+{
+    return QStringLiteral("结果共有 %1 行，超过了Excel工作表的最大行数（%2行，含标题行）。\r"
+                          "请缩小统计范围，或导出为Word、Html文件。")
+        .arg(rows)
+        .arg(MaxExcelRows);
 }
 
 QString SheetName(const QString& title)
@@ -152,7 +166,7 @@ public:
         temp.setAutoRemove(false);
         if (!temp.open()) {
             *error = QStringLiteral("无法在文件夹中写入文件：%1\r%2")
-                         .arg(QDir::toNativeSeparators(folder), temp.errorString());
+                         .arg(QDir::toNativeSeparators(folder), SystemError::Reason(errno));
             return false;
         }
         m_temp = temp.fileName();
@@ -168,7 +182,7 @@ public:
                                           QFileDevice::ReadGroup | QFileDevice::ReadOther);
         if (std::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_path).constData()) != 0) {
             *error = QStringLiteral("无法替换文件：%1\r%2")
-                         .arg(QDir::toNativeSeparators(m_path), QString::fromLocal8Bit(std::strerror(errno)));
+                         .arg(QDir::toNativeSeparators(m_path), SystemError::Reason(errno));
             return false;
         }
         m_committed = true;
@@ -247,16 +261,21 @@ double displayWidth(const QString& text)
 
 // One format per look: libxlsxwriter looks a format up on every cell unless
 // the format object is the one first registered with those properties.
-lxw_format* cellFormat(lxw_workbook* book, const Column& column, QHash<int, lxw_format*>* made)
+lxw_format* cellFormat(lxw_workbook* book, const Column& column, bool total, QHash<int, lxw_format*>* made)
 {
     const Qt::Alignment horizontal = column.alignment & Qt::AlignHorizontal_Mask;
-    const int key = int(horizontal) * 4 + (column.type == CellType::Money ? 1 : 0);
+    const int key = int(horizontal) * 4 + (column.type == CellType::Money ? 1 : 0) + (total ? 2 : 0);
     if (lxw_format* known = made->value(key))
         return known;
     lxw_format* f = workbook_add_format(book);
     made->insert(key, f);
     if (column.type == CellType::Money)
         format_set_num_format(f, "0.00");
+    if (total) {
+        // The totals stand apart from any row that merely holds the same words.
+        format_set_bold(f);
+        format_set_top(f, LXW_BORDER_MEDIUM);
+    }
     const Qt::Alignment h = column.alignment & Qt::AlignHorizontal_Mask;
     format_set_align(f, h & Qt::AlignHCenter ? LXW_ALIGN_CENTER
                         : h & Qt::AlignRight ? LXW_ALIGN_RIGHT
@@ -287,11 +306,13 @@ Result writeXlsx(const QString& file, const Grid& grid, StatProgress* progress, 
 
     const int columns = static_cast<int>(grid.columns.size());
     QVector<lxw_format*> formats;
+    QVector<lxw_format*> totalFormats;
     QHash<int, lxw_format*> made;
     QVector<double> widths;
     for (int c = 0; c < columns; ++c) {
         const Column& column = grid.columns.at(c);
-        formats << cellFormat(book, column, &made);
+        formats << cellFormat(book, column, false, &made);
+        totalFormats << cellFormat(book, column, true, &made);
         widths << displayWidth(column.caption);
         const QByteArray caption = cleanText(column.caption).toUtf8();
         worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), caption.constData(), header);
@@ -305,24 +326,29 @@ Result writeXlsx(const QString& file, const Grid& grid, StatProgress* progress, 
         grid, progress,
         [&](const QStringList& cells) {
             ++row;
+            const bool total = qint64(row) - 1 == grid.totalRow;
+            const QVector<lxw_format*>& look = total ? totalFormats : formats;
             for (int c = 0; c < columns && c < cells.size(); ++c) {
                 const QString& text = cells.at(c);
-                if (text.isEmpty())
+                if (text.isEmpty()) {
+                    if (total)
+                        worksheet_write_blank(sheet, row, static_cast<lxw_col_t>(c), look.at(c));
                     continue;
+                }
                 lxw_error rc;
                 double value = 0;
                 if (grid.columns.at(c).type != CellType::Text && numberOf(text, &value)) {
-                    rc = worksheet_write_number(sheet, row, static_cast<lxw_col_t>(c), value, formats.at(c));
+                    rc = worksheet_write_number(sheet, row, static_cast<lxw_col_t>(c), value, look.at(c));
                 } else {
                     utf8 = cleanText(text.left(MaxCellText)).toUtf8();
                     rc = worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), utf8.constData(),
-                                                formats.at(c));
+                                                look.at(c));
                 }
                 if (rc != LXW_NO_ERROR) {
                     writeError =
                         rc == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE
                             ? QStringLiteral("结果超过了Excel工作表的最大行数（%1行）").arg(LXW_ROW_MAX)
-                            : QString::fromUtf8(lxw_strerror(rc));
+                            : QStringLiteral("写入Excel单元格出错（%1）").arg(QString::fromUtf8(lxw_strerror(rc)));
                     return false;
                 }
                 widths[c] = std::max(widths.at(c), displayWidth(text));
@@ -339,7 +365,7 @@ Result writeXlsx(const QString& file, const Grid& grid, StatProgress* progress, 
     if (result != Result::Written)
         return result;
     if (closed != LXW_NO_ERROR) {
-        *error = QString::fromUtf8(lxw_strerror(closed));
+        *error = QStringLiteral("生成Excel文件出错（%1）").arg(QString::fromUtf8(lxw_strerror(closed)));
         return Result::Failed;
     }
     return Result::Written;
@@ -425,7 +451,7 @@ Result writeDocx(const QString& file, const Grid& grid, StatProgress* progress, 
     // The body is streamed into a file of its own and packed at the end.
     QTemporaryFile body(QDir::tempPath() + QStringLiteral("/kpb-docx-XXXXXX.xml"));
     if (!body.open()) {
-        *error = QStringLiteral("无法创建临时文件：%1").arg(body.errorString());
+        *error = QStringLiteral("无法创建临时文件：%1").arg(SystemError::Reason(errno));
         return Result::Failed;
     }
 
@@ -456,16 +482,25 @@ Result writeDocx(const QString& file, const Grid& grid, StatProgress* progress, 
         }
         return writeOk;
     };
-    const auto cell = [&](int c, const QString& text, bool bold) {
+    enum class Look
+    {
+        Caption,
+        Body,
+        Total,
+    };
+    const auto cell = [&](int c, const QString& text, Look look) {
         chunk += "<w:tc><w:tcPr><w:tcW w:w=\"" + QByteArray::number(twips.at(c)) + "\" w:type=\"dxa\"/>";
-        if (bold)
+        if (look == Look::Caption)
             chunk += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"EEF2F6\"/>";
+        else if (look == Look::Total)
+            chunk += "<w:tcBorders><w:top w:val=\"single\" w:sz=\"12\" w:space=\"0\" w:color=\"52606D\"/>"
+                     "</w:tcBorders>";
         chunk += "<w:vAlign w:val=\"center\"/></w:tcPr><w:p><w:pPr><w:jc w:val=\"";
-        chunk += bold ? "center" : jcOf(grid.columns.at(c).alignment);
+        chunk += look == Look::Caption ? "center" : jcOf(grid.columns.at(c).alignment);
         chunk += "\"/></w:pPr>";
         if (!text.isEmpty()) {
-            chunk += bold ? "<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">"
-                          : "<w:r><w:t xml:space=\"preserve\">";
+            chunk += look != Look::Body ? "<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">"
+                                        : "<w:r><w:t xml:space=\"preserve\">";
             // Tabs and line breaks are elements of their own in a run.
             QString escaped = xmlEscape(text);
             escaped.replace(QLatin1Char('\t'), QStringLiteral("</w:t><w:tab/><w:t xml:space=\"preserve\">"));
@@ -492,16 +527,18 @@ Result writeDocx(const QString& file, const Grid& grid, StatProgress* progress, 
     // The caption row repeats at the top of every page.
     chunk += "<w:tr><w:trPr><w:cantSplit/><w:tblHeader/></w:trPr>";
     for (int c = 0; c < grid.columns.size(); ++c)
-        cell(c, grid.columns.at(c).caption, true);
+        cell(c, grid.columns.at(c).caption, Look::Caption);
     chunk += "</w:tr>";
 
     const int columns = static_cast<int>(grid.columns.size());
+    qint64 row = -1;
     const Result result = streamRows(
         grid, progress,
         [&](const QStringList& cells) {
+            const Look look = ++row == grid.totalRow ? Look::Total : Look::Body;
             chunk += "<w:tr><w:trPr><w:cantSplit/></w:trPr>";
             for (int c = 0; c < columns; ++c)
-                cell(c, c < cells.size() ? cells.at(c) : QString(), false);
+                cell(c, c < cells.size() ? cells.at(c) : QString(), look);
             chunk += "</w:tr>";
             return flush(false);
         },
@@ -516,7 +553,7 @@ Result writeDocx(const QString& file, const Grid& grid, StatProgress* progress, 
              "\" w:left=\"" + QByteArray::number(PageMargin) +
              "\" w:header=\"567\" w:footer=\"567\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
     if (!flush(true) || !body.flush()) {
-        *error = QStringLiteral("无法写入临时文件：%1").arg(body.errorString());
+        *error = QStringLiteral("无法写入临时文件：%1").arg(SystemError::Reason(errno));
         return Result::Failed;
     }
 
@@ -525,7 +562,7 @@ Result writeDocx(const QString& file, const Grid& grid, StatProgress* progress, 
     if (!archive) {
         zip_error_t e;
         zip_error_init_with_code(&e, zipError);
-        *error = QString::fromLocal8Bit(zip_error_strerror(&e));
+        *error = QStringLiteral("无法创建Word文件（%1）").arg(QString::fromLocal8Bit(zip_error_strerror(&e)));
         zip_error_fini(&e);
         return Result::Failed;
     }
@@ -554,12 +591,12 @@ Result writeDocx(const QString& file, const Grid& grid, StatProgress* progress, 
             zip_source_free(source);
     }
     if (!added) {
-        *error = QString::fromLocal8Bit(zip_strerror(archive));
+        *error = QStringLiteral("生成Word文件出错（%1）").arg(QString::fromLocal8Bit(zip_strerror(archive)));
         zip_discard(archive);
         return Result::Failed;
     }
     if (zip_close(archive) != 0) {
-        *error = QString::fromLocal8Bit(zip_strerror(archive));
+        *error = QStringLiteral("生成Word文件出错（%1）").arg(QString::fromLocal8Bit(zip_strerror(archive)));
         zip_discard(archive);
         return Result::Failed;
     }
@@ -568,21 +605,21 @@ Result writeDocx(const QString& file, const Grid& grid, StatProgress* progress, 
 
 // ---- .html -------------------------------------------------------------------
 
-const char* classOf(Qt::Alignment alignment)
+const char* classOf(Qt::Alignment alignment, bool total)
 {
     const Qt::Alignment h = alignment & Qt::AlignHorizontal_Mask;
     if (h & Qt::AlignHCenter)
-        return " class=\"c\"";
+        return total ? " class=\"c t\"" : " class=\"c\"";
     if (h & Qt::AlignRight)
-        return " class=\"r\"";
-    return "";
+        return total ? " class=\"r t\"" : " class=\"r\"";
+    return total ? " class=\"t\"" : "";
 }
 
 Result writeHtml(const QString& file, const Grid& grid, StatProgress* progress, QString* error)
 {
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *error = out.errorString();
+        *error = SystemError::Reason(errno);
         return Result::Failed;
     }
     QByteArray chunk;
@@ -608,19 +645,22 @@ Result writeHtml(const QString& file, const Grid& grid, StatProgress* progress, 
              "th, td { border: 1px solid #9fb3c2; padding: 4px 8px; white-space: nowrap; }\n"
              "th { background: #eef2f6; }\n"
              "td.c { text-align: center; }\ntd.r { text-align: right; }\n"
+             "td.t { font-weight: bold; border-top: 2px solid #52606d; }\n"
              "</style>\n</head>\n<body>\n<h1>" +
              title + "</h1>\n<table>\n<thead>\n<tr>";
     for (const Column& c : grid.columns)
         chunk += "<th>" + xmlEscape(c.caption).toUtf8() + "</th>";
     chunk += "</tr>\n</thead>\n<tbody>\n";
     const int columns = static_cast<int>(grid.columns.size());
+    qint64 row = -1;
     const Result result = streamRows(
         grid, progress,
         [&](const QStringList& cells) {
+            const bool total = ++row == grid.totalRow;
             chunk += "<tr>";
             for (int c = 0; c < columns; ++c) {
                 chunk += "<td";
-                chunk += classOf(grid.columns.at(c).alignment);
+                chunk += classOf(grid.columns.at(c).alignment, total);
                 chunk += '>';
                 if (c < cells.size())
                     chunk += xmlEscape(cells.at(c)).toUtf8();
@@ -634,12 +674,12 @@ Result writeHtml(const QString& file, const Grid& grid, StatProgress* progress, 
         return result;
     chunk += "</tbody>\n</table>\n</body>\n</html>\n";
     if (!flush(true) || !out.flush()) {
-        *error = out.errorString();
+        *error = SystemError::Reason(errno);
         return Result::Failed;
     }
     out.close();
     if (out.error() != QFileDevice::NoError) {
-        *error = out.errorString();
+        *error = SystemError::Reason(errno);
         return Result::Failed;
     }
     return Result::Written;
@@ -649,6 +689,10 @@ Result writeHtml(const QString& file, const Grid& grid, StatProgress* progress, 
 
 Result Write(Kind kind, const QString& path, const Grid& grid, StatProgress* progress, QString* error)
 {
+    if (grid.rowCount >= 0 && !Fits(kind, grid.rowCount)) {
+        *error = TooManyRowsMessage(grid.rowCount);
+        return Result::Failed;
+    }
     AtomicTarget target(path);
     if (!target.prepare(error))
         return Result::Failed;

@@ -47,6 +47,8 @@ struct Grid
     QString title; // the window's caption: sheet name, document and page title
     QVector<Column> columns;
     RowSource rows;
+    qint64 rowCount = -1; // the rows the source hands over, when known beforehand
+    qint64 totalRow = -1; // the row that closes the grid with its totals (marked apart)
 };
 
 enum class Result
@@ -63,7 +65,15 @@ QString ProposedBaseName(const QString& caption, const QDate& today);
 // The chosen name with the kind's extension added when it carries another or none.
 QString WithExtension(const QString& path, Kind kind);
 
-// Writes the grid; progress->done counts the rows written, progress->cancelled stops.
+// An Excel sheet holds this many rows, the caption row included.
+inline constexpr qint64 MaxExcelRows = 1048576;
+// Whether a grid of that many rows (captions not counted) fits a file of the kind.
+bool Fits(Kind kind, qint64 rows);
+// Why a grid of that many rows cannot be written as a spreadsheet.
+QString TooManyRowsMessage(qint64 rows);
+
+// Writes the grid; progress->done counts the rows written, progress->cancelled
+// stops. A spreadsheet whose known row count does not fit is refused at once.
 Result Write(Kind kind, const QString& path, const Grid& grid, StatProgress* progress, QString* error);
 
 // The Excel sheet name for a title: at most 31 characters, none of []:*?/\ .

@@ -1,6 +1,7 @@
 #include "statistics/ReceiptStat.h"
 
 #include "core/ADOHelper.h"
+#include "core/PlainText.h"
 #include "desk/Money.h"
 #include "desk/ReceiptListModel.h"
 #include "statistics/StatQueryUtil.h"
@@ -110,6 +111,21 @@ bool ReadPage(QSqlDatabase db, const StatFilter& filter, const ReceiptStatRow* a
     return true;
 }
 
+bool CountRows(QSqlDatabase db, const StatFilter& filter, qint64* count, QSqlError* error)
+{
+    QVariantList args;
+    const QString sql = CountSql(filter, &args);
+    QSqlQuery q;
+    if (!StatSql::Open(q, db, sql, args, error))
+        return false;
+    if (!q.next()) {
+        *error = q.lastError();
+        return false;
+    }
+    *count = q.value(0).toLongLong();
+    return true;
+}
+
 bool ReadFirstScreen(QSqlDatabase db, const StatFilter& filter, ReceiptStatScreen* screen, QSqlError* error)
 {
     screen->filter = filter;
@@ -123,18 +139,11 @@ bool ReadFirstScreen(QSqlDatabase db, const StatFilter& filter, ReceiptStatScree
         return false;
     }
     screen->filter.maxId = q.value(0).toLongLong();
+    q = QSqlQuery();
     if (screen->filter.maxId == 0)
         return true; // no receipt at all
-    QVariantList args;
-    const QString count = CountSql(screen->filter, &args);
-    if (!StatSql::Open(q, db, count, args, error))
+    if (!CountRows(db, screen->filter, &screen->count, error))
         return false;
-    if (!q.next()) {
-        *error = q.lastError();
-        return false;
-    }
-    screen->count = q.value(0).toLongLong();
-    q = QSqlQuery();
     if (screen->count == 0)
         return true;
     return ReadPage(db, screen->filter, nullptr, FirstPageSize, &screen->rows, error);
@@ -364,9 +373,10 @@ QVariant ReceiptStatModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     if (index.column() == 0)
-        return QString::number(index.row() + 1);
+        return role == Qt::ToolTipRole ? QVariant() : QString::number(index.row() + 1);
     const ReceiptStatRow* r = rowAt(index.row());
-    return r ? r->cells[index.column() - 1] : QString();
+    const QString text = r ? r->cells[index.column() - 1] : QString();
+    return role == Qt::ToolTipRole ? PlainText::ToolTip(text) : text;
 }
 
 QVariant ReceiptStatModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -49,6 +49,8 @@ QString CountSql(const StatFilter& filter, QVariantList* args);
 // A page newest first (date, then number); with `after`, the page that follows that row.
 QString PageSql(const StatFilter& filter, const ReceiptStatRow* after, int limit, QVariantList* args);
 
+// The number of matching receipts.
+bool CountRows(QSqlDatabase db, const StatFilter& filter, qint64* count, QSqlError* error);
 // Fixes the filter's key bound, counts the matching receipts and reads the first page.
 bool ReadFirstScreen(QSqlDatabase db, const StatFilter& filter, ReceiptStatScreen* screen, QSqlError* error);
 // Reads up to `limit` rows after `after` (from the first row when null).

@@ -1,7 +1,10 @@
 #include "statistics/SaleStat.h"
 
+#include "core/GridLook.h"
 #include "desk/Money.h"
 #include "statistics/StatQueryUtil.h"
+
+#include <QPainter>
 
 #include <cmath>
 
@@ -75,6 +78,9 @@ GridExport::Grid ResultGrid(const QVector<QStringList>& rows)
             type = GridExport::CellType::Money;
         grid.columns.append({captions.at(c), widths.at(c), type, Alignment(c)});
     }
+    grid.rowCount = rows.size();
+    if (!rows.isEmpty())
+        grid.totalRow = rows.size() - 1; // GridRows closes a result with 合计
     grid.rows = [rows](const GridExport::RowSink& sink, QString*) {
         for (const QStringList& row : rows) {
             if (!sink(row))
@@ -122,3 +128,27 @@ QVector<QStringList> GridRows(const QVector<Line>& lines)
 }
 
 } // namespace SaleStat
+
+QVariant SaleGridModel::data(const QModelIndex& index, int role) const
+{
+    if (index.isValid() && isTotalRow(index.row())) {
+        if (role == Qt::FontRole)
+            return GridLook::UiFont(13, true);
+        if (role == Qt::BackgroundRole)
+            return QColor(0xee, 0xf2, 0xf6);
+    }
+    return StringGridModel::data(index, role);
+}
+
+void SaleGridModel::Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+    const auto* model = qobject_cast<const SaleGridModel*>(index.model());
+    if (!model || !model->isTotalRow(index.row()))
+        return;
+    painter->save();
+    painter->setPen(QPen(QColor(0x52, 0x60, 0x6d), 2));
+    painter->drawLine(option.rect.topLeft() + QPointF(0, 1), option.rect.topRight() + QPointF(1, 1));
+    painter->restore();
+}

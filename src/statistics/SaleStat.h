@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/StringGridModel.h"
 #include "statistics/GridExport.h"
 #include "statistics/StatFilter.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QStringList>
+#include <QStyledItemDelegate>
 #include <QVector>
 
 // 销量统计: the lines of the matching receipts, one result line per product
@@ -46,3 +48,26 @@ inline const QString NoPrice = QStringLiteral("—");
 QString FormatQuantity(double value);
 
 } // namespace SaleStat
+
+// The result grid of 销量统计. The closing 合计 row is bold on a tint with a
+// rule above it (drawn by SaleGridModel::Delegate), so that a product that
+// happens to be called 合计 cannot pass for it.
+class SaleGridModel : public StringGridModel
+{
+    Q_OBJECT
+public:
+    using StringGridModel::StringGridModel;
+
+    // Every result ends with its totals (GridRows), so the last row is them.
+    bool isTotalRow(int row) const { return row >= 0 && row == rowCount() - 1; }
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    class Delegate;
+};
+
+class SaleGridModel::Delegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};

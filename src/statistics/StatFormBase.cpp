@@ -141,6 +141,7 @@ void TStatFormBase::BuildFilterPanel()
     chkReceiptNO->setToolTip(QStringLiteral("收据编号中含有所填文字即可，不区分字母大小写；不填则不限"));
     edtReceiptNO = new QLineEdit(grpFilter);
     edtReceiptNO->setObjectName(QStringLiteral("edtReceiptNO"));
+    edtReceiptNO->setMaxLength(ReceiptNOFilterLength);
 
     const auto makeList = [this](QCheckBox*& box, const QString& caption, QComboBox*& list,
                                  QToolButton*& image, const QString& name) {
@@ -217,12 +218,19 @@ void TStatFormBase::BuildFilterPanel()
     lblMsg = new QLabel(grpFilter);
     lblMsg->setObjectName(QStringLiteral("lblMsg"));
     lblMsg->setTextFormat(Qt::PlainText);
+    lblChartNote = new QLabel(grpFilter);
+    lblChartNote->setObjectName(QStringLiteral("lblChartNote"));
+    lblChartNote->setTextFormat(Qt::PlainText);
+    lblChartNote->setStyleSheet(QStringLiteral("color: #8c4a00;"));
+    lblChartNote->hide();
     lblHint = new QLabel(grpFilter);
     lblHint->setObjectName(QStringLiteral("lblHint"));
     lblHint->setTextFormat(Qt::PlainText);
     lblHint->setFont(GridLook::UiFont(12));
     lblHint->setWordWrap(true);
     notes->addWidget(lblMsg);
+    notes->addSpacing(12);
+    notes->addWidget(lblChartNote);
     notes->addSpacing(12);
     notes->addWidget(lblHint, 1);
     outer->addLayout(notes);
@@ -331,6 +339,7 @@ void TStatFormBase::btnStatClick()
         return;
     }
     ShowMsg(QString());
+    m_lastFilter = filter;
     RunStatistics(filter);
 }
 
@@ -354,6 +363,7 @@ void TStatFormBase::ShowResult()
     const ShowStyle style = CurrentStyle();
     if (style == ShowStyle::Numbers) {
         resultStack->setCurrentWidget(ResultGrid());
+        lblChartNote->hide();
         ChartShown(false);
         return;
     }
@@ -373,6 +383,8 @@ void TStatFormBase::ShowResult()
     dbcht1 = chart;
     delete old;
     resultStack->setCurrentWidget(chartView);
+    lblChartNote->setText(m_chartLoaded ? m_chartData.note : QString());
+    lblChartNote->setVisible(!lblChartNote->text().isEmpty());
     ChartShown(true);
 }
 
@@ -461,6 +473,11 @@ void TStatFormBase::ExportGrid(GridExport::Kind kind)
 {
     if (m_runner->busy())
         return;
+    // A spreadsheet too small for the result is refused before anything is asked or written.
+    if (!GridExport::Fits(kind, ExportRowCount())) {
+        ADOHelper::ShowHintBox(GridExport::TooManyRowsMessage(ExportRowCount()));
+        return;
+    }
     const QString proposal = QDir(exportFolder())
                                  .filePath(GridExport::ProposedBaseName(m_caption, Clock::Today()) +
                                            QLatin1Char('.') + GridExport::Extension(kind));
@@ -471,25 +488,62 @@ void TStatFormBase::ExportGrid(GridExport::Kind kind)
     if (chosen.trimmed().isEmpty())
         return;
     const QString path = GridExport::WithExtension(chosen, kind);
+    // The dialog asked about the name as typed; with its extension it may name another file.
+    if (path != chosen && QFileInfo::exists(path) &&
+        !ADOHelper::ShowConfirmBox(QStringLiteral("文件“%1”已存在，要替换它吗？").arg(QDir::toNativeSeparators(path))))
+        return;
     exportFolder() = QFileInfo(path).absolutePath();
 
-    const GridExport::Grid grid = ExportSource();
-    const qint64 rows = ExportRowCount();
-    GridExport::Result result = GridExport::Result::Failed;
-    QString error;
-    const StatRunner::Outcome outcome =
-        m_runner->run(this, QStringLiteral("正在导出，请稍候…"), [&](StatJob& job) {
-            job.connection(); // the rows are read on this thread's connection
-            job.total = rows;
-            result = GridExport::Write(kind, path, grid, &job, &error);
-        });
-    if (outcome == StatRunner::Outcome::Cancelled || result == GridExport::Result::Cancelled) {
-        ShowMsg(QStringLiteral("提示: 导出已取消"));
+    QString rerun;
+    for (int attempt = 0;; ++attempt) {
+        GridExport::Grid grid = ExportSource();
+        const qint64 rows = ExportRowCount();
+        grid.rowCount = rows;
+        GridExport::Result result = GridExport::Result::Failed;
+        bool stands = true;
+        QString error;
+        const StatRunner::Outcome outcome =
+            m_runner->run(this, QStringLiteral("正在导出，请稍候…"), [&](StatJob& job) {
+                QSqlDatabase db = job.connection();
+                // The check and the rows read one state of the store.
+                const bool snapshot = db.transaction();
+                QSqlError sqlError;
+                const bool same = ResultStillStands(db, &sqlError);
+                if (sqlError.isValid()) {
+                    error = QStringLiteral("读取数据出错（%1）").arg(sqlError.text());
+                } else if (!same) {
+                    stands = false;
+                } else {
+                    job.total = rows;
+                    result = GridExport::Write(kind, path, grid, &job, &error);
+                }
+                if (snapshot)
+                    db.commit();
+            });
+        if (outcome == StatRunner::Outcome::Cancelled || result == GridExport::Result::Cancelled) {
+            ShowMsg(QStringLiteral("提示: 导出已取消"));
+            return;
+        }
+        if (!stands) {
+            // Receipts of the result were changed or deleted since the run:
+            // the rows it found are gone, so the result is made anew and the
+            // new one exported, never fewer rows than the grid said.
+            if (attempt > 0) {
+                ADOHelper::ShowErrorBox(
+                    QStringLiteral("导出失败！\r收据正在被修改，请稍后重新统计再导出。"));
+                return;
+            }
+            if (!RunStatistics(m_lastFilter))
+                return;
+            rerun = QStringLiteral("\r统计之后收据有了修改或删除，已重新统计，导出的是新的结果（%1）。")
+                        .arg(lblMsg->text());
+            continue;
+        }
+        if (result != GridExport::Result::Written) {
+            ADOHelper::ShowErrorBox(QStringLiteral("导出失败！\r") + error);
+            return;
+        }
+        ADOHelper::ShowDoneBox(QStringLiteral("导出成功！") + rerun);
         return;
     }
-    if (result != GridExport::Result::Written) {
-        ADOHelper::ShowErrorBox(QStringLiteral("导出失败！\r") + error);
-        return;
-    }
-    ADOHelper::ShowDoneBox(QStringLiteral("导出成功！"));
 }

@@ -6,6 +6,9 @@
 #include "statistics/StatChart.h"
 #include "statistics/StatFilter.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+
 #include <optional>
 
 class QChart;
@@ -54,8 +57,9 @@ public:
     QPushButton* btnExportExcel = nullptr;
     QPushButton* btnExportDoc = nullptr;
     QPushButton* btnExportHtml = nullptr;
-    QLabel* lblMsg = nullptr;  // the outcome of the last run
-    QLabel* lblHint = nullptr; // how the run selects and groups
+    QLabel* lblMsg = nullptr;       // the outcome of the last run
+    QLabel* lblChartNote = nullptr; // how the chart shown groups its categories, when it does
+    QLabel* lblHint = nullptr;      // how the run selects and groups
     QChartView* chartView = nullptr;
     QChart* dbcht1 = nullptr;
     // The place in which the result grid and the chart take turns.
@@ -77,6 +81,10 @@ public:
     void btnExportDocClick();
     void btnExportHtmlClick();
 
+    // The receipt-number filter takes this many characters at most: a number
+    // is found by any part of it, and the store refuses a longer pattern.
+    static constexpr int ReceiptNOFilterLength = 100;
+
     ShowStyle CurrentStyle() const;
     // The filters as the controls stand.
     StatFilter CurrentFilter() const;
@@ -89,8 +97,13 @@ protected:
 
     // The window's own grids: captions and widths.
     virtual void InitGrids() = 0;
-    // Fills the result grid (and the chart data under a chart style).
-    virtual void RunStatistics(const StatFilter& filter) = 0;
+    // Fills the result grid (and the chart data under a chart style); false
+    // when the run failed (reported) or was cancelled.
+    virtual bool RunStatistics(const StatFilter& filter) = 0;
+    // Whether the store still holds the rows the last run found, read on the
+    // connection that writes the export, in its transaction. A window that
+    // keeps its rows in memory always does.
+    virtual bool ResultStillStands(QSqlDatabase /*db*/, QSqlError* /*error*/) { return true; }
     // The result grid as the exporter reads it.
     virtual GridExport::Grid ExportSource() = 0;
     virtual qint64 ExportRowCount() const = 0;
@@ -120,6 +133,7 @@ protected:
 
     StatRunner* m_runner = nullptr;
     QString m_caption;
+    StatFilter m_lastFilter; // the filters of the last run, as the controls stood
 
 private:
     static QChart* NewChart();

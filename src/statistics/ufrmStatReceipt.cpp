@@ -53,7 +53,7 @@ TfrmStatReceipt::TfrmStatReceipt(QWidget* parent) : TStatFormBase(Caption, paren
 
     lblHint->setText(QStringLiteral(
         "按整天统计；收据编号含所填文字即可（不分大小写），其余条件须与所选名称完全相同，勾选的条件同时满足；"
-        "最新的收据在前。图表显示每天的总金额，范围超过62天时按月。"));
+        "最新的收据在前。图表显示每天的总金额，范围超过62天时按月，更长时按年。"));
 
     InitGrids();
     connect(sgMain, &QTableView::clicked, this, &TfrmStatReceipt::sgMainClick);
@@ -94,7 +94,7 @@ Qt::Alignment TfrmStatReceipt::sgDetailGetAlignment(int, int column) const
     return ReceiptStat::LineAlignment(column);
 }
 
-void TfrmStatReceipt::RunStatistics(const StatFilter& filter)
+bool TfrmStatReceipt::RunStatistics(const StatFilter& filter)
 {
     const bool withChart = CurrentStyle() != ShowStyle::Numbers;
     ReceiptStatScreen screen;
@@ -110,14 +110,14 @@ void TfrmStatReceipt::RunStatistics(const StatFilter& filter)
         });
     if (outcome == StatRunner::Outcome::Cancelled) {
         ShowMsg(QStringLiteral("提示: 统计已取消"));
-        return;
+        return false;
     }
     sgDetailModel->clearRows();
     if (!ok) {
         ADOHelper::ShowSqlErrorReport(QStringLiteral("GetQuery"), error);
         sgMainModel->clear();
         SetResult(ChartData());
-        return;
+        return false;
     }
     const qint64 count = screen.count;
     sgMainModel->setScreen(std::move(screen));
@@ -126,6 +126,19 @@ void TfrmStatReceipt::RunStatistics(const StatFilter& filter)
     else
         SetResult(std::nullopt);
     ShowMsg(QStringLiteral("共 %1 张收据").arg(count));
+    return true;
+}
+
+bool TfrmStatReceipt::ResultStillStands(QSqlDatabase db, QSqlError* error)
+{
+    if (!sgMainModel->hasResult())
+        return true;
+    // Within the run's key bound no receipt is ever added, so the same count
+    // means the same receipts; a change re-stores a receipt beyond the bound.
+    qint64 count = 0;
+    if (!ReceiptStat::CountRows(db, sgMainModel->filter(), &count, error))
+        return false;
+    return count == sgMainModel->receiptCount();
 }
 
 bool TfrmStatReceipt::LoadChartData(ChartData* data)

@@ -35,7 +35,8 @@ public:
 
 protected:
     void InitGrids() override;
-    void RunStatistics(const StatFilter& filter) override;
+    bool RunStatistics(const StatFilter& filter) override;
+    bool ResultStillStands(QSqlDatabase db, QSqlError* error) override;
     GridExport::Grid ExportSource() override;
     qint64 ExportRowCount() const override;
     bool LoadChartData(ChartData* data) override;

@@ -20,9 +20,10 @@ TfrmStatSale::TfrmStatSale(QWidget* parent) : TStatFormBase(Caption, parent)
     resultLayout->setContentsMargins(8, 18, 8, 8);
     sg1 = new QTableView;
     sg1->setObjectName(QStringLiteral("sg1"));
-    sg1Model = new StringGridModel(SaleStat::Captions(), this);
+    sg1Model = new SaleGridModel(SaleStat::Captions(), this);
     sg1Model->setAlignment([this](int row, int column) { return sg1GetAlignment(row, column); });
     sg1->setModel(sg1Model);
+    sg1->setItemDelegate(new SaleGridModel::Delegate(sg1));
     GridLook::Apply(sg1);
     FinishResultStack();
     resultLayout->addWidget(resultStack);
@@ -31,7 +32,7 @@ TfrmStatSale::TfrmStatSale(QWidget* parent) : TStatFormBase(Caption, parent)
 
     lblHint->setText(
         QStringLiteral("按产品名称和单位汇总：数量、金额为合计，单价 = 金额 ÷ 数量；"
-                       "按金额从大到小排列，末行为合计。图表显示金额最大的20种产品，其余合为“其他”。"));
+                       "按金额从大到小排列，末行（粗体）为合计。图表显示金额最大的20种产品，其余合为一项。"));
     InitGrids();
     WindowRegistry::Register(Caption, this);
 }
@@ -52,7 +53,7 @@ Qt::Alignment TfrmStatSale::sg1GetAlignment(int, int column) const
     return SaleStat::Alignment(column);
 }
 
-void TfrmStatSale::RunStatistics(const StatFilter& filter)
+bool TfrmStatSale::RunStatistics(const StatFilter& filter)
 {
     QVector<SaleStat::Line> lines;
     QSqlError error;
@@ -62,7 +63,7 @@ void TfrmStatSale::RunStatistics(const StatFilter& filter)
                       [&](StatJob& job) { ok = SaleStat::Read(job.connection(), filter, &lines, &error); });
     if (outcome == StatRunner::Outcome::Cancelled) {
         ShowMsg(QStringLiteral("提示: 统计已取消"));
-        return;
+        return false;
     }
     if (!ok) {
         ADOHelper::ShowSqlErrorReport(QStringLiteral("GetQuery"), error);
@@ -70,7 +71,7 @@ void TfrmStatSale::RunStatistics(const StatFilter& filter)
         m_hasResult = false;
         sg1Model->clearRows();
         SetResult(ChartData());
-        return;
+        return false;
     }
     m_lines = std::move(lines);
     m_hasResult = true;
@@ -81,6 +82,7 @@ void TfrmStatSale::RunStatistics(const StatFilter& filter)
         rows.isEmpty()
             ? QStringLiteral("没有售出的产品")
             : QStringLiteral("共 %1 种产品，合计金额 %2").arg(m_lines.size()).arg(rows.constLast().at(5)));
+    return true;
 }
 
 bool TfrmStatSale::LoadChartData(ChartData* data)

@@ -20,13 +20,13 @@ public:
     QSplitter* splMain = nullptr;
     QGroupBox* gbResult = nullptr;
     QTableView* sg1 = nullptr;
-    StringGridModel* sg1Model = nullptr;
+    SaleGridModel* sg1Model = nullptr;
 
     Qt::Alignment sg1GetAlignment(int row, int column) const;
 
 protected:
     void InitGrids() override;
-    void RunStatistics(const StatFilter& filter) override;
+    bool RunStatistics(const StatFilter& filter) override;
     GridExport::Grid ExportSource() override;
     qint64 ExportRowCount() const override;
     bool LoadChartData(ChartData* data) override;

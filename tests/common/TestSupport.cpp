@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTextDocument>
 
 namespace TestSupport {
 
@@ -134,6 +135,16 @@ TempStore::TempStore()
     DataLocation::SetAppFolder(appFolder());
     GlobalHelper::ClearSession();
     m_valid = ok;
+}
+
+QString toolTipShown(const QVariant& tip)
+{
+    const QString text = tip.toString();
+    if (!Qt::mightBeRichText(text))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
 }
 
 void TypeKeys(QWidget* box, const QString& text)

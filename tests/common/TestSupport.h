@@ -102,6 +102,9 @@ public:
 // The delivered Data folder that TempStore copies.
 QString DeliveredDataFolder();
 
+// What a tool tip shows: tool tips take text that looks like HTML for rich text.
+QString toolTipShown(const QVariant& tip);
+
 // Types the text key by key; characters beyond ASCII (Chinese, emoji) arrive
 // as the text of a key event, as an input method delivers them.
 void TypeKeys(QWidget* box, const QString& text);

@@ -2,7 +2,10 @@
 #include "TestSupport.h"
 
 #include "core/ADOHelper.h"
+#include "core/ConfigKeys.h"
+#include "core/DataLocation.h"
 #include "core/GlobalHelper.h"
+#include "core/IniHelper.h"
 #include "core/PasswordHash.h"
 #include "core/WindowRegistry.h"
 #include "core/ufrmLogin.h"
@@ -10,6 +13,8 @@
 #include "desk/ReceiptStore.h"
 #include "desk/ufrmMain.h"
 #include "desk/ufrmReceiptNO.h"
+#include "maintenance/ufrmDatabaseRestore.h"
+#include "printing/ufrmTemplate.h"
 #include "reference/ufrmAccountant.h"
 #include "reference/ufrmPayType.h"
 #include "reference/ufrmPayUnit.h"
@@ -24,13 +29,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
-#include <QTextDocument>
 #include <QTimer>
 
 #include <functional>
@@ -47,16 +55,7 @@ bool shownLiterally(const QLabel* label, const QString& text)
     return label->text() == text && label->textFormat() == Qt::PlainText;
 }
 
-// What a tool tip shows: tool tips take text that looks like HTML for rich text.
-QString toolTipShown(const QVariant& tip)
-{
-    const QString text = tip.toString();
-    if (!Qt::mightBeRichText(text))
-        return text;
-    QTextDocument document;
-    document.setHtml(text);
-    return document.toPlainText();
-}
+using TestSupport::toolTipShown;
 
 // The window did not grow to the length of the text.
 bool keepsItsWidth(QWidget* window)
@@ -275,6 +274,104 @@ private slots:
         desk.cbPayUnit->setEditText(text + QStringLiteral("新"));
         QVERIFY(toolTipShown(desk.cbPayUnit->toolTip()).contains(text + QStringLiteral("新")));
         GlobalHelper::ClearSession();
+    }
+
+    // Both statistics grids and the line grid, cells and tool tips.
+    void statisticsGrids_data() { texts_data(); }
+    void statisticsGrids()
+    {
+        QFETCH(QString, text);
+        TempStore store;
+        for (const ConfigKeys::BoolKey& key :
+             {ConfigKeys::StatReceiptDate, ConfigKeys::StatReceiptNO, ConfigKeys::StatPayUnit,
+              ConfigKeys::StatPayType, ConfigKeys::StatAccount, ConfigKeys::StatPayee})
+            IniHelper::Write(key, false);
+        QVERIFY(store.exec(
+            QStringLiteral("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, PayUnit, "
+                           "PayUnitPhone, PayUnitAddress, PayType, Accountant, Payee, TotalMoney, "
+                           "TotalMoneyBig, Remark) values ('T1', '2026-03-15 10:00:00', ?, ?, ?, ?, "
+                           "?, ?, 5, '', ?)"),
+            {text, text, text, text, text, text, text}));
+        QVERIFY(
+            store.exec(QStringLiteral("insert into tb_ReceiptDetail ([index], ReceiptNO, Product, ProUnit, "
+                                      "Price, Num, SubTotal, Remark) values (1, 'T1', ?, ?, 5, 1, 5, ?)"),
+                       {text, text, text}));
+
+        TfrmStatReceipt receipts;
+        receipts.show();
+        receipts.btnStat->click();
+        QCOMPARE(receipts.sgMainModel->rowCount(), 1);
+        for (int column : {3, 4, 5, 6, 7, 8, 10}) {
+            const QModelIndex cell = receipts.sgMainModel->index(0, column);
+            QCOMPARE(cell.data().toString(), text);
+            QCOMPARE(toolTipShown(cell.data(Qt::ToolTipRole)), text);
+        }
+        receipts.sgMain->setCurrentIndex(receipts.sgMainModel->index(0, 1));
+        receipts.sgMainClick();
+        for (int column : {2, 3, 7}) {
+            const QModelIndex cell = receipts.sgDetailModel->index(0, column);
+            QCOMPARE(cell.data().toString(), text);
+            QCOMPARE(toolTipShown(cell.data(Qt::ToolTipRole)), text);
+        }
+
+        TfrmStatSale sales;
+        sales.show();
+        sales.btnStat->click();
+        for (int column : {1, 2}) {
+            const QModelIndex cell = sales.sg1Model->index(0, column);
+            QCOMPARE(cell.data().toString(), text);
+            QCOMPARE(toolTipShown(cell.data(Qt::ToolTipRole)), text);
+        }
+    }
+
+    // Names from the file system: a backup folder whose path holds markup,
+    // in the restore list's tool tip; template files in the template list.
+    void fileNames_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("markup") << QStringLiteral("<b>粗体</b>");
+        QTest::newRow("image") << QStringLiteral("<img src=\"/dev/zero\">");
+        QTest::newRow("entity") << QStringLiteral("&amp;");
+        QTest::newRow("comment") << QStringLiteral("甲<br><!--");
+    }
+    void fileNames()
+    {
+        QFETCH(QString, text);
+        TempStore store;
+        QTemporaryDir root;
+        // A '/' in the text makes folders within folders: the path holds the text as it stands.
+        const QString folder = root.path() + QLatin1Char('/') + text;
+        QVERIFY(QDir().mkpath(folder));
+        QFile backup(folder + QStringLiteral("/Data_2026_03_07_10：00：00.bak"));
+        QVERIFY(backup.open(QIODevice::WriteOnly));
+        backup.close();
+        GlobalHelper::BackupFolder = folder;
+        TfrmDatabaseRestore restore;
+        restore.show();
+        QCOMPARE(restore.sgBackups->rowCount(), 1);
+        for (int column = 0; column < restore.sgBackups->columnCount(); ++column) {
+            const QString tip = toolTipShown(restore.sgBackups->item(0, column)->data(Qt::ToolTipRole));
+            QVERIFY2(tip.isEmpty() || tip == QDir::toNativeSeparators(backup.fileName()), qPrintable(tip));
+        }
+        QCOMPARE(toolTipShown(restore.sgBackups->item(0, 2)->data(Qt::ToolTipRole)),
+                 QDir::toNativeSeparators(backup.fileName()));
+
+        // A file name cannot hold '/'.
+        const QString name = QString(text).replace(QLatin1Char('/'), QLatin1Char('|'));
+        QFile file(DataLocation::TemplateFolder() + QLatin1Char('/') + name + QStringLiteral(".fr3"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        TfrmTemplate templates;
+        templates.show();
+        bool listed = false;
+        for (int row = 0; row < templates.sg->rowCount(); ++row) {
+            QTableWidgetItem* item = templates.sg->item(row, 1);
+            listed = listed || item->text() == name;
+            const QString tip = toolTipShown(item->data(Qt::ToolTipRole));
+            QVERIFY2(tip.isEmpty() || tip == item->text(), qPrintable(tip));
+        }
+        QVERIFY(listed);
+        GlobalHelper::BackupFolder.clear();
     }
 
     // The desktop's own message boxes show their text as it stands.

@@ -38,6 +38,7 @@ print(json.dumps({
     "sheet": ws.title,
     "rows": [[shown(c) for c in r] for r in ws.iter_rows()],
     "headerBold": all(bool(c.font.b) for c in ws[1]),
+    "boldRows": [i for i, r in enumerate(ws.iter_rows(min_row=2)) if any(bool(c.font.b) for c in r)],
     "types": [[c.data_type for c in r] for r in ws.iter_rows(min_row=2)],
     "widths": [ws.column_dimensions[openpyxl.utils.get_column_letter(i + 1)].width for i in range(ws.max_column)],
 }, ensure_ascii=False))
@@ -59,6 +60,7 @@ print(json.dumps({
     "repeatHeader": tr.trPr is not None and tr.trPr.find(W + "tblHeader") is not None,
     "landscape": d.sections[0].orientation == WD_ORIENT.LANDSCAPE,
     "title": d.paragraphs[0].text,
+    "boldRows": [i for i, r in enumerate(t.rows[1:]) if any(run.bold for c in r.cells for p in c.paragraphs for run in p.runs)],
 }, ensure_ascii=False))
 )";
 
@@ -71,19 +73,24 @@ QVariantMap readHtml(const QString& file)
     QXmlStreamReader xml(&f);
     QString title;
     QVariantList rows;
+    QVariantList boldRows; // rows of the body whose cells are marked as totals
     QStringList row;
     QString cell;
     bool inCell = false;
+    bool marked = false;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
             if (xml.name() == QLatin1String("title"))
                 title = xml.readElementText();
-            else if (xml.name() == QLatin1String("tr"))
+            else if (xml.name() == QLatin1String("tr")) {
                 row.clear();
-            else if (xml.name() == QLatin1String("td") || xml.name() == QLatin1String("th")) {
+                marked = false;
+            } else if (xml.name() == QLatin1String("td") || xml.name() == QLatin1String("th")) {
                 inCell = true;
                 cell.clear();
+                marked = marked || xml.attributes().value(QLatin1String("class")).split(QLatin1Char(' ')).contains(
+                                       QLatin1String("t"));
             }
         } else if (xml.isCharacters() && inCell) {
             cell += xml.text();
@@ -92,13 +99,15 @@ QVariantMap readHtml(const QString& file)
                 inCell = false;
                 row << cell;
             } else if (xml.name() == QLatin1String("tr")) {
+                if (marked)
+                    boldRows << rows.size() - 1;
                 rows << row;
             }
         }
     }
     if (xml.hasError())
         return {{"error", xml.errorString()}};
-    return {{"title", title}, {"rows", rows}};
+    return {{"title", title}, {"rows", rows}, {"boldRows", boldRows}};
 }
 
 QVector<QStringList> toRows(const QVariant& v)
@@ -135,6 +144,14 @@ const QVector<QStringList> SampleRows{
     {"2", "00123", "2.5", "—", "0.10", "制表\t符"},
     {"3", "=SUM(A1)", "0", "0.00", "-5.00", ""},
 };
+
+void everyKind()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("xlsx") << Kind::Excel;
+    QTest::newRow("docx") << Kind::Word;
+    QTest::newRow("html") << Kind::Html;
+}
 
 QStringList filesIn(const QString& folder)
 {
@@ -238,6 +255,56 @@ private slots:
         }
     }
 
+    // The row that closes a grid with its totals is marked apart (bold, a rule
+    // above) in every kind of file, and only that row: a row that merely holds
+    // the same words is not.
+    void totalRowMarked_data() { everyKind(); }
+    void totalRowMarked()
+    {
+        QFETCH(Kind, kind);
+        const QVector<QStringList> rows{{"1", "合计", "2", "1.00", "2.00", ""},
+                                        {"2", "螺丝", "1", "3.00", "3.00", ""},
+                                        {"", "合计", "3", "", "5.00", ""}};
+        GridExport::Grid grid = makeGrid(rows);
+        grid.totalRow = rows.size() - 1;
+        const QString file = dir.filePath(QStringLiteral("合计.") + GridExport::Extension(kind));
+        StatProgress progress;
+        QString error;
+        QCOMPARE(GridExport::Write(kind, file, grid, &progress, &error), GridExport::Result::Written);
+        QVariantMap info;
+        const QVector<QStringList> read = readBack(kind, file, &info);
+        if (read.value(0) == QStringList{QStringLiteral("missing")})
+            QSKIP("the reader package is not installed");
+        QCOMPARE(read.mid(1), rows);
+        QCOMPARE(info.value(QStringLiteral("boldRows")).toList(), QVariantList{2});
+    }
+
+    // A spreadsheet is refused before a row is read or a file made when the
+    // rows it would hold are known to be too many.
+    void tooManyRowsForASheet()
+    {
+        GridExport::Grid grid = makeGrid(SampleRows);
+        bool read = false;
+        grid.rows = [&read](const GridExport::RowSink&, QString*) {
+            read = true;
+            return true;
+        };
+        grid.rowCount = GridExport::MaxExcelRows;
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("big.xlsx"));
+        StatProgress progress;
+        QString error;
+        QCOMPARE(GridExport::Write(Kind::Excel, file, grid, &progress, &error), GridExport::Result::Failed);
+        QVERIFY(!read);
+        QVERIFY2(error.contains(QStringLiteral("超过了Excel工作表的最大行数")), qPrintable(error));
+        QVERIFY(filesIn(folder.path()).isEmpty());
+        // One row fewer fits the sheet with its captions; the other kinds take any number.
+        QVERIFY(GridExport::Fits(Kind::Excel, GridExport::MaxExcelRows - 1));
+        QVERIFY(!GridExport::Fits(Kind::Excel, GridExport::MaxExcelRows));
+        QVERIFY(GridExport::Fits(Kind::Html, GridExport::MaxExcelRows * 2));
+        QVERIFY(GridExport::Fits(Kind::Word, GridExport::MaxExcelRows * 2));
+    }
+
     void narrowGridIsUpright()
     {
         const QString file = dir.filePath(QStringLiteral("narrow.docx"));
@@ -251,13 +318,7 @@ private slots:
         QVERIFY(!info.value("landscape").toBool());
     }
 
-    void failuresLeaveNoHalfFile_data()
-    {
-        QTest::addColumn<Kind>("kind");
-        QTest::newRow("xlsx") << Kind::Excel;
-        QTest::newRow("docx") << Kind::Word;
-        QTest::newRow("html") << Kind::Html;
-    }
+    void failuresLeaveNoHalfFile_data() { everyKind(); }
     // A missing folder, a source that fails half-way and a cancel: the old
     // file stays as it was and nothing else is left in the folder.
     void failuresLeaveNoHalfFile()
@@ -315,16 +376,27 @@ private slots:
         QCOMPARE(filesIn(folder.path()), QStringList{QFileInfo(file).fileName()});
     }
 
-    // A folder nobody may create files in (even the superuser cannot in /proc).
+    // Folders nobody may create files in (even the superuser cannot in
+    // /proc; in /proc/self the system says "Operation not permitted").
+    void unwritableFolder_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("/proc") << QStringLiteral("/proc");
+        QTest::newRow("/proc/self") << QStringLiteral("/proc/self");
+    }
     void unwritableFolder()
     {
+        QFETCH(QString, folder);
+        const QString file = folder + QStringLiteral("/kpb-export.html");
         StatProgress progress;
         QString error;
-        QCOMPARE(GridExport::Write(Kind::Html, QStringLiteral("/proc/kpb-export.html"), makeGrid(SampleRows),
-                                   &progress, &error),
+        QCOMPARE(GridExport::Write(Kind::Html, file, makeGrid(SampleRows), &progress, &error),
                  GridExport::Result::Failed);
         QVERIFY2(error.contains(QStringLiteral("无法在文件夹中写入文件")), qPrintable(error));
-        QVERIFY(!QFile::exists(QStringLiteral("/proc/kpb-export.html")));
+        QVERIFY(!QFile::exists(file));
+        // Why, in Chinese first; the system's own words may follow.
+        const QString why = error.split(QLatin1Char('\r')).constLast();
+        QVERIFY2(!why.isEmpty() && why.at(0).unicode() >= 0x4E00 && why.at(0).unicode() <= 0x9FFF, qPrintable(why));
     }
 };
 

@@ -276,6 +276,65 @@ private slots:
         QCOMPARE(StatChart::ReceiptTotals({}, first, first.addDays(62)).labels.size(), 3);
     }
 
+    // Long ranges are grouped per month, then per year, then per span of
+    // years, so that a chart never has more categories than can be read;
+    // the note says how. Every amount lands in its category.
+    void chartGrouping_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<int>("categories");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("note");
+        const QString none;
+        QTest::newRow("62 days: per day") << QDate(2016, 1, 1) << QDate(2016, 3, 2) << 62 << "01-01"
+                                          << "03-02" << none;
+        QTest::newRow("60 months: per month")
+            << QDate(2011, 1, 1) << QDate(2015, 12, 31) << 60 << "2011-01" << "2015-12"
+            << QStringLiteral("范围超过62天，图表按月汇总");
+        QTest::newRow("120 months: per year")
+            << QDate(2016, 1, 1) << QDate(2025, 12, 31) << 10 << "2016年" << "2025年"
+            << QStringLiteral("范围超过60个月，图表按年汇总");
+        QTest::newRow("204 months: per year")
+            << QDate(2009, 1, 1) << QDate(2025, 12, 31) << 17 << "2009年" << "2025年"
+            << QStringLiteral("范围超过60个月，图表按年汇总");
+        QTest::newRow("2000-2099: two years a bar")
+            << QDate(2000, 1, 1) << QDate(2099, 12, 31) << 50 << "2000–2001年" << "2098–2099年"
+            << QStringLiteral("范围超过60年，图表每2年汇总");
+        QTest::newRow("2016 to a receipt of 2204: five years a bar")
+            << QDate(2016, 3, 1) << QDate(2204, 1, 1) << 38 << "2016–2019年" << "2200–2204年"
+            << QStringLiteral("范围超过60年，图表每5年汇总");
+        QTest::newRow("years 100 to 9999")
+            << QDate(100, 1, 1) << QDate(9999, 12, 31) << 50 << "100–199年" << "9800–9999年"
+            << QStringLiteral("范围超过60年，图表每200年汇总");
+    }
+    void chartGrouping()
+    {
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(int, categories);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QFETCH(QString, note);
+        const QVector<QPair<QDate, double>> days{{from, 1.25}, {from.addDays(1), 2}, {to, 100}};
+        for (const bool withRange : {true, false}) {
+            // Without a range the first and the last receipt bound it.
+            const ChartData data = withRange ? StatChart::ReceiptTotals(days, from, to)
+                                             : StatChart::ReceiptTotals(days, std::nullopt, std::nullopt);
+            QCOMPARE(data.labels.size(), categories);
+            QCOMPARE(data.values.size(), categories);
+            QCOMPARE(data.labels.constFirst(), first);
+            QCOMPARE(data.labels.constLast(), last);
+            QCOMPARE(data.note, note);
+            double sum = 0;
+            for (double v : data.values)
+                sum += v;
+            QCOMPARE(sum, 103.25);
+            QCOMPARE(data.values.constLast(), 100.0);
+        }
+    }
+
     void salesChart()
     {
         QVector<SaleStat::Line> lines;
@@ -292,6 +351,40 @@ private slots:
         QCOMPARE(data.values.constLast(), 80.0 + 79 + 78 + 77 + 76);
         lines.resize(3);
         QCOMPARE(StatChart::SaleAmounts(lines).labels.size(), 3);
+    }
+
+    // Every category of the sales chart is its own, the rest included,
+    // whatever the products are called.
+    void salesChartCategoriesAreDistinct_data()
+    {
+        QTest::addColumn<QStringList>("names"); // name|unit of the first lines
+        QTest::addColumn<QStringList>("labels"); // the first labels, then the rest's
+        QTest::newRow("a product called 其他")
+            << QStringList{"其他|个"} << QStringList{"其他", "其他（5种）"};
+        QTest::newRow("a product called like the rest with its count")
+            << QStringList{"其他|个", "其他（5种）|个"} << QStringList{"其他", "其他（5种）", "其他（5种） #2"};
+        QTest::newRow("a name with its unit beside the name sold in two units")
+            << QStringList{"螺丝|个", "螺丝|箱", "螺丝（个）|盒"}
+            << QStringList{"螺丝（个）", "螺丝（箱）", "螺丝（个） #2", "其他"};
+    }
+    void salesChartCategoriesAreDistinct()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, labels);
+        QVector<SaleStat::Line> lines;
+        for (int i = 0; i < StatChart::TopProducts + 5; ++i) {
+            const QStringList given = names.value(i).split(QLatin1Char('|'));
+            lines.append({given.size() == 2 ? given.at(0) : QStringLiteral("产品%1").arg(i),
+                          given.size() == 2 ? given.at(1) : QStringLiteral("个"), 1, 1000.0 - i});
+        }
+        const ChartData data = StatChart::SaleAmounts(lines);
+        QCOMPARE(data.labels.size(), StatChart::TopProducts + 1);
+        QCOMPARE(QSet<QString>(data.labels.begin(), data.labels.end()).size(), data.labels.size());
+        QCOMPARE(data.restIndex, StatChart::TopProducts);
+        QCOMPARE(data.values.constLast(), 980.0 + 979 + 978 + 977 + 976);
+        QCOMPARE(data.labels.mid(0, labels.size() - 1), labels.mid(0, labels.size() - 1));
+        QCOMPARE(data.labels.constLast(), labels.constLast());
+        QVERIFY2(data.note.contains(labels.constLast()), qPrintable(data.note));
     }
 
     void failingStoreIsReported()

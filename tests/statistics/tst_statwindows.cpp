@@ -12,6 +12,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -63,6 +64,16 @@ void eitherWindow()
     QTest::addColumn<bool>("sale");
     QTest::newRow("收据统计") << false;
     QTest::newRow("销量统计") << true;
+}
+
+// The window's result exported through 导出Html into a new file, as the file reads.
+QString exportedPage(TStatFormBase* w, const QTemporaryDir& dir)
+{
+    const QString file = dir.filePath(QStringLiteral("结果%1.html").arg(Fake().saveProposals.size()));
+    Fake().fileAnswers.enqueue(file);
+    w->btnExportHtml->click();
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 std::unique_ptr<TStatFormBase> newWindow(bool sale)
@@ -320,6 +331,185 @@ private slots:
         QCOMPARE(Fake().texts(UiSeam::BoxKind::Error).size(), 1);
         QVERIFY(Fake().texts(UiSeam::BoxKind::Error).at(0).contains(QStringLiteral("文件夹不存在")));
         QVERIFY(Fake().texts(UiSeam::BoxKind::Done).isEmpty());
+    }
+
+    // A receipt dated centuries ahead with no date filter: the chart groups
+    // the range into spans of years and says so; the style stays stored and
+    // the next window and run draw it again.
+    void farDatesGroupedInTheChart()
+    {
+        QVERIFY(StatTest::addReceipt(*store, QStringLiteral("R-2204"), QStringLiteral("2204-01-01 10:00:00"),
+                                     {"甲公司", "甲公司", "甲公司", "甲公司"}, 200));
+        for (int run = 0; run < 2; ++run) {
+            TfrmStatReceipt w;
+            w.show();
+            if (run == 0) {
+                onlyDates(&w, QDate(2016, 1, 1), QDate(2016, 1, 1));
+                w.chkReceiptDate->click();
+                w.cbShowStyle->setCurrentIndex(1); // 条型图表
+            }
+            QCOMPARE(w.cbShowStyle->currentIndex(), 1);
+            w.btnStat->click();
+            QCOMPARE(w.lblMsg->text(), QStringLiteral("共 4 张收据"));
+            const ChartData& data = w.ShownChart();
+            QVERIFY2(data.labels.size() <= StatChart::MaxCategories, qPrintable(QString::number(data.labels.size())));
+            QCOMPARE(data.labels.constFirst(), QStringLiteral("2016–2019年"));
+            QCOMPARE(data.labels.constLast(), QStringLiteral("2200–2204年"));
+            QCOMPARE(data.values.constLast(), 200.0);
+            QVERIFY(w.lblChartNote->isVisible());
+            QCOMPARE(w.lblChartNote->text(), data.note);
+            QVERIFY(w.lblChartNote->text().contains(QStringLiteral("每5年")));
+            QCOMPARE(StatChart::Drawn(w.dbcht1).categories.constLast(), data.labels.constLast());
+            // Back to the numbers: the note goes with the chart.
+            w.cbShowStyle->setCurrentIndex(0);
+            QVERIFY(!w.lblChartNote->isVisible());
+            w.cbShowStyle->setCurrentIndex(1);
+        }
+    }
+
+    // A receipt changed (stored anew under a new key) or deleted after the
+    // run: the export never writes fewer rows than the grid said under a
+    // success message; it runs again, says so and writes the new result.
+    void exportAfterReceiptsChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("changed") << QStringLiteral("changed") << 3;
+        QTest::newRow("deleted") << QStringLiteral("deleted") << 2;
+    }
+    void exportAfterReceiptsChanged()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, rows);
+        TfrmStatReceipt w;
+        w.show();
+        onlyDates(&w, QDate(2016, 2, 1), QDate(2016, 3, 8));
+        w.btnStat->click();
+        QCOMPARE(w.sgMainModel->receiptCount(), 3);
+
+        QVERIFY(store->exec(QStringLiteral("delete from tb_ReceiptMain where ReceiptNO = 'R-1'")));
+        if (change == QLatin1String("changed"))
+            QVERIFY(StatTest::addReceipt(*store, QStringLiteral("R-1"), QStringLiteral("2016-03-01 09:00:00"),
+                                         {"甲公司", "甲公司", "甲公司", "甲公司"}, 14));
+        QTemporaryDir dir;
+        const QString page = exportedPage(&w, dir);
+        QCOMPARE(page.count(QStringLiteral("<tr>")), 1 + rows);
+        QCOMPARE(page.contains(QStringLiteral(">14.00<")), change == QLatin1String("changed"));
+        const QStringList done = Fake().texts(UiSeam::BoxKind::Done);
+        QCOMPARE(done.size(), 1);
+        QVERIFY2(done.at(0).startsWith(QStringLiteral("导出成功！")) && done.at(0).contains(QStringLiteral("重新统计")),
+                 qPrintable(done.at(0)));
+        // The grid shows the new result too.
+        QCOMPARE(w.sgMainModel->receiptCount(), rows);
+        QCOMPARE(w.lblMsg->text(), QStringLiteral("共 %1 张收据").arg(rows));
+
+        // Nothing changed since: exported as it stands, nothing more said.
+        Fake().messages.clear();
+        QCOMPARE(exportedPage(&w, dir).count(QStringLiteral("<tr>")), 1 + rows);
+        QCOMPARE(Fake().texts(UiSeam::BoxKind::Done), QStringList{QStringLiteral("导出成功！")});
+    }
+
+    // A name typed without its extension names another file: an existing one
+    // is not replaced without asking.
+    void exportNameWithoutExtension_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 Excel, 1 Word, 2 Html
+        QTest::newRow("xlsx") << 0;
+        QTest::newRow("docx") << 1;
+        QTest::newRow("html") << 2;
+    }
+    void exportNameWithoutExtension()
+    {
+        QFETCH(int, kind);
+        const QString extensions[] = {QStringLiteral("xlsx"), QStringLiteral("docx"), QStringLiteral("html")};
+        TfrmStatSale w;
+        w.show();
+        QPushButton* button = QList<QPushButton*>{w.btnExportExcel, w.btnExportDoc, w.btnExportHtml}.at(kind);
+        QTemporaryDir dir;
+        const QString existing = dir.filePath(QStringLiteral("x.") + extensions[kind]);
+        QFile old(existing);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        const auto content = [&] {
+            QFile f(existing);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+
+        Fake().fileAnswers.enqueue(dir.filePath(QStringLiteral("x")));
+        button->click(); // answered No
+        QCOMPARE(Fake().questions.size(), 1);
+        QVERIFY2(Fake().questions.at(0).contains(QStringLiteral("x.") + extensions[kind]),
+                 qPrintable(Fake().questions.at(0)));
+        QCOMPARE(content(), QByteArray("old"));
+        QVERIFY(Fake().texts(UiSeam::BoxKind::Done).isEmpty());
+
+        Fake().fileAnswers.enqueue(dir.filePath(QStringLiteral("x")));
+        Fake().yesNoAnswers.enqueue(true);
+        button->click();
+        QVERIFY(content() != QByteArray("old"));
+        QCOMPARE(Fake().texts(UiSeam::BoxKind::Done), QStringList{QStringLiteral("导出成功！")});
+
+        // With its extension typed, the save dialog itself asked.
+        Fake().fileAnswers.enqueue(existing);
+        button->click();
+        QCOMPARE(Fake().questions.size(), 2);
+    }
+
+    // 32,767 '%' pasted into 收据编号: the box keeps a number's length and
+    // the run finds what it finds, with no report from the store.
+    void longReceiptNumberPasted_data() { eitherWindow(); }
+    void longReceiptNumberPasted()
+    {
+        QFETCH(bool, sale);
+        const std::unique_ptr<TStatFormBase> w = newWindow(sale);
+        w->show();
+        onlyDates(w.get(), QDate(2016, 2, 1), QDate(2016, 3, 8));
+        w->chkReceiptNO->click();
+        QApplication::clipboard()->setText(QString(32767, QLatin1Char('%')));
+        w->edtReceiptNO->setFocus();
+        w->edtReceiptNO->paste();
+        QCOMPARE(w->edtReceiptNO->text().size(), TStatFormBase::ReceiptNOFilterLength);
+        w->btnStat->click();
+        QVERIFY2(Fake().errorReports().isEmpty(), qPrintable(Fake().errorReports().join(QLatin1Char('\n'))));
+        QCOMPARE(w->lblMsg->text(), sale ? QStringLiteral("没有售出的产品") : QStringLiteral("共 0 张收据"));
+    }
+
+    // A product called 合计 does not pass for the totals: the closing row is
+    // bold on its tint, in the grid and in the export.
+    void totalRowStandsApart()
+    {
+        QVERIFY(StatTest::addReceipt(*store, QStringLiteral("R-4"), QStringLiteral("2016-03-06 10:00:00"),
+                                     {"甲公司", "甲公司", "甲公司", "甲公司"}, 5,
+                                     {{"合计", "个", 5, 1, 5, ""}}));
+        TfrmStatSale w;
+        w.show();
+        onlyDates(&w, QDate(2016, 3, 1), QDate(2016, 3, 8));
+        w.btnStat->click();
+        const int last = w.sg1Model->rowCount() - 1;
+        int product = -1;
+        for (int r = 0; r < last; ++r) {
+            if (w.sg1Model->cell(r, 1) == QStringLiteral("合计"))
+                product = r;
+        }
+        QVERIFY(product >= 0);
+        QCOMPARE(w.sg1Model->cell(last, 1), QStringLiteral("合计"));
+        const auto boldAt = [&](int row) {
+            return w.sg1Model->index(row, 1).data(Qt::FontRole).value<QFont>().bold();
+        };
+        QVERIFY(boldAt(last));
+        QVERIFY(!boldAt(product));
+        QVERIFY(w.sg1Model->index(last, 5).data(Qt::BackgroundRole).isValid());
+        QVERIFY(!w.sg1Model->index(product, 5).data(Qt::BackgroundRole).isValid());
+
+        QTemporaryDir dir;
+        const QStringList rows = exportedPage(&w, dir).split(QStringLiteral("<tr>"));
+        QStringList marked;
+        for (const QString& row : rows) {
+            if (row.contains(QStringLiteral("class=\"t\"")) || row.contains(QStringLiteral(" t\"")))
+                marked << row.section(QStringLiteral("</td>"), 1, 1);
+        }
+        QCOMPARE(marked, QStringList{QStringLiteral("<td class=\"t\">合计")});
     }
 
     // The work runs off the window's thread: the window's events go on, the
