@@ -123,7 +123,7 @@ void TfrmDatabaseRestore::LoadBackupList()
             cell(entry.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), Qt::AlignCenter);
         when->setData(Qt::UserRole, entry.file);
         sgBackups->setItem(row, 0, when);
-        sgBackups->setItem(row, 1, cell(DatabaseBackup::SizeText(entry.size), Qt::AlignRight));
+        sgBackups->setItem(row, 1, cell(StoreFile::SizeText(entry.size), Qt::AlignRight));
         QTableWidgetItem* name = cell(QFileInfo(entry.file).fileName(), Qt::AlignLeft);
         name->setToolTip(QDir::toNativeSeparators(entry.file));
         sgBackups->setItem(row, 2, name);

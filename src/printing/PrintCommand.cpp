@@ -6,6 +6,7 @@
 #include "core/DataLocation.h"
 #include "core/IniHelper.h"
 #include "core/SearchFileHelper.h"
+#include "core/StoreLock.h"
 #include "core/UiSeam.h"
 #include "printing/ReceiptPrintJob.h"
 
@@ -19,10 +20,7 @@ namespace {
 
 void say(const QString& line)
 {
-    QString one = line;
-    one.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    one.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    std::fprintf(stderr, "kaipiaobao print: %s\n", one.toUtf8().constData());
+    std::fprintf(stderr, "kaipiaobao print: %s\n", ConsoleUiSeam::OneLine(line).toUtf8().constData());
 }
 
 // No window opens: whatever would be a box goes to stderr.
@@ -113,6 +111,11 @@ int Run(int argc, char** argv)
         return usage(QStringLiteral("--template 与 --template-file 只能给一个"));
 
     QString reason;
+    // Printing reads the store: no restore may put another in its place meanwhile.
+    if (StoreLock::Process().lock(StoreLock::Mode::Shared, &reason) == StoreLock::Result::InUse) {
+        say(reason);
+        return 3;
+    }
     if (!ADOHelper::CheckStore(&reason)) {
         say(QStringLiteral("无法打开数据库文件 %1：%2")
                 .arg(QDir::toNativeSeparators(DataLocation::DatabaseFile()), reason));
