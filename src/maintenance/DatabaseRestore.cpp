@@ -32,8 +32,9 @@ namespace DatabaseRestore {
 namespace {
 
 // Steps of SQLite's programs per page of the chosen file while its rows are
-// copied and the new store's indexes built (measured: 1,500 to 2,500).
-constexpr qint64 CopyStepsPerPage = 2000;
+// copied and the new store's indexes built (about 2,900 on a store of
+// receipts of two lines each).
+constexpr qint64 CopyStepsPerPage = 3000;
 
 Result failed(const QString& reason)
 {
@@ -265,27 +266,14 @@ QString checkSource(const QString& file, bool readOnly)
             return QStringLiteral("无法读取所选文件的日志：%1").arg(why);
     }
     db.distrust();
-    {
-        Statement check(db.get(), QStringLiteral("PRAGMA quick_check(1)"));
-        const int rc = check.step();
-        if (rc != SQLITE_ROW)
-            return QStringLiteral("所选文件已损坏，无法读取：%1").arg(db.lastError());
-        if (check.text(0) != QLatin1String("ok"))
-            return FailureReason::WithDetail(QStringLiteral("所选文件已损坏，完整性检查未通过。"), check.text(0));
-    }
-    QStringList missing;
-    for (const QString& table : StoreFile::RequiredTables()) {
-        Statement found(db.get(), QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' "
-                                                 "AND name = ? COLLATE NOCASE"));
-        found.bind(1, table);
-        const int rc = found.step();
-        if (rc == SQLITE_DONE)
-            missing << table;
-        else if (rc != SQLITE_ROW)
-            return QStringLiteral("所选文件已损坏，无法读取：%1").arg(db.lastError());
-    }
-    if (!missing.isEmpty())
-        return QStringLiteral("所选文件不是本软件的备份数据：缺少数据表 %1。").arg(missing.join(QStringLiteral("、")));
+    // The tables first: a sound file of another program is named as such.
+    if (!StoreFile::HasRequiredTables(db.get(), &why))
+        return why;
+    Statement check(db.get(), QStringLiteral("PRAGMA quick_check(1)"));
+    if (check.step() != SQLITE_ROW)
+        return QStringLiteral("所选文件已损坏，无法读取：%1").arg(db.lastError());
+    if (check.text(0) != QLatin1String("ok"))
+        return FailureReason::WithDetail(QStringLiteral("所选文件已损坏，完整性检查未通过。"), check.text(0));
     return QString();
 }
 

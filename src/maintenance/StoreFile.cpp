@@ -221,6 +221,38 @@ bool ReadHeader(const QString& file, Header* header, QString* reason)
     return true;
 }
 
+bool HasRequiredTables(sqlite3* db, QString* reason)
+{
+    auto unreadable = [db, reason](sqlite3_stmt* statement) {
+        *reason = QStringLiteral("所选文件已损坏，无法读取：%1")
+                      .arg(FailureReason::Explain(FailureReason::Source::Sqlite, sqlite3_extended_errcode(db),
+                                                  QString::fromUtf8(sqlite3_errmsg(db))));
+        sqlite3_finalize(statement);
+        return false;
+    };
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE", -1,
+                           &statement, nullptr) != SQLITE_OK)
+        return unreadable(statement);
+    QStringList missing;
+    for (const QString& table : RequiredTables()) {
+        const QByteArray name = table.toUtf8();
+        sqlite3_reset(statement);
+        sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(statement);
+        if (rc == SQLITE_DONE)
+            missing << table;
+        else if (rc != SQLITE_ROW)
+            return unreadable(statement);
+    }
+    sqlite3_finalize(statement);
+    if (!missing.isEmpty()) {
+        *reason = QStringLiteral("所选文件不是本软件的备份数据：缺少数据表 %1。").arg(missing.join(QStringLiteral("、")));
+        return false;
+    }
+    return true;
+}
+
 bool IsSoundStore(const QString& file, QString* reason, const Progress& progress)
 {
     auto refuse = [reason](const QString& text) {
@@ -237,29 +269,8 @@ bool IsSoundStore(const QString& file, QString* reason, const Progress& progress
         return refuse(QStringLiteral("所选文件无法作为数据库打开：%1").arg(why));
 
     // The tables first: a sound file of another program is named as such.
-    QStringList found;
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db.get(), "select name from sqlite_master where type = 'table'", -1, &statement,
-                           nullptr) != SQLITE_OK) {
-        why = db.lastError();
-        sqlite3_finalize(statement);
-        return refuse(QStringLiteral("所选文件已损坏，无法读取：%1").arg(why));
-    }
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
-        found << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-    sqlite3_finalize(statement);
-    if (rc != SQLITE_DONE)
-        return refuse(QStringLiteral("所选文件已损坏，无法读取：%1").arg(db.lastError()));
-
-    QStringList missing;
-    for (const QString& table : RequiredTables()) {
-        if (!found.contains(table, Qt::CaseInsensitive))
-            missing << table;
-    }
-    if (!missing.isEmpty())
-        return refuse(QStringLiteral("所选文件不是本软件的备份数据：缺少数据表 %1。")
-                          .arg(missing.join(QStringLiteral("、"))));
+    if (!HasRequiredTables(db.get(), &why))
+        return refuse(why);
 
     if (!IntegrityCheck(db.get(), &why, progress))
         return refuse(FailureReason::WithDetail(QStringLiteral("所选文件已损坏，完整性检查未通过。"), why));

@@ -86,6 +86,10 @@ qint64 PageCount(sqlite3* db, const char* schema = "main");
 // else SQLite's own words for the first problem. Reports its progress as it goes.
 bool IntegrityCheck(sqlite3* db, QString* why, const Progress& progress = {});
 
+// True when the open file holds every required table (by name, in any
+// letter case); else false and a reason naming those it lacks.
+bool HasRequiredTables(sqlite3* db, QString* reason);
+
 // True when the file is a store of this program: a SQLite file whose
 // integrity check passes and which holds every required table. Otherwise
 // false and a reason a user can read. The file is opened read-only.
