@@ -10,22 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// Open file description locks: held per open file rather than per process,
-// so two claims in one process meet as two programs would, and a claim
-// changes from shared to exclusive in one step or not at all.
-bool setLock(int fd, short type)
+bool StoreLock::LockRange(int fd, int type, qint64 start, qint64 length)
 {
     struct flock lock = {};
-    lock.l_type = type;
+    lock.l_type = short(type);
     lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0; // the whole file
+    lock.l_start = off_t(start);
+    lock.l_len = off_t(length);
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
-
-} // namespace
 
 StoreLock::~StoreLock()
 {
@@ -71,7 +64,7 @@ StoreLock::Result StoreLock::lock(Mode mode, QString* why)
     } else if (mode == m_mode) {
         return Result::Locked;
     }
-    if (!setLock(m_fd, mode == Mode::Exclusive ? F_WRLCK : F_RDLCK)) {
+    if (!LockRange(m_fd, mode == Mode::Exclusive ? F_WRLCK : F_RDLCK, 0, 0)) {
         const int code = errno;
         if (fresh)
             unlock();

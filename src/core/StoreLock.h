@@ -45,6 +45,13 @@ public:
     // The claim of this process, from its start to its end.
     static StoreLock& Process();
 
+    // A lock of an open file description on a range of the open file
+    // (F_RDLCK, F_WRLCK or F_UNLCK; length 0 to its end), without waiting.
+    // Such locks belong to the open file rather than the process, so two in
+    // one process meet as two programs would, and a lock changes from shared
+    // to exclusive in one step or not at all.
+    static bool LockRange(int fd, int type, qint64 start, qint64 length);
+
     static inline const QString InUseMessage =
         QStringLiteral("当前数据正被其他程序使用（另一个正在运行的青川开票宝，或它的打印、备份命令），"
                        "请先关闭它们再还原。");

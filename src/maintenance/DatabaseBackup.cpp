@@ -384,13 +384,16 @@ StoreFile::Leftovers RemoveLeftovers(const QString& backupFolder)
     return leftovers(backupFolder, true);
 }
 
+namespace {
+// A value of the settings file holds one line: the reason's lines are joined by this mark.
+const QChar LineMark(0xFF5C); // ｜
+} // namespace
+
 void NoteCloseFailure(const QDateTime& when, const QString& reason)
 {
     IniHelper::Write(ConfigKeys::AutoBackupFailedAt, when.toString(FailedAtPattern));
-    // One line in the settings file.
-    QString line = reason;
-    line.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    IniHelper::Write(ConfigKeys::AutoBackupFailure, line.replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    QStringList lines = reason.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    IniHelper::Write(ConfigKeys::AutoBackupFailure, lines.join(LineMark));
 }
 
 QString TakeCloseFailure()
@@ -398,7 +401,7 @@ QString TakeCloseFailure()
     const QString when = IniHelper::Read(ConfigKeys::AutoBackupFailedAt);
     if (when.isEmpty())
         return QString();
-    const QString reason = IniHelper::Read(ConfigKeys::AutoBackupFailure);
+    const QString reason = IniHelper::Read(ConfigKeys::AutoBackupFailure).split(LineMark).join(QLatin1Char('\r'));
     IniHelper::Write(ConfigKeys::AutoBackupFailedAt, QString());
     IniHelper::Write(ConfigKeys::AutoBackupFailure, QString());
     return QStringLiteral("上次关闭软件时（%1）自动备份数据失败：\r%2\r\r"

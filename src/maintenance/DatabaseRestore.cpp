@@ -342,8 +342,10 @@ const QRegularExpression& LeftoverPattern()
     return pattern;
 }
 
-Result Restore(const QString& backupFile, const StoreFile::Progress& progress)
+Result Restore(const QString& chosenFile, const StoreFile::Progress& progress)
 {
+    // A full path: never taken for a URI of SQLite's, whatever was typed.
+    const QString backupFile = QFileInfo(chosenFile).absoluteFilePath();
     const QString store = DataLocation::DatabaseFile();
     const QString folder = DataLocation::DataFolder();
     const QString kept = ReplacedStoreFile();

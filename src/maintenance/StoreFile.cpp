@@ -1,6 +1,7 @@
 #include "maintenance/StoreFile.h"
 
 #include "core/FailureReason.h"
+#include "core/StoreLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -472,12 +473,7 @@ namespace {
 // The claim of a part file: its first byte, which SQLite never locks.
 bool claimByte(int fd, short type)
 {
-    struct flock lock = {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 1;
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    return StoreLock::LockRange(fd, type, 0, 1);
 }
 
 } // namespace

@@ -99,20 +99,27 @@ TfrmDatabaseBackup::TfrmDatabaseBackup(QWidget* parent)
     spnKeepMonths = keepBox(keep, "spnKeepMonths", 0, 999);
     auto* keepLayout = new QGridLayout(keep);
     keepLayout->setHorizontalSpacing(6);
-    keepLayout->addWidget(new QLabel(QStringLiteral("最新的"), keep), 0, 0);
-    keepLayout->addWidget(spnKeepNewest, 0, 1);
-    keepLayout->addWidget(new QLabel(QStringLiteral("份，"), keep), 0, 2);
-    keepLayout->addWidget(new QLabel(QStringLiteral("以及最近"), keep), 0, 3);
-    keepLayout->addWidget(spnKeepDays, 0, 4);
-    keepLayout->addWidget(new QLabel(QStringLiteral("天中每天最新的一份、最近"), keep), 0, 5);
-    keepLayout->addWidget(spnKeepMonths, 0, 6);
-    keepLayout->addWidget(new QLabel(QStringLiteral("个月中每月最新的一份。"), keep), 0, 7);
-    keepLayout->setColumnStretch(8, 1);
+    const struct
+    {
+        const char* before;
+        QSpinBox* box;
+        const char* after;
+    } rows[] = {
+        {"最新的", spnKeepNewest, "份；"},
+        {"最近", spnKeepDays, "天中，每天最新的一份；"},
+        {"最近", spnKeepMonths, "个月中，每月最新的一份。"},
+    };
+    for (int row = 0; row < 3; ++row) {
+        keepLayout->addWidget(new QLabel(QString::fromUtf8(rows[row].before), keep), row, 0, Qt::AlignRight);
+        keepLayout->addWidget(rows[row].box, row, 1);
+        keepLayout->addWidget(new QLabel(QString::fromUtf8(rows[row].after), keep), row, 2);
+    }
+    keepLayout->setColumnStretch(3, 1);
     auto* keepHint = new QLabel(QStringLiteral("更早的自动备份会在关闭软件时删除；点“备份”按钮做的备份和其他文件从不删除。"),
                                 keep);
     keepHint->setTextFormat(Qt::PlainText);
     keepHint->setWordWrap(true);
-    keepLayout->addWidget(keepHint, 1, 0, 1, 9);
+    keepLayout->addWidget(keepHint, 3, 0, 1, 4);
     lblMsg = new QLabel(RestingMessage, this);
     lblMsg->setObjectName(QStringLiteral("lblMsg"));
     lblMsg->setTextFormat(Qt::PlainText);

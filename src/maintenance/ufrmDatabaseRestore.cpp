@@ -166,7 +166,7 @@ void TfrmDatabaseRestore::btnRestoreClick()
 
     DatabaseRestore::Result result;
     {
-        TProgressWindow progress(this, Caption, QStringLiteral("正在复制所选的备份文件，请稍候……"),
+        TProgressWindow progress(this, Caption, QStringLiteral("正在从所选的备份文件复制数据，请稍候……"),
                                  TProgressWindow::WorthShowing(path));
         result = DatabaseRestore::Restore(path, progress.Callback());
     }

@@ -5,9 +5,9 @@
 // Prints one stored receipt to PDF through the same job as the main window,
 // without a window and without logging in. Exit status 0 on success; on
 // failure one line on stderr and:
-//   2 wrong arguments, 3 the store cannot be read, 4 no usable template,
-//   5 the PDF cannot be written, 6 no receipt of that number (the PDF then
-//   holds what does not depend on the receipt).
+//   2 wrong arguments, 3 the store cannot be read (or a restore has it),
+//   4 no usable template, 5 the PDF cannot be written, 6 no receipt of that
+//   number (the PDF then holds what does not depend on the receipt).
 // The engine's warnings go to stderr as well.
 namespace PrintCommand {
 

@@ -497,49 +497,41 @@ private slots:
         QCOMPARE(entriesOf(store.dataFolder()), dataFolder);
     }
 
-    // A large file that is no database is refused from its first bytes: none
-    // of it is copied anywhere.
-    void largeFileThatIsNoDatabase()
+    void refusedBeforeAnyWork_data()
     {
-        TempStore store;
-        QTemporaryDir folder;
-        const QString chosen = folder.filePath("Data_2026_03_07_09：05：02.bak");
-        {
-            QFile file(chosen);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("PK\x03\x04 an archive, not a store");
-            QVERIFY(file.resize(qint64(256) << 20)); // sparse: takes no room
-        }
-        ADOHelper::CloseConnections();
-        const QStringList dataFolder = entriesOf(store.dataFolder());
-        StageLog log;
-
-        const DatabaseRestore::Result result = DatabaseRestore::Restore(chosen, log.callback());
-
-        QVERIFY(!result.ok);
-        QVERIFY2(result.reason.contains(QStringLiteral("不是数据库文件")), qPrintable(result.reason));
-        QVERIFY(log.stages.isEmpty());
-        QCOMPARE(entriesOf(store.dataFolder()), dataFolder);
+        QTest::addColumn<bool>("storeHeader"); // the first bytes are a store's, else an archive's
+        QTest::addColumn<qint64>("beyondFree"); // its size: that much more than the disk has free; else 256 MB
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("a large file that is no database")
+            << false << qint64(-1) << QStringList{QStringLiteral("不是数据库文件")};
+        QTest::newRow("more than the disk has room for")
+            << true << (qint64(4) << 30) << QStringList{QStringLiteral("磁盘空间不足"), QStringLiteral("可用")};
     }
-
-    // Not enough room for the new store: said with what is needed and what is
-    // free, before anything is written.
-    void notEnoughRoom()
+    // A large file is refused from its first bytes, and a file the disk has
+    // no room for from its size (with what is needed and what is free):
+    // nothing of it is copied anywhere.
+    void refusedBeforeAnyWork()
     {
+        QFETCH(bool, storeHeader);
+        QFETCH(qint64, beyondFree);
+        QFETCH(QStringList, said);
         TempStore store;
         QTemporaryDir folder;
         QTemporaryDir backups;
         useBackupFolder(backups.path());
-        const qint64 free = QStorageInfo(store.dataFolder()).bytesAvailable();
-        QVERIFY(free > 0);
         const QString chosen = folder.filePath("Data_2026_03_07_09：05：02.bak");
         {
             QFile file(chosen);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(fileBytes(store.databaseFile()).left(100)); // a store's header, then nothing
-            if (!file.resize(free + (qint64(4) << 30)))
+            file.write(storeHeader ? fileBytes(store.databaseFile()).left(100) : QByteArray("PK\x03\x04 an archive"));
+            // Sparse: it takes no room.
+            const qint64 size = beyondFree < 0 ? qint64(256) << 20
+                                               : QStorageInfo(store.dataFolder()).bytesAvailable() + beyondFree;
+            if (!file.resize(size))
                 QSKIP("this file system takes no sparse file of that size");
         }
+        if (beyondFree >= 0)
+            said << StoreFile::SizeText(QFileInfo(chosen).size());
         ADOHelper::CloseConnections();
         const QStringList dataFolder = entriesOf(store.dataFolder());
         StageLog log;
@@ -547,10 +539,8 @@ private slots:
         const DatabaseRestore::Result result = DatabaseRestore::Restore(chosen, log.callback());
 
         QVERIFY(!result.ok);
-        QVERIFY2(result.reason.contains(QStringLiteral("磁盘空间不足")), qPrintable(result.reason));
-        QVERIFY2(result.reason.contains(StoreFile::SizeText(QFileInfo(chosen).size())),
-                 qPrintable(result.reason));
-        QVERIFY2(result.reason.contains(QStringLiteral("可用")), qPrintable(result.reason));
+        for (const QString& words : said)
+            QVERIFY2(result.reason.contains(words), qPrintable(result.reason));
         QVERIFY(log.stages.isEmpty());
         QCOMPARE(entriesOf(store.dataFolder()), dataFolder);
         QCOMPARE(entriesOf(backups.path()), QStringList());
