@@ -126,10 +126,11 @@ const Bench::AreaRegistrar reg("maintenance", [](Context& c) {
         ++c.ui.reports;
         return;
     }
-    c.rows.push_back({QStringLiteral("restore of a backup of the %1 MB store (row copy into a new store, checks, "
-                                     "backup of the store in place, swap) vs cp of the same file")
-                          .arg(QFileInfo(chosen.file).size() / 1048576.0, 0, 'f', 0),
-                      ours3, floor3});
+    c.rows.push_back(
+        {QStringLiteral("restore of a backup of the %1 MB store (row copy into a new store, checks, "
+                        "backup of the store in place, swap) vs cp of the same file")
+             .arg(QFileInfo(chosen.file).size() / 1048576.0, 0, 'f', 0),
+         ours3, floor3});
 });
 
 } // namespace

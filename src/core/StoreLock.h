@@ -55,8 +55,7 @@ public:
     static inline const QString InUseMessage =
         QStringLiteral("当前数据正被其他程序使用（另一个正在运行的青川开票宝，或它的打印、备份命令），"
                        "请先关闭它们再还原。");
-    static inline const QString RestoringMessage =
-        QStringLiteral("当前数据正在还原，请等还原结束后再试。");
+    static inline const QString RestoringMessage = QStringLiteral("当前数据正在还原，请等还原结束后再试。");
 
 private:
     Result refused(int code, Mode mode, QString* why);

@@ -38,8 +38,8 @@ constexpr int MostCopies = 999;
 // Data_<stamp>[_自动][(n)].bak: the moment, the mark, the copy.
 const QRegularExpression& namePattern()
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^Data_(\\d{4}_\\d{2}_\\d{2}_\\d{2}：\\d{2}：\\d{2})(_自动)?(?:\\(([1-9]\\d{0,2})\\))?\\.bak$"));
+    static const QRegularExpression pattern(QStringLiteral(
+        "^Data_(\\d{4}_\\d{2}_\\d{2}_\\d{2}：\\d{2}：\\d{2})(_自动)?(?:\\(([1-9]\\d{0,2})\\))?\\.bak$"));
     return pattern;
 }
 
@@ -73,7 +73,8 @@ bool copyPages(sqlite3* source, sqlite3* target, QString* why, const StoreFile::
     const int finish = sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE || finish != SQLITE_OK) {
         const int code = rc != SQLITE_DONE ? rc : finish;
-        *why = FailureReason::Explain(FailureReason::Source::Sqlite, code, QString::fromUtf8(sqlite3_errstr(code)));
+        *why = FailureReason::Explain(FailureReason::Source::Sqlite, code,
+                                      QString::fromUtf8(sqlite3_errstr(code)));
         return false;
     }
     return true;
@@ -145,9 +146,11 @@ bool prepare(const QString& storeFile, const QString& folder, QString* why)
 }
 
 // Until it has its name the copy is a hidden part file, claimed while it is made.
-bool createPart(StoreFile::PartFile& part, const QString& folder, const QDateTime& when, Kind kind, QString* why)
+bool createPart(StoreFile::PartFile& part, const QString& folder, const QDateTime& when, Kind kind,
+                QString* why)
 {
-    if (part.create(folder, QStringLiteral(".") + QFileInfo(BackupFileName(folder, when, kind)).completeBaseName(),
+    if (part.create(folder,
+                    QStringLiteral(".") + QFileInfo(BackupFileName(folder, when, kind)).completeBaseName(),
                     why))
         return true;
     *why = QStringLiteral("无法在备份目录中写入文件：%1").arg(*why);
@@ -213,7 +216,8 @@ Result Backup(const QString& storeFile, const QString& folder, const QDateTime& 
         source.close();
 
         if (!StoreFile::IntegrityCheck(copy.get(), &why, progress))
-            return failed(FailureReason::WithDetail(QStringLiteral("备份文件未通过完整性检查（数据库已损坏）"), why));
+            return failed(
+                FailureReason::WithDetail(QStringLiteral("备份文件未通过完整性检查（数据库已损坏）"), why));
     }
     return placeUnderName(part, folder, when, kind);
 }
@@ -331,8 +335,9 @@ Folder ResolveFolder(const QString& configured)
     QString text = configured.trimmed();
     static const QRegularExpression windowsPath(QStringLiteral("^([A-Za-z]:|\\\\\\\\)"));
     if (windowsPath.match(text).hasMatch()) {
-        folder.note = QStringLiteral("设置中的备份目录“%1”是 Windows 的路径，本机无法使用，已改用默认的备份目录。")
-                          .arg(text);
+        folder.note =
+            QStringLiteral("设置中的备份目录“%1”是 Windows 的路径，本机无法使用，已改用默认的备份目录。")
+                .arg(text);
         text.clear();
     }
     if (text.isEmpty()) {
@@ -355,8 +360,8 @@ Folder ConfiguredFolder()
 
 const QRegularExpression& LeftoverPattern()
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\.Data_\\d{4}_\\d{2}_\\d{2}_\\d{2}：\\d{2}：\\d{2}(_自动)?\\.[A-Za-z0-9]{6}\\.part$"));
+    static const QRegularExpression pattern(QStringLiteral(
+        "^\\.Data_\\d{4}_\\d{2}_\\d{2}_\\d{2}：\\d{2}：\\d{2}(_自动)?\\.[A-Za-z0-9]{6}\\.part$"));
     return pattern;
 }
 
@@ -365,7 +370,8 @@ StoreFile::Leftovers leftovers(const QString& backupFolder, bool remove)
 {
     auto sweep = remove ? &StoreFile::RemoveLeftovers : &StoreFile::FindLeftovers;
     StoreFile::Leftovers found = sweep(DataLocation::DataFolder(), DatabaseRestore::LeftoverPattern());
-    if (QFileInfo(backupFolder).canonicalFilePath() != QFileInfo(DataLocation::DataFolder()).canonicalFilePath()) {
+    if (QFileInfo(backupFolder).canonicalFilePath() !=
+        QFileInfo(DataLocation::DataFolder()).canonicalFilePath()) {
         const StoreFile::Leftovers more = sweep(backupFolder, LeftoverPattern());
         found.files << more.files;
         found.bytes += more.bytes;
@@ -401,7 +407,8 @@ QString TakeCloseFailure()
     const QString when = IniHelper::Read(ConfigKeys::AutoBackupFailedAt);
     if (when.isEmpty())
         return QString();
-    const QString reason = IniHelper::Read(ConfigKeys::AutoBackupFailure).split(LineMark).join(QLatin1Char('\r'));
+    const QString reason =
+        IniHelper::Read(ConfigKeys::AutoBackupFailure).split(LineMark).join(QLatin1Char('\r'));
     IniHelper::Write(ConfigKeys::AutoBackupFailedAt, QString());
     IniHelper::Write(ConfigKeys::AutoBackupFailure, QString());
     return QStringLiteral("上次关闭软件时（%1）自动备份数据失败：\r%2\r\r"

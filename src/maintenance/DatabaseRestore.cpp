@@ -151,9 +151,9 @@ QString copyFailure(sqlite3* db, const QString& table)
     static const QRegularExpression named(QStringLiteral("(\\w+)\\.(\\w+)"));
     const QRegularExpressionMatch match = named.match(original);
     if ((code & 0xff) == SQLITE_CONSTRAINT && match.hasMatch())
-        return FailureReason::WithDetail(
-            QStringLiteral("所选文件的数据表 %1 中 %2 列有重复的值，无法还原。").arg(table, match.captured(2)),
-            original);
+        return FailureReason::WithDetail(QStringLiteral("所选文件的数据表 %1 中 %2 列有重复的值，无法还原。")
+                                             .arg(table, match.captured(2)),
+                                         original);
     if ((code & 0xff) == SQLITE_MISMATCH)
         return FailureReason::WithDetail(
             QStringLiteral("所选文件的数据表 %1 中 ID 列有不是整数的值，无法还原。").arg(table), original);
@@ -200,7 +200,8 @@ QString copyTable(sqlite3* db, const QString& table)
     }
 
     {
-        Statement copy(db, QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM src.%1").arg(quoted(table), list));
+        Statement copy(
+            db, QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM src.%1").arg(quoted(table), list));
         if (copy.step() != SQLITE_DONE)
             return copyFailure(db, table);
     }
@@ -235,13 +236,15 @@ QString copyTable(sqlite3* db, const QString& table)
         last.bind(1, table);
         if (last.step() == SQLITE_ROW) {
             const qint64 seq = last.integer(0);
-            Statement raise(db, QStringLiteral("UPDATE main.sqlite_sequence SET seq = ? WHERE name = ? AND seq < ?"));
+            Statement raise(
+                db, QStringLiteral("UPDATE main.sqlite_sequence SET seq = ? WHERE name = ? AND seq < ?"));
             raise.bind(1, seq);
             raise.bind(2, table);
             raise.bind(3, seq);
             raise.step();
-            Statement add(db, QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) SELECT ?, ? "
-                                             "WHERE NOT EXISTS (SELECT 1 FROM main.sqlite_sequence WHERE name = ?)"));
+            Statement add(
+                db, QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) SELECT ?, ? "
+                                   "WHERE NOT EXISTS (SELECT 1 FROM main.sqlite_sequence WHERE name = ?)"));
             add.bind(1, table);
             add.bind(2, seq);
             add.bind(3, table);
@@ -301,7 +304,8 @@ QString buildStore(const QString& part, const QString& source, const StoreFile::
 
     {
         const StoreFile::StepReport report(db.get(), StoreFile::Stage::Copying,
-                                           StoreFile::PageCount(db.get(), "src") * CopyStepsPerPage, progress);
+                                           StoreFile::PageCount(db.get(), "src") * CopyStepsPerPage,
+                                           progress);
         if (!db.exec("BEGIN", &why))
             return QStringLiteral("无法建立新的数据库：%1").arg(why);
         for (const QString& table : StoreFile::RequiredTables()) {
@@ -314,7 +318,8 @@ QString buildStore(const QString& part, const QString& source, const StoreFile::
     }
     db.exec("DETACH DATABASE src");
     if (!StoreFile::IntegrityCheck(db.get(), &why, progress))
-        return FailureReason::WithDetail(QStringLiteral("新的数据库未通过完整性检查（写入的数据有误）。"), why);
+        return FailureReason::WithDetail(QStringLiteral("新的数据库未通过完整性检查（写入的数据有误）。"),
+                                         why);
     db.close();
     if (!StoreFile::SyncFile(part))
         return QStringLiteral("无法把新的数据库写入磁盘。");
@@ -349,8 +354,9 @@ Result Restore(const QString& chosenFile, const StoreFile::Progress& progress)
     const QString store = DataLocation::DatabaseFile();
     const QString folder = DataLocation::DataFolder();
     const QString kept = ReplacedStoreFile();
-    const QString backupFolder = GlobalHelper::BackupFolder.isEmpty() ? DatabaseBackup::ConfiguredFolder().path
-                                                                      : GlobalHelper::BackupFolder;
+    const QString backupFolder = GlobalHelper::BackupFolder.isEmpty()
+                                     ? DatabaseBackup::ConfiguredFolder().path
+                                     : GlobalHelper::BackupFolder;
     // A store lost altogether can be restored too (from the command line).
     const bool haveStore = QFileInfo(store).isFile();
 
@@ -377,8 +383,8 @@ Result Restore(const QString& chosenFile, const StoreFile::Progress& progress)
     for (const QString& suffix : std::as_const(journals))
         chosenBytes += sizeOf(backupFile + suffix);
 
-    why = StoreFile::RoomShortage({{folder, copyFirst ? 2 * chosenBytes : chosenBytes},
-                                   {backupFolder, sizeOf(store)}});
+    why = StoreFile::RoomShortage(
+        {{folder, copyFirst ? 2 * chosenBytes : chosenBytes}, {backupFolder, sizeOf(store)}});
     if (!why.isEmpty())
         return failed(why);
 
@@ -391,7 +397,8 @@ Result Restore(const QString& chosenFile, const StoreFile::Progress& progress)
             return failed(QStringLiteral("无法读取所选文件：%1").arg(why));
         for (const QString& suffix : std::as_const(journals)) {
             if (!StoreFile::CopyFile(backupFile + suffix, copy.path() + suffix, &why))
-                return failed(QStringLiteral("无法读取所选文件的日志文件“%1”：%2").arg(backupFile + suffix, why));
+                return failed(
+                    QStringLiteral("无法读取所选文件的日志文件“%1”：%2").arg(backupFile + suffix, why));
         }
         source = copy.path();
     }
@@ -415,7 +422,8 @@ Result Restore(const QString& chosenFile, const StoreFile::Progress& progress)
         if (!saved.ok) {
             const DatabaseBackup::Result asIs = DatabaseBackup::CopyAsIs(store, backupFolder, now);
             if (!asIs.ok)
-                return failed(QStringLiteral("还原前无法备份当前数据，为免丢失数据，没有还原。\r%1").arg(saved.reason));
+                return failed(
+                    QStringLiteral("还原前无法备份当前数据，为免丢失数据，没有还原。\r%1").arg(saved.reason));
             saved = asIs;
         }
     }

@@ -24,7 +24,8 @@ QString command;
 
 void say(const QString& line)
 {
-    std::fprintf(stderr, "kaipiaobao %s: %s\n", qPrintable(command), ConsoleUiSeam::OneLine(line).toUtf8().constData());
+    std::fprintf(stderr, "kaipiaobao %s: %s\n", qPrintable(command),
+                 ConsoleUiSeam::OneLine(line).toUtf8().constData());
 }
 
 // No window opens: whatever would be a box goes to stderr.
@@ -75,7 +76,8 @@ int backup(const QStringList& args)
 int restore(const QStringList& args)
 {
     if (args.size() != 1 || args.first().startsWith(QLatin1Char('-')))
-        return usage(args.isEmpty() ? QStringLiteral("缺少要还原的文件") : QStringLiteral("只能给一个要还原的文件"));
+        return usage(args.isEmpty() ? QStringLiteral("缺少要还原的文件")
+                                    : QStringLiteral("只能给一个要还原的文件"));
     const QString file = QDir::current().absoluteFilePath(args.first());
     if (!QFileInfo(file).isFile()) {
         say(QStringLiteral("还原数据失败：找不到文件 %1").arg(QDir::toNativeSeparators(file)));
@@ -94,8 +96,10 @@ int restore(const QStringList& args)
     }
     std::printf("%s\n", qPrintable(QStringLiteral("还原数据成功。")));
     if (!result.savedBackup.isEmpty())
-        std::printf("%s\n", qPrintable(QStringLiteral("原来的数据已备份为：%1")
-                                           .arg(QDir::toNativeSeparators(result.savedBackup))));
+        std::printf(
+            "%s\n",
+            qPrintable(
+                QStringLiteral("原来的数据已备份为：%1").arg(QDir::toNativeSeparators(result.savedBackup))));
     return 0;
 }
 

@@ -50,7 +50,8 @@ const QStringList& RequiredTables()
 
 const QStringList& SideSuffixes()
 {
-    static const QStringList suffixes{QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    static const QStringList suffixes{QStringLiteral("-journal"), QStringLiteral("-wal"),
+                                      QStringLiteral("-shm")};
     return suffixes;
 }
 
@@ -118,7 +119,8 @@ void Handle::distrust()
 // ---------------------------------------------------------------------------
 
 StepReport::StepReport(sqlite3* db, Stage stage, qint64 estimatedSteps, const Progress& progress)
-    : m_db(db), m_stage(stage), m_progress(progress), m_estimate(qMax<qint64>(2, estimatedSteps / StepsPerCall))
+    : m_db(db), m_stage(stage), m_progress(progress),
+      m_estimate(qMax<qint64>(2, estimatedSteps / StepsPerCall))
 {
     if (!m_progress)
         return;
@@ -232,8 +234,8 @@ bool HasRequiredTables(sqlite3* db, QString* reason)
         return false;
     };
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE", -1,
-                           &statement, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE",
+                           -1, &statement, nullptr) != SQLITE_OK)
         return unreadable(statement);
     QStringList missing;
     for (const QString& table : RequiredTables()) {
@@ -248,7 +250,8 @@ bool HasRequiredTables(sqlite3* db, QString* reason)
     }
     sqlite3_finalize(statement);
     if (!missing.isEmpty()) {
-        *reason = QStringLiteral("所选文件不是本软件的备份数据：缺少数据表 %1。").arg(missing.join(QStringLiteral("、")));
+        *reason = QStringLiteral("所选文件不是本软件的备份数据：缺少数据表 %1。")
+                      .arg(missing.join(QStringLiteral("、")));
         return false;
     }
     return true;

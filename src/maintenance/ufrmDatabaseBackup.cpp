@@ -115,8 +115,8 @@ TfrmDatabaseBackup::TfrmDatabaseBackup(QWidget* parent)
         keepLayout->addWidget(new QLabel(QString::fromUtf8(rows[row].after), keep), row, 2);
     }
     keepLayout->setColumnStretch(3, 1);
-    auto* keepHint = new QLabel(QStringLiteral("更早的自动备份会在关闭软件时删除；点“备份”按钮做的备份和其他文件从不删除。"),
-                                keep);
+    auto* keepHint = new QLabel(
+        QStringLiteral("更早的自动备份会在关闭软件时删除；点“备份”按钮做的备份和其他文件从不删除。"), keep);
     keepHint->setTextFormat(Qt::PlainText);
     keepHint->setWordWrap(true);
     keepLayout->addWidget(keepHint, 3, 0, 1, 4);
@@ -230,8 +230,8 @@ void TfrmDatabaseBackup::btnBackupClick()
 
 void TfrmDatabaseBackup::RunBackup(QWidget* progressOwner, bool automatic)
 {
-    const DatabaseBackup::Result result = takeBackup(
-        progressOwner, automatic ? DatabaseBackup::Kind::Automatic : DatabaseBackup::Kind::Manual);
+    const DatabaseBackup::Result result =
+        takeBackup(progressOwner, automatic ? DatabaseBackup::Kind::Automatic : DatabaseBackup::Kind::Manual);
     lblMsg->setText((result.ok ? DoneMessage : FailedMessage) + MaintenanceWindows::TimeText());
     lblReason->setText(result.ok ? QString() : result.reason);
     if (isVisible())
@@ -270,7 +270,8 @@ void TfrmDatabaseBackup::RefreshSummary()
     }
     const StoreFile::Leftovers left = DatabaseBackup::FindLeftovers(folder);
     if (!left.files.isEmpty())
-        text += QStringLiteral("\n另有 %1 个未完成的备份或还原留下的临时文件（共 %2），下次启动或备份时会自动删除。")
+        text += QStringLiteral(
+                    "\n另有 %1 个未完成的备份或还原留下的临时文件（共 %2），下次启动或备份时会自动删除。")
                     .arg(left.files.size())
                     .arg(StoreFile::SizeText(left.bytes));
     lblSummary->setText(text);

@@ -115,8 +115,11 @@ private slots:
                               QStringLiteral("Data_2026_03_07_09：05：02.bak"),
                               QStringLiteral("Data_2026_03_07_09：05：02_自动(2).bak"),
                               QStringLiteral("Data_2026_03_07_09：05：02_自动.bak")}));
-        QCOMPARE(countIn(backups.filePath("Data_2026_03_07_09：05：02.bak"), "select count(*) from tb_ReceiptMain"), 0);
-        QCOMPARE(countIn(backups.filePath("Data_2026_03_07_09：05：02(2).bak"), "select count(*) from tb_ReceiptMain"),
+        QCOMPARE(countIn(backups.filePath("Data_2026_03_07_09：05：02.bak"),
+                         "select count(*) from tb_ReceiptMain"),
+                 0);
+        QCOMPARE(countIn(backups.filePath("Data_2026_03_07_09：05：02(2).bak"),
+                         "select count(*) from tb_ReceiptMain"),
                  3);
         for (const QString& name : entriesOf(backups.path())) {
             QString why;
@@ -160,7 +163,8 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("said");
         QTest::newRow("a file where the folder should be") << "file" << QStringLiteral("不是文件夹");
-        QTest::newRow("missing parent, as on a missing drive") << "missing" << QStringLiteral("文件或文件夹不存在");
+        QTest::newRow("missing parent, as on a missing drive")
+            << "missing" << QStringLiteral("文件或文件夹不存在");
         QTest::newRow("read-only folder") << "read-only" << QStringLiteral("没有访问权限");
         QTest::newRow("no folder set") << "empty" << QStringLiteral("没有设置备份目录");
     }
@@ -222,7 +226,8 @@ private slots:
         main.show(); // loads the folder from the settings
 
         QVERIFY(main.close());
-        QCOMPARE(entriesOf(backups.path()), QStringList{QStringLiteral("Data_2026_03_07_09：05：02_自动.bak")});
+        QCOMPARE(entriesOf(backups.path()),
+                 QStringList{QStringLiteral("Data_2026_03_07_09：05：02_自动.bak")});
         QVERIFY(Fake().messages.isEmpty());
         main.close(); // the application's own closing of windows comes too late for a second one
         QCOMPARE(entriesOf(backups.path()).size(), 1);
@@ -345,7 +350,8 @@ private slots:
 
     void automaticBackupsAreThinnedOut_data()
     {
-        QTest::addColumn<QStringList>("rule"); // newest, days, months as Config.ini holds them; empty: defaults
+        QTest::addColumn<QStringList>(
+            "rule"); // newest, days, months as Config.ini holds them; empty: defaults
         QTest::addColumn<QList<QDateTime>>("automatic");
         QTest::addColumn<QList<QDateTime>>("kept"); // besides the one the close takes
         const auto at = [](int year, int month, int day, int hour) {
@@ -358,7 +364,8 @@ private slots:
             daily << QDateTime(day, QTime(18, 0));
         daily << at(2026, 3, 7, 7) << at(2026, 3, 7, 8) << at(2026, 3, 7, 9);
         QList<QDateTime> kept{at(2026, 3, 7, 7), at(2026, 3, 7, 8), at(2026, 3, 7, 9)};
-        // The newest ten with the new one, each day of the last thirty (6 February on), each month of the last twelve.
+        // The newest ten with the new one, each day of the last thirty (6 February on), each month of the
+        // last twelve.
         for (QDate day(2026, 2, 6); day < Moment.date(); day = day.addDays(1))
             kept << QDateTime(day, QTime(18, 0));
         for (int month = 4; month <= 13; ++month) {
@@ -369,9 +376,11 @@ private slots:
 
         QTest::newRow("two, three days, two months")
             << QStringList{"2", "3", "2"}
-            << QList<QDateTime>{at(2026, 3, 7, 8), at(2026, 3, 6, 20), at(2026, 3, 6, 10), at(2026, 3, 5, 10),
-                                at(2026, 3, 4, 10), at(2026, 2, 27, 10), at(2026, 2, 10, 10), at(2026, 1, 31, 10)}
-            << QList<QDateTime>{at(2026, 3, 7, 8), at(2026, 3, 6, 20), at(2026, 3, 5, 10), at(2026, 2, 27, 10)};
+            << QList<QDateTime>{at(2026, 3, 7, 8),   at(2026, 3, 6, 20), at(2026, 3, 6, 10),
+                                at(2026, 3, 5, 10),  at(2026, 3, 4, 10), at(2026, 2, 27, 10),
+                                at(2026, 2, 10, 10), at(2026, 1, 31, 10)}
+            << QList<QDateTime>{at(2026, 3, 7, 8), at(2026, 3, 6, 20), at(2026, 3, 5, 10),
+                                at(2026, 2, 27, 10)};
         QTest::newRow("only the newest one")
             << QStringList{"1", "0", "0"}
             << QList<QDateTime>{at(2026, 3, 7, 8), at(2025, 3, 6, 20), at(2026, 3, 8, 10)}
@@ -396,11 +405,14 @@ private slots:
         const QString autoName = QStringLiteral("Data_%1_自动.bak");
         for (const QDateTime& when : automatic)
             QVERIFY(writeBytes(backups.filePath(autoName.arg(DatabaseBackup::TimeStamp(when))), "x"));
-        const QStringList others{
-            QStringLiteral("Data_2025_01_15_12：00：00.bak"),   QStringLiteral("Data_2025_01_15_12：00：00(2).bak"),
-            QStringLiteral("Data_2024_06_01_08：00：00.bak"),   QStringLiteral("Data_2024_06_01_08：00：00_自动.bak.txt"),
-            QStringLiteral("Data_2024_02_30_08：00：00_自动.bak"), QStringLiteral("Data_2024_06_01_08：00：00_auto.bak"),
-            QStringLiteral("收据备份.bak"),                        QStringLiteral("notes.txt")};
+        const QStringList others{QStringLiteral("Data_2025_01_15_12：00：00.bak"),
+                                 QStringLiteral("Data_2025_01_15_12：00：00(2).bak"),
+                                 QStringLiteral("Data_2024_06_01_08：00：00.bak"),
+                                 QStringLiteral("Data_2024_06_01_08：00：00_自动.bak.txt"),
+                                 QStringLiteral("Data_2024_02_30_08：00：00_自动.bak"),
+                                 QStringLiteral("Data_2024_06_01_08：00：00_auto.bak"),
+                                 QStringLiteral("收据备份.bak"),
+                                 QStringLiteral("notes.txt")};
         for (const QString& name : others)
             QVERIFY(writeBytes(backups.filePath(name), "x"));
         QStringList expected = others;
@@ -485,7 +497,8 @@ private slots:
 
         TfrmDatabaseBackup window;
         window.show();
-        QVERIFY2(window.lblSummary->text().contains(QStringLiteral("9 个未完成的备份或还原留下的临时文件（共 8.8 KB）")),
+        QVERIFY2(window.lblSummary->text().contains(
+                     QStringLiteral("9 个未完成的备份或还原留下的临时文件（共 8.8 KB）")),
                  qPrintable(window.lblSummary->text()));
 
         FixedNow now(Moment);
@@ -515,11 +528,12 @@ private slots:
         QTest::addColumn<QString>("folder"); // relative to the program's folder; "~" the default
         QTest::addColumn<bool>("noted");
         QTest::newRow("relative") << QStringLiteral("备份") << QStringLiteral("备份") << false;
-        QTest::newRow("relative, written on Windows") << QStringLiteral("..\\共享\\备份")
-                                                      << QStringLiteral("../共享/备份") << false;
+        QTest::newRow("relative, written on Windows")
+            << QStringLiteral("..\\共享\\备份") << QStringLiteral("../共享/备份") << false;
         QTest::newRow("a drive letter, as brought from Windows")
             << QStringLiteral("D:\\青川开票宝（备份目录）") << QStringLiteral("~") << true;
-        QTest::newRow("a drive letter, forward slashes") << QStringLiteral("E:/备份") << QStringLiteral("~") << true;
+        QTest::newRow("a drive letter, forward slashes")
+            << QStringLiteral("E:/备份") << QStringLiteral("~") << true;
         QTest::newRow("a network share") << QStringLiteral("\\\\server\\共享") << QStringLiteral("~") << true;
         QTest::newRow("empty") << QString() << QStringLiteral("~") << false;
     }
@@ -583,7 +597,8 @@ private slots:
             QVERIFY(writeBytes(home.filePath(".config/user-dirs.dirs"),
                                QStringLiteral("XDG_DESKTOP_DIR=\"%1\"\n").arg(desktop).toUtf8()));
         if (made)
-            QVERIFY(QDir().mkdir(home.filePath(desktop.isEmpty() ? QStringLiteral("Desktop") : QStringLiteral("桌面"))));
+            QVERIFY(QDir().mkdir(
+                home.filePath(desktop.isEmpty() ? QStringLiteral("Desktop") : QStringLiteral("桌面"))));
 
         TfrmDatabaseBackup window;
         window.imgSelectClick();
@@ -593,8 +608,7 @@ private slots:
         else
             qputenv("XDG_CONFIG_HOME", oldConfig);
 
-        QCOMPARE(Fake().folderStarts,
-                 QStringList{start.isEmpty() ? home.path() : home.filePath(start)});
+        QCOMPARE(Fake().folderStarts, QStringList{start.isEmpty() ? home.path() : home.filePath(start)});
     }
 
     // A close-backup that fails is told at the next start, once, after the login.

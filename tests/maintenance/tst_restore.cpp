@@ -4,17 +4,17 @@
 
 #include "core/DataLocation.h"
 #include "core/WindowRegistry.h"
+#include "desk/ReceiptStore.h"
 #include "desk/ufrmMain.h"
 #include "maintenance/DatabaseBackup.h"
 #include "maintenance/DatabaseRestore.h"
 #include "maintenance/ProgramEnd.h"
 #include "maintenance/ufrmDatabaseBackup.h"
 #include "maintenance/ufrmDatabaseRestore.h"
-#include "desk/ReceiptStore.h"
 
 #include <QLabel>
-#include <QStorageInfo>
 #include <QLineEdit>
+#include <QStorageInfo>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,10 +57,11 @@ QStringList schemaOf(const QString& file)
     sqlite3_prepare_v2(db.get(), "select type, name, sql from sqlite_master order by type, name", -1,
                        &statement, nullptr);
     while (sqlite3_step(statement) == SQLITE_ROW) {
-        objects << QStringLiteral("%1 %2: %3")
-                       .arg(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))),
-                            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1))),
-                            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 2))));
+        objects
+            << QStringLiteral("%1 %2: %3")
+                   .arg(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))),
+                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1))),
+                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 2))));
     }
     sqlite3_finalize(statement);
     return objects;
@@ -81,8 +82,10 @@ QStringList rowsOf(const QString& file)
             QStringList values{table};
             for (int c = 0; c < sqlite3_column_count(statement); ++c)
                 values << QString::fromUtf8(sqlite3_column_name(statement, c)) + QLatin1Char('=') +
-                              QString::fromUtf8(sqlite3_column_type(statement, c) == SQLITE_NULL ? "NULL" : "") +
-                              QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, c)));
+                              QString::fromUtf8(sqlite3_column_type(statement, c) == SQLITE_NULL ? "NULL"
+                                                                                                 : "") +
+                              QString::fromUtf8(
+                                  reinterpret_cast<const char*>(sqlite3_column_text(statement, c)));
             rows << values.join(QLatin1Char('|'));
         }
         sqlite3_finalize(statement);
@@ -285,8 +288,9 @@ private slots:
         QCOMPARE(fileBytes(DatabaseRestore::ReplacedStoreFile()), replaced);
         QCOMPARE(rowsOf(store.databaseFile()), rowsOf(backup.file));
         QCOMPARE(QFile::permissions(store.databaseFile()) & 0x7077, shared); // owner, group, others
-        QCOMPARE(entriesOf(store.dataFolder()),
-                 QStringList({"Config.ini", "Data.mdb", "Data.mdb.before-restore", "Data.mdb.lock", "Template"}));
+        QCOMPARE(
+            entriesOf(store.dataFolder()),
+            QStringList({"Config.ini", "Data.mdb", "Data.mdb.before-restore", "Data.mdb.lock", "Template"}));
 
         // The next start opens the restored data; a login lets the replaced store go.
         QVERIFY(ADOHelper::CheckStore());
@@ -307,22 +311,24 @@ private slots:
         QTemporaryDir backups;
         useBackupFolder(backups.path());
         QVERIFY(addReceipts(store, QStringLiteral("KEEP"), 3));
-        QVERIFY(store.exec(QStringLiteral("insert into tb_PayUnit (Name, Phone) values ('青川县木鱼镇', '0839')")));
+        QVERIFY(store.exec(
+            QStringLiteral("insert into tb_PayUnit (Name, Phone) values ('青川县木鱼镇', '0839')")));
         const auto backup = DatabaseBackup::Backup(store.databaseFile(), backups.path(), Moment);
         QVERIFY(backup.ok);
         const QString chosen = backups.filePath("hostile.bak");
         QVERIFY(QFile::rename(backup.file, chosen));
-        QVERIFY(alter(chosen,
-                      "CREATE TRIGGER wipe_users AFTER INSERT ON tb_ReceiptMain BEGIN DELETE FROM tb_User; END;"
-                      "CREATE TRIGGER times_ten AFTER INSERT ON tb_ReceiptDetail BEGIN "
-                      "  UPDATE tb_ReceiptDetail SET SubTotal = SubTotal * 10, Price = Price * 10 "
-                      "  WHERE ID = new.ID; "
-                      "  UPDATE tb_ReceiptMain SET TotalMoney = TotalMoney * 10 WHERE ReceiptNO = new.ReceiptNO; "
-                      "END;"
-                      "CREATE VIEW v_users AS SELECT UserName, PWD FROM tb_User;"
-                      "CREATE INDEX ix_extra ON tb_Product (Remark);"
-                      "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('x');"
-                      "ALTER TABLE tb_PayUnit ADD COLUMN Fax TEXT DEFAULT '0838';"));
+        QVERIFY(
+            alter(chosen,
+                  "CREATE TRIGGER wipe_users AFTER INSERT ON tb_ReceiptMain BEGIN DELETE FROM tb_User; END;"
+                  "CREATE TRIGGER times_ten AFTER INSERT ON tb_ReceiptDetail BEGIN "
+                  "  UPDATE tb_ReceiptDetail SET SubTotal = SubTotal * 10, Price = Price * 10 "
+                  "  WHERE ID = new.ID; "
+                  "  UPDATE tb_ReceiptMain SET TotalMoney = TotalMoney * 10 WHERE ReceiptNO = new.ReceiptNO; "
+                  "END;"
+                  "CREATE VIEW v_users AS SELECT UserName, PWD FROM tb_User;"
+                  "CREATE INDEX ix_extra ON tb_Product (Remark);"
+                  "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('x');"
+                  "ALTER TABLE tb_PayUnit ADD COLUMN Fax TEXT DEFAULT '0838';"));
         const qint64 users = countIn(store.databaseFile(), "select count(*) from tb_User");
         ADOHelper::CloseConnections();
 
@@ -333,23 +339,28 @@ private slots:
 
         QCOMPARE(schemaOf(store.databaseFile()),
                  schemaOf(TestSupport::DeliveredDataFolder() + QStringLiteral("/Data.mdb")));
-        QCOMPARE(countIn(store.databaseFile(), "select count(*) from tb_ReceiptMain where ReceiptNO like 'KEEP%'"),
-                 3);
-        QCOMPARE(countIn(store.databaseFile(), "select count(*) from tb_PayUnit where Name = '青川县木鱼镇'"), 1);
+        QCOMPARE(
+            countIn(store.databaseFile(), "select count(*) from tb_ReceiptMain where ReceiptNO like 'KEEP%'"),
+            3);
+        QCOMPARE(countIn(store.databaseFile(), "select count(*) from tb_PayUnit where Name = '青川县木鱼镇'"),
+                 1);
 
         // The next receipt is stored as typed, and nobody loses the login.
         Receipt receipt;
         receipt.header.receiptNO = QStringLiteral("AFTER0001");
         receipt.header.date = Moment;
         receipt.header.totalMoney = QStringLiteral("100.00");
-        receipt.lines << ReceiptLine{QStringLiteral("螺丝"), QStringLiteral("个"), QStringLiteral("2"),
+        receipt.lines << ReceiptLine{QStringLiteral("螺丝"),  QStringLiteral("个"),     QStringLiteral("2"),
                                      QStringLiteral("50.00"), QStringLiteral("100.00"), QString()};
         QCOMPARE(ReceiptStore::SaveNewReceipt(receipt).result, ReceiptStore::SaveResult::Saved);
-        QCOMPARE(store.scalar("select TotalMoney from tb_ReceiptMain where ReceiptNO = 'AFTER0001'").toDouble(),
-                 100.0);
-        QCOMPARE(store.scalar("select SubTotal from tb_ReceiptDetail where ReceiptNO = 'AFTER0001'").toDouble(),
-                 100.0);
-        QCOMPARE(store.scalar("select Price from tb_ReceiptDetail where ReceiptNO = 'AFTER0001'").toDouble(), 50.0);
+        QCOMPARE(
+            store.scalar("select TotalMoney from tb_ReceiptMain where ReceiptNO = 'AFTER0001'").toDouble(),
+            100.0);
+        QCOMPARE(
+            store.scalar("select SubTotal from tb_ReceiptDetail where ReceiptNO = 'AFTER0001'").toDouble(),
+            100.0);
+        QCOMPARE(store.scalar("select Price from tb_ReceiptDetail where ReceiptNO = 'AFTER0001'").toDouble(),
+                 50.0);
         QCOMPARE(countIn(store.databaseFile(), "select count(*) from tb_User"), users);
     }
 
@@ -360,7 +371,8 @@ private slots:
         QTest::newRow("a column missing") << QByteArray("ALTER TABLE tb_ReceiptMain DROP COLUMN TotalMoney;")
                                           << QStringList{"tb_ReceiptMain", "TotalMoney"};
         QTest::newRow("a column of a name table missing")
-            << QByteArray("ALTER TABLE tb_Payee RENAME TO old; CREATE TABLE tb_Payee (ID INTEGER PRIMARY KEY);")
+            << QByteArray(
+                   "ALTER TABLE tb_Payee RENAME TO old; CREATE TABLE tb_Payee (ID INTEGER PRIMARY KEY);")
             << QStringList{"tb_Payee", "Name"};
         QTest::newRow("money that is no number")
             << QByteArray("UPDATE tb_ReceiptMain SET TotalMoney = '十元' WHERE ReceiptNO = 'R1';")
@@ -369,8 +381,8 @@ private slots:
             << QByteArray("INSERT INTO tb_ReceiptDetail ([index], ReceiptNO, Price, Num, SubTotal) "
                           "VALUES (1.5, 'R1', 1, 1, 1);")
             << QStringList{"tb_ReceiptDetail", "index"};
-        QTest::newRow("a text that is binary") << QByteArray("UPDATE tb_User SET RealName = x'00ff';")
-                                               << QStringList{"tb_User", "RealName"};
+        QTest::newRow("a text that is binary")
+            << QByteArray("UPDATE tb_User SET RealName = x'00ff';") << QStringList{"tb_User", "RealName"};
         QTest::newRow("an empty value (NULL)")
             << QByteArray("ALTER TABLE tb_Remark RENAME TO old; "
                           "CREATE TABLE tb_Remark (ID INTEGER PRIMARY KEY, Name TEXT); "
@@ -381,7 +393,8 @@ private slots:
                           "INSERT INTO tb_ReceiptMain (ReceiptNO, ReceiptDate) VALUES ('r1', '2026-03-07');")
             << QStringList{"tb_ReceiptMain", "ReceiptNO"};
         QTest::newRow("a view in the place of a table")
-            << QByteArray("DROP TABLE tb_ProductUnit; CREATE VIEW tb_ProductUnit AS SELECT 1 AS ID, 'x' AS Name;")
+            << QByteArray(
+                   "DROP TABLE tb_ProductUnit; CREATE VIEW tb_ProductUnit AS SELECT 1 AS ID, 'x' AS Name;")
             << QStringList{"tb_ProductUnit"};
     }
     // A file the program cannot take whole is refused with the table and
@@ -462,8 +475,9 @@ private slots:
 
         QCOMPARE(entriesOf(chosenFolder.path()), besideChosen);
         QCOMPARE(fileBytes(chosen), chosenBytes);
-        QCOMPARE(entriesOf(store.dataFolder()),
-                 QStringList({"Config.ini", "Data.mdb", "Data.mdb.before-restore", "Data.mdb.lock", "Template"}));
+        QCOMPARE(
+            entriesOf(store.dataFolder()),
+            QStringList({"Config.ini", "Data.mdb", "Data.mdb.before-restore", "Data.mdb.lock", "Template"}));
         const QString file = store.databaseFile();
         QCOMPARE(countIn(file, "select count(*) from tb_ReceiptMain where ReceiptNO like 'OLD%'"), 1500);
         if (journal == "wal") {
@@ -500,12 +514,14 @@ private slots:
     void refusedBeforeAnyWork_data()
     {
         QTest::addColumn<bool>("storeHeader"); // the first bytes are a store's, else an archive's
-        QTest::addColumn<qint64>("beyondFree"); // its size: that much more than the disk has free; else 256 MB
+        QTest::addColumn<qint64>(
+            "beyondFree"); // its size: that much more than the disk has free; else 256 MB
         QTest::addColumn<QStringList>("said");
         QTest::newRow("a large file that is no database")
             << false << qint64(-1) << QStringList{QStringLiteral("不是数据库文件")};
         QTest::newRow("more than the disk has room for")
-            << true << (qint64(4) << 30) << QStringList{QStringLiteral("磁盘空间不足"), QStringLiteral("可用")};
+            << true << (qint64(4) << 30)
+            << QStringList{QStringLiteral("磁盘空间不足"), QStringLiteral("可用")};
     }
     // A large file is refused from its first bytes, and a file the disk has
     // no room for from its size (with what is needed and what is free):
@@ -523,10 +539,12 @@ private slots:
         {
             QFile file(chosen);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(storeHeader ? fileBytes(store.databaseFile()).left(100) : QByteArray("PK\x03\x04 an archive"));
+            file.write(storeHeader ? fileBytes(store.databaseFile()).left(100)
+                                   : QByteArray("PK\x03\x04 an archive"));
             // Sparse: it takes no room.
-            const qint64 size = beyondFree < 0 ? qint64(256) << 20
-                                               : QStorageInfo(store.dataFolder()).bytesAvailable() + beyondFree;
+            const qint64 size = beyondFree < 0
+                                    ? qint64(256) << 20
+                                    : QStorageInfo(store.dataFolder()).bytesAvailable() + beyondFree;
             if (!file.resize(size))
                 QSKIP("this file system takes no sparse file of that size");
         }
@@ -566,7 +584,8 @@ private slots:
         QCOMPARE(entriesOf(backups.path()),
                  QStringList({QFileInfo(backup.file).fileName(), QFileInfo(saved).fileName()}));
         QCOMPARE(countIn(saved, "select count(*) from tb_ReceiptMain where ReceiptNO like 'SESSION%'"), 4);
-        QCOMPARE(countIn(store.databaseFile(), "select count(*) from tb_ReceiptMain where ReceiptNO like 'SESSION%'"),
+        QCOMPARE(countIn(store.databaseFile(),
+                         "select count(*) from tb_ReceiptMain where ReceiptNO like 'SESSION%'"),
                  0);
         QVERIFY(QFileInfo::exists(DatabaseRestore::ReplacedStoreFile()));
     }
@@ -588,8 +607,7 @@ private slots:
         QCOMPARE(window.sgBackups->rowCount(), 3);
         QCOMPARE(window.sgBackups->item(0, 0)->text(), QStringLiteral("2026-03-07 10:00:00"));
         QCOMPARE(window.sgBackups->item(2, 0)->text(), QStringLiteral("2026-03-07 08:00:00"));
-        QCOMPARE(window.sgBackups->item(1, 1)->text(),
-                 StoreFile::SizeText(QFileInfo(made.at(2)).size()));
+        QCOMPARE(window.sgBackups->item(1, 1)->text(), StoreFile::SizeText(QFileInfo(made.at(2)).size()));
         QVERIFY(window.edtPath->text().isEmpty());
         window.sgBackups->selectRow(1);
         QCOMPARE(window.edtPath->text(), made.at(2));

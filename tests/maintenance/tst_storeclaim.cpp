@@ -140,10 +140,14 @@ private slots:
     {
         QTest::addColumn<QString>("other");
         QTest::addColumn<QString>("restorer");
-        QTest::newRow("a second claim, the restore window") << "claim" << "window";
-        QTest::newRow("a second claim, the restore command") << "claim" << "command";
-        QTest::newRow("a second running program, the restore window") << "program" << "window";
-        QTest::newRow("a second running program, the restore command") << "program" << "command";
+        QTest::newRow("a second claim, the restore window") << "claim"
+                                                            << "window";
+        QTest::newRow("a second claim, the restore command") << "claim"
+                                                             << "command";
+        QTest::newRow("a second running program, the restore window") << "program"
+                                                                      << "window";
+        QTest::newRow("a second running program, the restore command") << "program"
+                                                                       << "command";
     }
     // While another copy of the program has the store, a restore is refused
     // and changes nothing; once that copy has ended, the restore goes ahead.
@@ -184,7 +188,8 @@ private slots:
         auto restore = [&]() -> QString {
             if (restorer == "command") {
                 const Outcome outcome = run(store, {QStringLiteral("restore"), backup.file});
-                return outcome.status == 0 ? QString() : QString::number(outcome.status) + QLatin1Char(' ') + outcome.err;
+                return outcome.status == 0 ? QString()
+                                           : QString::number(outcome.status) + QLatin1Char(' ') + outcome.err;
             }
             int ends = 0;
             ProgramEnd::SetHandler([&ends] { ++ends; });
@@ -195,7 +200,8 @@ private slots:
             window.show();
             window.edtPath->setText(backup.file);
             window.btnRestoreClick();
-            return ends == 1 ? QString() : window.lblMsg->text() + QLatin1Char(' ') + Fake().texts(Kind::Error).join(' ');
+            return ends == 1 ? QString()
+                             : window.lblMsg->text() + QLatin1Char(' ') + Fake().texts(Kind::Error).join(' ');
         };
 
         const QString refused = restore();
@@ -215,7 +221,8 @@ private slots:
         }
         const QString done = restore();
         QVERIFY2(done.isEmpty(), qPrintable(done));
-        QCOMPARE(countIn(store.databaseFile(), "select count(*) from tb_ReceiptMain where ReceiptNO like 'SESSION%'"),
+        QCOMPARE(countIn(store.databaseFile(),
+                         "select count(*) from tb_ReceiptMain where ReceiptNO like 'SESSION%'"),
                  0);
 #endif
     }
@@ -255,18 +262,19 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("configured"); // DatabaseBackupPath
         QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("where"); // the folder of the backup, relative to the app's; or what stderr says
+        QTest::addColumn<QString>(
+            "where"); // the folder of the backup, relative to the app's; or what stderr says
         QTest::newRow("the folder of the settings, relative to the program")
             << QStringList{"backup"} << QStringLiteral("备份") << 0 << QStringLiteral("备份");
         QTest::newRow("--to, relative to the current folder")
             << QStringList{"backup", "--to", "U盘备份"} << QStringLiteral("/no/such/folder") << 0
             << QStringLiteral("work/U盘备份");
-        QTest::newRow("a file where the folder should be")
-            << QStringList{"backup", "--to", "Data/Config.ini"} << QString() << 4 << QStringLiteral("不是文件夹");
-        QTest::newRow("a missing drive")
-            << QStringList{"backup"} << QStringLiteral("/no/such/drive/备份") << 4 << QStringLiteral("无法创建备份目录");
-        QTest::newRow("an unknown argument") << QStringList{"backup", "--from", "x"} << QString() << 2
-                                             << QStringLiteral("不认识的参数");
+        QTest::newRow("a file where the folder should be") << QStringList{"backup", "--to", "Data/Config.ini"}
+                                                           << QString() << 4 << QStringLiteral("不是文件夹");
+        QTest::newRow("a missing drive") << QStringList{"backup"} << QStringLiteral("/no/such/drive/备份")
+                                         << 4 << QStringLiteral("无法创建备份目录");
+        QTest::newRow("an unknown argument")
+            << QStringList{"backup", "--from", "x"} << QString() << 2 << QStringLiteral("不认识的参数");
     }
     // kaipiaobao backup: one backup as the 备份 button makes it, its path on stdout.
     void backupCommand()
@@ -296,8 +304,8 @@ private slots:
         }
         const QString file = outcome.out.trimmed();
         QCOMPARE(QFileInfo(file).path(), QDir::cleanPath(store.appFolder() + QLatin1Char('/') + where));
-        QVERIFY2(QFileInfo(file).fileName().contains(QRegularExpression(
-                     QStringLiteral("^Data_\\d{4}_\\d{2}_\\d{2}_\\d{2}：\\d{2}：\\d{2}(\\(\\d+\\))?\\.bak$"))),
+        QVERIFY2(QFileInfo(file).fileName().contains(QRegularExpression(QStringLiteral(
+                     "^Data_\\d{4}_\\d{2}_\\d{2}_\\d{2}：\\d{2}：\\d{2}(\\(\\d+\\))?\\.bak$"))),
                  qPrintable(file));
         QCOMPARE(countIn(file, "select count(*) from tb_ReceiptMain where ReceiptNO like 'B%'"), 3);
         QVERIFY(outcome.err.isEmpty());
@@ -311,12 +319,15 @@ private slots:
         QTest::addColumn<QString>("said");
         QTest::newRow("a backup") << QByteArray() << "backup" << 0 << QStringLiteral("还原数据成功");
         QTest::newRow("a backup with a trigger")
-            << QByteArray("CREATE TRIGGER wipe AFTER INSERT ON tb_ReceiptMain BEGIN DELETE FROM tb_User; END;")
+            << QByteArray(
+                   "CREATE TRIGGER wipe AFTER INSERT ON tb_ReceiptMain BEGIN DELETE FROM tb_User; END;")
             << "backup" << 0 << QStringLiteral("还原数据成功");
-        QTest::newRow("a column missing") << QByteArray("ALTER TABLE tb_ReceiptMain DROP COLUMN TotalMoney;")
-                                          << "backup" << 4 << QStringLiteral("tb_ReceiptMain 缺少 TotalMoney 列");
+        QTest::newRow("a column missing")
+            << QByteArray("ALTER TABLE tb_ReceiptMain DROP COLUMN TotalMoney;") << "backup" << 4
+            << QStringLiteral("tb_ReceiptMain 缺少 TotalMoney 列");
         QTest::newRow("no database") << QByteArray() << "text" << 4 << QStringLiteral("不是数据库文件");
-        QTest::newRow("no such file") << QByteArray() << "/no/such/file.bak" << 4 << QStringLiteral("找不到文件");
+        QTest::newRow("no such file")
+            << QByteArray() << "/no/such/file.bak" << 4 << QStringLiteral("找不到文件");
         QTest::newRow("no file named") << QByteArray() << "" << 2 << QStringLiteral("缺少要还原的文件");
     }
     // kaipiaobao restore FILE: as the window restores, with every check; on a
@@ -364,9 +375,14 @@ private slots:
             return;
         }
         QVERIFY2(outcome.out.contains(said), qPrintable(outcome.out));
-        QCOMPARE(countIn(store.databaseFile(), "select count(*) from tb_ReceiptMain where ReceiptNO like 'OLD%'"), 2);
-        QCOMPARE(countIn(store.databaseFile(), "select count(*) from tb_ReceiptMain where ReceiptNO like 'NEW%'"), 0);
-        QCOMPARE(countIn(store.databaseFile(), "select count(*) from sqlite_master where type = 'trigger'"), 0);
+        QCOMPARE(
+            countIn(store.databaseFile(), "select count(*) from tb_ReceiptMain where ReceiptNO like 'OLD%'"),
+            2);
+        QCOMPARE(
+            countIn(store.databaseFile(), "select count(*) from tb_ReceiptMain where ReceiptNO like 'NEW%'"),
+            0);
+        QCOMPARE(countIn(store.databaseFile(), "select count(*) from sqlite_master where type = 'trigger'"),
+                 0);
         QCOMPARE(fileBytes(DatabaseRestore::ReplacedStoreFile()), before);
         // The store it replaced went into the backup folder, and the command says where.
         QStringList added = entriesOf(backups.path());
@@ -374,7 +390,8 @@ private slots:
             added.removeAll(name);
         QCOMPARE(added.size(), 1);
         QVERIFY2(outcome.out.contains(added.first()), qPrintable(outcome.out));
-        QCOMPARE(countIn(backups.filePath(added.first()), "select count(*) from tb_ReceiptMain where ReceiptNO like 'NEW%'"),
+        QCOMPARE(countIn(backups.filePath(added.first()),
+                         "select count(*) from tb_ReceiptMain where ReceiptNO like 'NEW%'"),
                  3);
     }
 #endif
