@@ -9,6 +9,7 @@
 #include "core/ConfigKeys.h"
 #include "core/DataLocation.h"
 #include "core/IniHelper.h"
+#include "core/StoreLock.h"
 #include "core/UiSeam.h"
 #include "desk/Money.h"
 #include "desk/ProductSearchModel.h"
@@ -234,6 +235,8 @@ int main(int argc, char** argv)
     }
     DataLocation::SetAppFolder(dir.path());
     const QString file = DataLocation::DatabaseFile();
+    // As the program holds it: the store is in use.
+    StoreLock::Process().lock(StoreLock::Mode::Shared);
     std::printf("store: %s\nreceipts %d, lines per receipt %d, products %d, runs %d\n", qPrintable(file),
                 o.receipts, o.lines, o.products, o.runs);
     if (!ADOHelper::CheckStore())

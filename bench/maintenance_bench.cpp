@@ -1,14 +1,21 @@
 // The backup of the full store against copying the same file with cp, in the
 // same run: once against cp alone, once against cp followed by what makes the
-// copy trustworthy (flushing it to disk and SQLite's integrity check).
+// copy trustworthy (flushing it to disk and SQLite's integrity check). Then a
+// restore of a backup of the store against cp of the same file.
 
 #include "BenchSupport.h"
 
+#include "core/ADOHelper.h"
+#include "core/DataLocation.h"
+#include "core/GlobalHelper.h"
+#include "core/StoreLock.h"
 #include "maintenance/DatabaseBackup.h"
+#include "maintenance/DatabaseRestore.h"
 #include "maintenance/StoreFile.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -80,6 +87,50 @@ const Bench::AreaRegistrar reg("maintenance", [](Context& c) {
                       ours, floor});
     c.rows.push_back(
         {QStringLiteral("the same backup vs cp + sync + integrity check of the copy"), ours2, floor2});
+
+    // A restore of a backup of the store: checking the file, copying its
+    // rows into a new store, checking that, backing up the store in place,
+    // the swap. Beside the store, as a backup folder usually is.
+    QTemporaryDir chosenFolder(QFileInfo(store).absolutePath() + QStringLiteral("/chosen-XXXXXX"));
+    QTemporaryDir savedFolder(QFileInfo(store).absolutePath() + QStringLiteral("/saved-XXXXXX"));
+    const DatabaseBackup::Result chosen = DatabaseBackup::Backup(store, chosenFolder.path(), moment);
+    if (!chosenFolder.isValid() || !savedFolder.isValid() || !chosen.ok) {
+        std::fprintf(stderr, "maintenance: no backup to restore\n");
+        ++c.ui.reports;
+        return;
+    }
+    GlobalHelper::BackupFolder = savedFolder.path();
+    const QString copyInData = DataLocation::DataFolder() + QStringLiteral("/copy.mdb");
+    auto restore = [&] {
+        emptyFolder(savedFolder.path());
+        const DatabaseRestore::Result result = DatabaseRestore::Restore(chosen.file);
+        if (!result.ok) {
+            std::fprintf(stderr, "maintenance: restore failed: %s\n", qPrintable(result.reason));
+            failed = true;
+        }
+    };
+    auto cpRestore = [&] {
+        QFile::remove(copyInData);
+        failed = !copyWithCp(chosen.file, copyInData) || failed;
+    };
+    const auto [ours3, floor3] = measure(c.options.runs, restore, cpRestore);
+    QFile::remove(copyInData);
+    // The store the run began with goes back in place (the first restore kept
+    // it beside), so that the rows after this one read the very same file.
+    const QString replaced = DatabaseRestore::ReplacedStoreFile();
+    ADOHelper::CloseConnections();
+    if (!QFileInfo::exists(replaced) || !QFile::remove(store) || !QFile::rename(replaced, store))
+        failed = true;
+    StoreLock::Process().lock(StoreLock::Mode::Shared);
+    if (failed) {
+        ++c.ui.reports;
+        return;
+    }
+    c.rows.push_back(
+        {QStringLiteral("restore of a backup of the %1 MB store (row copy into a new store, checks, "
+                        "backup of the store in place, swap) vs cp of the same file")
+             .arg(QFileInfo(chosen.file).size() / 1048576.0, 0, 'f', 0),
+         ours3, floor3});
 });
 
 } // namespace

@@ -3,11 +3,13 @@
 #include "core/AppStartup.h"
 #include "core/DataLocation.h"
 #include "core/GlobalHelper.h"
+#include "core/StoreLock.h"
 #include "core/ufrmLogin.h"
 #include "desk/ufrmMain.h"
 #include "desk/ufrmReceiptNO.h"
-#include "maintenance/DatabaseRestore.h"
+#include "maintenance/MaintenanceCommand.h"
 #include "maintenance/MaintenanceWindows.h"
+#include "maintenance/ProgramStart.h"
 #include "maintenance/SkinManager.h"
 #include "printing/PrintCommand.h"
 #include "printing/ufrmPrintSetting.h"
@@ -25,6 +27,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -34,6 +37,9 @@ int main(int argc, char* argv[])
     // "kaipiaobao print …" prints a stored receipt to PDF without a window.
     if (PrintCommand::Requested(argc, argv))
         return PrintCommand::Run(argc, argv);
+    // "kaipiaobao backup …" and "kaipiaobao restore …" for the terminal.
+    if (MaintenanceCommand::Requested(argc, argv))
+        return MaintenanceCommand::Run(argc, argv);
 
     QApplication app(argc, argv);
     AppStartup::InitApplication(app);
@@ -41,15 +47,20 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "青川开票宝：内部错误，程序中止（%s）\n", message.toUtf8().constData());
     });
 
-    // A missing or broken store is reported once; nothing is created in its place.
+    // The claim of this copy on the store, held to the end: no restore may
+    // put another store in its place meanwhile.
     QString reason;
+    if (StoreLock::Process().lock(StoreLock::Mode::Shared, &reason) == StoreLock::Result::InUse) {
+        ADOHelper::ShowErrorBox(reason + QStringLiteral("\r\r程序将退出。"));
+        return 2;
+    }
+    // A missing or broken store is reported once; nothing is created in its place.
     if (!ADOHelper::CheckStore(&reason)) {
         ADOHelper::ShowErrorBox(QStringLiteral("无法打开数据库文件：\r%1\r\r%2\r\r程序将退出。")
                                     .arg(QDir::toNativeSeparators(DataLocation::DatabaseFile()), reason));
         return 2;
     }
-    // The store opened: the one a restore replaced is no longer needed.
-    DatabaseRestore::ForgetReplacedStore();
+    ProgramStart::BeforeLogin();
     // The login window already shows the chosen skin.
     SkinManager::Instance().ApplyStoredSettings();
 
@@ -75,6 +86,7 @@ int main(int argc, char* argv[])
         new TfrmPrintSetting(frmMain.get());
         new TfrmTemplate(frmMain.get());
         frmMain->show();
+        QTimer::singleShot(0, frmMain.get(), &ProgramStart::AfterLogin);
         status = app.exec();
     }
 

@@ -31,6 +31,15 @@ inline constexpr IntKey ReceiptTemplateIndex{"ReceiptTemplateIndex", 0};
 // folder, as there is no drive D: here.
 QString DefaultBackupFolder();
 inline constexpr TextKey DatabaseBackupPath{"DatabaseBackupPath", "", &DefaultBackupFolder};
+// Which automatic backups (those of the main window's close) stay: the newest
+// few, the newest of each of the last days and of each of the last months.
+inline constexpr IntKey AutoBackupKeepNewest{"AutoBackupKeepNewest", 10};
+inline constexpr IntKey AutoBackupKeepDays{"AutoBackupKeepDays", 30};
+inline constexpr IntKey AutoBackupKeepMonths{"AutoBackupKeepMonths", 12};
+// The last automatic backup that failed, told at the next start: when
+// ("yyyy-MM-dd HH:mm:ss") and why. Empty once told.
+inline constexpr TextKey AutoBackupFailedAt{"AutoBackupFailedAt", ""};
+inline constexpr TextKey AutoBackupFailure{"AutoBackupFailure", ""};
 inline constexpr TextKey Skin{"Skin", "Notes Sport"};
 inline constexpr BoolKey ActiveSkin{"ActiveSkin", true};
 inline constexpr TextKey ReceiptNOPreCustom{"ReceiptNOPreCustom", ""};

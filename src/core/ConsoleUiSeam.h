@@ -9,6 +9,14 @@
 class ConsoleUiSeam : public UiSeam
 {
 public:
+    // A message of several lines ("\r" or "\n") as one line of a terminal.
+    static QString OneLine(const QString& text)
+    {
+        QString one = text;
+        one.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\r'), QLatin1Char(' '));
+        return one.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    }
+
     bool askYesNo(const QString&, const QString&) override { return false; }
     Answer askYesNoCancel(const QString&, const QString&) override { return Answer::Cancel; }
     QString chooseOpenFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }

@@ -678,7 +678,7 @@ void TfrmMain::FormShow()
     const int templateIndex = IniHelper::Read(ConfigKeys::ReceiptTemplateIndex);
     if (templateIndex >= 0 && templateIndex < cbTemplate->count())
         cbTemplate->setCurrentIndex(templateIndex);
-    GlobalHelper::BackupFolder = IniHelper::Read(ConfigKeys::DatabaseBackupPath);
+    GlobalHelper::BackupFolder = DatabaseBackup::ConfiguredFolder().path;
 
     // The other windows are created after this one: look for them now.
     RefreshMenus();

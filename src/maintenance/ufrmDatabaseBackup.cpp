@@ -15,11 +15,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -28,13 +31,33 @@ namespace {
 
 const char* const BackedUpAtClose = "kpbBackedUpAtClose";
 
-// The backup itself, for a window or without one.
-DatabaseBackup::Result takeBackup(QWidget* progressOwner)
+// The backup itself, for a window or without one. After an automatic one
+// the older automatic backups beyond the rule go; a failed one is noted for
+// the next start, since nobody sees it now.
+DatabaseBackup::Result takeBackup(QWidget* progressOwner, DatabaseBackup::Kind kind)
 {
     const QString store = DataLocation::DatabaseFile();
+    const QDateTime now = Clock::Now();
     TProgressWindow progress(progressOwner, TfrmDatabaseBackup::Caption,
                              QStringLiteral("正在备份数据，请稍候……"), TProgressWindow::WorthShowing(store));
-    return DatabaseBackup::Backup(store, GlobalHelper::BackupFolder, Clock::Now(), progress.Callback());
+    const DatabaseBackup::Result result =
+        DatabaseBackup::Backup(store, GlobalHelper::BackupFolder, now, progress.Callback(), kind);
+    if (kind == DatabaseBackup::Kind::Automatic) {
+        if (result.ok)
+            DatabaseBackup::Prune(GlobalHelper::BackupFolder, DatabaseBackup::Retention::Configured(), now);
+        else
+            DatabaseBackup::NoteCloseFailure(now, result.reason);
+    }
+    return result;
+}
+
+QSpinBox* keepBox(QWidget* parent, const char* name, int minimum, int maximum)
+{
+    auto* box = new QSpinBox(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setRange(minimum, maximum);
+    box->setMinimumWidth(70);
+    return box;
 }
 
 } // namespace
@@ -59,9 +82,44 @@ TfrmDatabaseBackup::TfrmDatabaseBackup(QWidget* parent)
     edtPath->setReadOnly(true);
     imgSelect = Icons::FolderButton(this, ChooserCaption);
     imgSelect->setObjectName(QStringLiteral("imgSelect"));
+    lblNote = new QLabel(this);
+    lblNote->setObjectName(QStringLiteral("lblNote"));
+    lblNote->setTextFormat(Qt::PlainText);
+    lblNote->setWordWrap(true);
+    lblNote->setStyleSheet(QStringLiteral("QLabel { color: #b54708; }"));
+    lblNote->hide();
     lblSummary = new QLabel(this);
     lblSummary->setTextFormat(Qt::PlainText);
+    lblSummary->setWordWrap(true);
     lblSummary->setObjectName(QStringLiteral("lblSummary"));
+
+    auto* keep = new QGroupBox(QStringLiteral("关闭软件时的自动备份只保留"), this);
+    spnKeepNewest = keepBox(keep, "spnKeepNewest", 1, 9999);
+    spnKeepDays = keepBox(keep, "spnKeepDays", 0, 9999);
+    spnKeepMonths = keepBox(keep, "spnKeepMonths", 0, 999);
+    auto* keepLayout = new QGridLayout(keep);
+    keepLayout->setHorizontalSpacing(6);
+    const struct
+    {
+        const char* before;
+        QSpinBox* box;
+        const char* after;
+    } rows[] = {
+        {"最新的", spnKeepNewest, "份；"},
+        {"最近", spnKeepDays, "天中，每天最新的一份；"},
+        {"最近", spnKeepMonths, "个月中，每月最新的一份。"},
+    };
+    for (int row = 0; row < 3; ++row) {
+        keepLayout->addWidget(new QLabel(QString::fromUtf8(rows[row].before), keep), row, 0, Qt::AlignRight);
+        keepLayout->addWidget(rows[row].box, row, 1);
+        keepLayout->addWidget(new QLabel(QString::fromUtf8(rows[row].after), keep), row, 2);
+    }
+    keepLayout->setColumnStretch(3, 1);
+    auto* keepHint = new QLabel(
+        QStringLiteral("更早的自动备份会在关闭软件时删除；点“备份”按钮做的备份和其他文件从不删除。"), keep);
+    keepHint->setTextFormat(Qt::PlainText);
+    keepHint->setWordWrap(true);
+    keepLayout->addWidget(keepHint, 3, 0, 1, 4);
     lblMsg = new QLabel(RestingMessage, this);
     lblMsg->setObjectName(QStringLiteral("lblMsg"));
     lblMsg->setTextFormat(Qt::PlainText);
@@ -94,17 +152,21 @@ TfrmDatabaseBackup::TfrmDatabaseBackup(QWidget* parent)
     layout->setSpacing(10);
     layout->addWidget(lbl1);
     layout->addLayout(path);
+    layout->addWidget(lblNote);
     layout->addWidget(lblSummary);
+    layout->addWidget(keep);
     layout->addWidget(lblMsg);
     layout->addWidget(lblReason);
     layout->addStretch();
     layout->addLayout(buttons);
-    setFixedSize(600, 320);
+    setFixedSize(640, 460);
 
     connect(imgSelect, &QToolButton::clicked, this, &TfrmDatabaseBackup::imgSelectClick);
     connect(btnBackup, &QPushButton::clicked, this, &TfrmDatabaseBackup::btnBackupClick);
     connect(btnOpen, &QPushButton::clicked, this, &TfrmDatabaseBackup::btnOpenClick);
     connect(btnClose, &QPushButton::clicked, this, &TfrmDatabaseBackup::btnCloseClick);
+    for (QSpinBox* box : {spnKeepNewest, spnKeepDays, spnKeepMonths})
+        connect(box, &QSpinBox::valueChanged, this, &TfrmDatabaseBackup::spnKeepChange);
 
     WindowRegistry::Register(Caption, this);
     // The main window offers 打开备份目录 beside this window; the entry opens the folder itself.
@@ -115,29 +177,61 @@ void TfrmDatabaseBackup::FormShow()
 {
     MaintenanceWindows::CentreOnMainWindow(this);
     edtPath->setText(QDir::toNativeSeparators(GlobalHelper::BackupFolder));
+    ShowNote(DatabaseBackup::ConfiguredFolder().note);
+    const DatabaseBackup::Retention rule = DatabaseBackup::Retention::Configured();
+    {
+        const QSignalBlocker newest(spnKeepNewest), days(spnKeepDays), months(spnKeepMonths);
+        spnKeepNewest->setValue(rule.newest);
+        spnKeepDays->setValue(rule.days);
+        spnKeepMonths->setValue(rule.months);
+    }
     RefreshSummary();
+}
+
+void TfrmDatabaseBackup::ShowNote(const QString& note)
+{
+    lblNote->setText(note);
+    lblNote->setVisible(!note.isEmpty());
+}
+
+QString TfrmDatabaseBackup::ChooserStart()
+{
+    // The system may name a desktop folder that was never made (or removed):
+    // a chooser sent there would stand in its parent with the name typed in.
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return !desktop.isEmpty() && QFileInfo(desktop).isDir() ? desktop : QDir::homePath();
 }
 
 void TfrmDatabaseBackup::imgSelectClick()
 {
-    const QString chosen = Ui().chooseFolder(
-        this, ChooserCaption, QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    const QString chosen = Ui().chooseFolder(this, ChooserCaption, ChooserStart());
     if (chosen.isEmpty())
         return;
     GlobalHelper::BackupFolder = chosen;
     edtPath->setText(QDir::toNativeSeparators(chosen));
     IniHelper::Write(ConfigKeys::DatabaseBackupPath, chosen);
+    ShowNote(QString());
     RefreshSummary();
+}
+
+void TfrmDatabaseBackup::spnKeepChange()
+{
+    DatabaseBackup::Retention rule;
+    rule.newest = spnKeepNewest->value();
+    rule.days = spnKeepDays->value();
+    rule.months = spnKeepMonths->value();
+    rule.store();
 }
 
 void TfrmDatabaseBackup::btnBackupClick()
 {
-    RunBackup(isVisible() ? this : QApplication::activeWindow());
+    RunBackup(isVisible() ? this : QApplication::activeWindow(), false);
 }
 
-void TfrmDatabaseBackup::RunBackup(QWidget* progressOwner)
+void TfrmDatabaseBackup::RunBackup(QWidget* progressOwner, bool automatic)
 {
-    const DatabaseBackup::Result result = takeBackup(progressOwner);
+    const DatabaseBackup::Result result =
+        takeBackup(progressOwner, automatic ? DatabaseBackup::Kind::Automatic : DatabaseBackup::Kind::Manual);
     lblMsg->setText((result.ok ? DoneMessage : FailedMessage) + MaintenanceWindows::TimeText());
     lblReason->setText(result.ok ? QString() : result.reason);
     if (isVisible())
@@ -156,18 +250,31 @@ void TfrmDatabaseBackup::btnCloseClick()
 
 void TfrmDatabaseBackup::RefreshSummary()
 {
-    const QList<DatabaseBackup::Entry> backups = DatabaseBackup::ListBackups(GlobalHelper::BackupFolder);
+    const QString folder = GlobalHelper::BackupFolder;
+    const QList<DatabaseBackup::Entry> backups = DatabaseBackup::ListBackups(folder);
+    QString text;
     if (backups.isEmpty()) {
-        lblSummary->setText(QStringLiteral("备份目录中还没有备份文件。"));
-        return;
+        text = QStringLiteral("备份目录中还没有备份文件。");
+    } else {
+        qint64 total = 0;
+        int automatic = 0;
+        for (const DatabaseBackup::Entry& entry : backups) {
+            total += entry.size;
+            automatic += entry.kind == DatabaseBackup::Kind::Automatic ? 1 : 0;
+        }
+        text = QStringLiteral("备份目录中共有 %1 个备份文件（其中自动备份 %2 个），占用 %3；最近一次：%4。")
+                   .arg(backups.size())
+                   .arg(automatic)
+                   .arg(StoreFile::SizeText(total),
+                        backups.first().when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     }
-    qint64 total = 0;
-    for (const DatabaseBackup::Entry& entry : backups)
-        total += entry.size;
-    lblSummary->setText(QStringLiteral("备份目录中共有 %1 个备份文件，占用 %2；最近一次：%3。")
-                            .arg(backups.size())
-                            .arg(DatabaseBackup::SizeText(total),
-                                 backups.first().when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    const StoreFile::Leftovers left = DatabaseBackup::FindLeftovers(folder);
+    if (!left.files.isEmpty())
+        text += QStringLiteral(
+                    "\n另有 %1 个未完成的备份或还原留下的临时文件（共 %2），下次启动或备份时会自动删除。")
+                    .arg(left.files.size())
+                    .arg(StoreFile::SizeText(left.bytes));
+    lblSummary->setText(text);
 }
 
 void TfrmDatabaseBackup::BackupOnClose(QWidget* closingWindow)
@@ -180,7 +287,7 @@ void TfrmDatabaseBackup::BackupOnClose(QWidget* closingWindow)
         closingWindow->setProperty(BackedUpAtClose, true);
     }
     if (auto* window = qobject_cast<TfrmDatabaseBackup*>(WindowRegistry::Find(Caption)))
-        window->RunBackup(closingWindow);
+        window->RunBackup(closingWindow, true);
     else
-        takeBackup(closingWindow);
+        takeBackup(closingWindow, DatabaseBackup::Kind::Automatic);
 }

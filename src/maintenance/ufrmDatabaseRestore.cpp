@@ -124,7 +124,7 @@ void TfrmDatabaseRestore::LoadBackupList()
             cell(entry.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), Qt::AlignCenter);
         when->setData(Qt::UserRole, entry.file);
         sgBackups->setItem(row, 0, when);
-        sgBackups->setItem(row, 1, cell(DatabaseBackup::SizeText(entry.size), Qt::AlignRight));
+        sgBackups->setItem(row, 1, cell(StoreFile::SizeText(entry.size), Qt::AlignRight));
         QTableWidgetItem* name = cell(QFileInfo(entry.file).fileName(), Qt::AlignLeft);
         name->setToolTip(PlainText::ToolTip(QDir::toNativeSeparators(entry.file)));
         sgBackups->setItem(row, 2, name);
@@ -167,7 +167,7 @@ void TfrmDatabaseRestore::btnRestoreClick()
 
     DatabaseRestore::Result result;
     {
-        TProgressWindow progress(this, Caption, QStringLiteral("正在复制所选的备份文件，请稍候……"),
+        TProgressWindow progress(this, Caption, QStringLiteral("正在从所选的备份文件复制数据，请稍候……"),
                                  TProgressWindow::WorthShowing(path));
         result = DatabaseRestore::Restore(path, progress.Callback());
     }

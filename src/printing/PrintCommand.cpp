@@ -7,6 +7,7 @@
 #include "core/DataLocation.h"
 #include "core/IniHelper.h"
 #include "core/SearchFileHelper.h"
+#include "core/StoreLock.h"
 #include "core/UiSeam.h"
 #include "printing/ReceiptPrintJob.h"
 
@@ -26,10 +27,7 @@ FILE* out = stderr;
 
 void say(const QString& line)
 {
-    QString one = line;
-    one.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    one.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    std::fprintf(out, "kaipiaobao print: %s\n", one.toUtf8().constData());
+    std::fprintf(out, "kaipiaobao print: %s\n", ConsoleUiSeam::OneLine(line).toUtf8().constData());
     std::fflush(out);
 }
 
@@ -210,6 +208,11 @@ int Run(int argc, char** argv)
     const QString pdf = given.value(PdfOption);
 
     QString reason;
+    // Printing reads the store: no restore may put another in its place meanwhile.
+    if (StoreLock::Process().lock(StoreLock::Mode::Shared, &reason) == StoreLock::Result::InUse) {
+        say(reason);
+        return 3;
+    }
     if (!ADOHelper::CheckStore(&reason)) {
         const QString store = QDir::toNativeSeparators(DataLocation::DatabaseFile());
         // A missing store's reason names the file already.

@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/DataLocation.h"
 #include "core/GlobalHelper.h"
+#include "core/StoreLock.h"
 
 #include <QDialog>
 #include <QDir>
@@ -28,6 +29,7 @@ void FakeUi::reset()
     fileAnswers.clear();
     saveProposals.clear();
     folderAnswers.clear();
+    folderStarts.clear();
     openedFolders.clear();
     folderOpens = true;
     calculatorStarts = 0;
@@ -78,8 +80,9 @@ QString FakeUi::chooseSaveFile(QWidget*, const QString&, const QString& folder, 
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
-QString FakeUi::chooseFolder(QWidget*, const QString&, const QString&)
+QString FakeUi::chooseFolder(QWidget*, const QString&, const QString& folder)
 {
+    folderStarts << folder;
     return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
 }
 
@@ -134,6 +137,8 @@ TempStore::TempStore()
     }
     DataLocation::SetAppFolder(appFolder());
     GlobalHelper::ClearSession();
+    // As the program holds it from its start.
+    ok = StoreLock::Process().lock(StoreLock::Mode::Shared) == StoreLock::Result::Locked && ok;
     m_valid = ok;
 }
 
@@ -177,6 +182,7 @@ void StoreTestCase::cleanup()
 TempStore::~TempStore()
 {
     ADOHelper::CloseConnections();
+    StoreLock::Process().unlock();
     DataLocation::SetAppFolder(QString());
     GlobalHelper::ClearSession();
 }

@@ -31,6 +31,7 @@ public:
     QQueue<QString> fileAnswers;   // open/save choosers; empty queue: cancel
     QStringList saveProposals;     // the name each save chooser proposed, oldest first
     QQueue<QString> folderAnswers; // folder chooser; empty queue: cancel
+    QStringList folderStarts;      // the folder each folder chooser opened in, oldest first
     QStringList openedFolders;
     bool folderOpens = true; // false: as on a desktop with nothing to open a folder
     int calculatorStarts = 0;
@@ -66,7 +67,8 @@ public:
 FakeUi& Fake();
 
 // A private copy of the delivered Data folder (Data.mdb, Config.ini,
-// Template/) that the program uses while the object lives.
+// Template/) that the program uses while the object lives; the process holds
+// its shared claim on that store meanwhile, as the program does.
 class TempStore
 {
 public:
