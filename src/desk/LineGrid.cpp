@@ -1,6 +1,7 @@
 #include "desk/LineGrid.h"
 
 #include "core/GridLook.h"
+#include "core/PinyinFilter.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -247,6 +248,7 @@ QWidget* TLineGridDelegate::makeEditor(QWidget* parent, const QStyleOptionViewIt
         const auto& source = index.column() == TLineGrid::ColUnit ? m_grid->unitNames : m_grid->remarkNames;
         if (source)
             combo->addItems(source());
+        PinyinFilter::Attach(combo);
         return combo;
     }
     case TLineGrid::ColQuantity:

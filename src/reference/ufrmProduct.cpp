@@ -5,6 +5,7 @@
 #include "core/GlobalHelper.h"
 #include "core/Icons.h"
 #include "core/NameBoxes.h"
+#include "core/PinyinFilter.h"
 #include "core/WindowRegistry.h"
 #include "reference/NameLists.h"
 #include "reference/ProductList.h"
@@ -55,6 +56,9 @@ QComboBox* freeTextCombo(QWidget* parent)
     combo->setCompleter(nullptr);
     combo->setMinimumContentsLength(8);
     NameBoxes::KeepWidth(combo);
+    // Typing offers the listed names that match, by pinyin too; a name
+    // typed whole is still taken as it is.
+    PinyinFilter::Attach(combo);
     return combo;
 }
 } // namespace

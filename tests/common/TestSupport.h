@@ -105,6 +105,11 @@ QString DeliveredDataFolder();
 // as the text of a key event, as an input method delivers them.
 void TypeKeys(QWidget* box, const QString& text);
 
+// Keys as the keyboard delivers them: to the pop-up list that is open, if
+// any, otherwise to the widget with the focus. The window must be active.
+void KeyboardKeys(const QString& text);
+void KeyboardKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
 // A test class whose every test starts on a fresh store of its own and with
 // the fake seam emptied.
 class StoreTestCase : public QObject
