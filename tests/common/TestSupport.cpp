@@ -4,7 +4,9 @@
 #include "core/Clock.h"
 #include "core/DataLocation.h"
 #include "core/GlobalHelper.h"
+#include "core/PinyinFilter.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -176,6 +178,17 @@ void KeyboardKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
     QWidget* target = keyboardTarget();
     QVERIFY2(target, "no widget takes the key");
     QTest::keyClick(target, key, modifiers);
+}
+
+QStringList Offered(const QComboBox* box)
+{
+    QStringList items;
+    const QAbstractItemView* popup = PinyinFilter::Popup(box);
+    if (!popup || !popup->isVisible())
+        return items;
+    for (int r = 0; r < popup->model()->rowCount(); ++r)
+        items << popup->model()->index(r, 0).data().toString();
+    return items;
 }
 
 void StoreTestCase::init()

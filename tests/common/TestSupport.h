@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <functional>
+
+class QComboBox;
 #include <memory>
 
 namespace TestSupport {
@@ -109,6 +111,9 @@ void TypeKeys(QWidget* box, const QString& text);
 // any, otherwise to the widget with the focus. The window must be active.
 void KeyboardKeys(const QString& text);
 void KeyboardKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// The items a box's pinyin filter offers in its list under the box; none while the list is closed.
+QStringList Offered(const QComboBox* box);
 
 // A test class whose every test starts on a fresh store of its own and with
 // the fake seam emptied.

@@ -2,14 +2,12 @@
 #include "TestRegistry.h"
 #include "TestSupport.h"
 
-#include "core/PinyinFilter.h"
 #include "core/ProductIndex.h"
 #include "desk/LineGrid.h"
 #include "desk/ProductSearchModel.h"
 #include "desk/ufrmMain.h"
 #include "reference/ProductList.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -18,6 +16,7 @@
 
 using TestSupport::KeyboardKey;
 using TestSupport::KeyboardKeys;
+using TestSupport::Offered;
 using namespace DeskTest;
 
 // Finding products, paying parties and remarks by pinyin, at the desk, by keys.
@@ -59,17 +58,6 @@ class TestPinyinSearch : public TestSupport::StoreTestCase
         for (int r = 0; r < w.sgSelectProductModel->rowCount(); ++r)
             names << w.sgSelectProductModel->product(r).name;
         return names;
-    }
-
-    static QStringList listed(QComboBox* box)
-    {
-        QStringList items;
-        QAbstractItemView* popup = PinyinFilter::Popup(box);
-        if (!popup || !popup->isVisible())
-            return items;
-        for (int r = 0; r < popup->model()->rowCount(); ++r)
-            items << popup->model()->index(r, 0).data().toString();
-        return items;
     }
 
     void addShopProducts()
@@ -196,10 +184,10 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), w->cbPayUnit);
 
         KeyboardKeys(QStringLiteral("zqy"));
-        QCOMPARE(listed(w->cbPayUnit), QStringList{QStringLiteral("重庆银行")});
+        QCOMPARE(Offered(w->cbPayUnit), QStringList{QStringLiteral("重庆银行")});
         QCOMPARE(w->cbPayUnit->currentText(), QStringLiteral("zqy"));
         KeyboardKey(Qt::Key_Return);
-        QCOMPARE(listed(w->cbPayUnit), QStringList{});
+        QCOMPARE(Offered(w->cbPayUnit), QStringList{});
         QCOMPARE(w->cbPayUnit->currentText(), QStringLiteral("重庆银行"));
         QCOMPARE(w->cbPayUnit->currentIndex(), 2);
         QCOMPARE(w->edtPayUnitPhone->text(), QStringLiteral("333"));
@@ -212,7 +200,7 @@ private slots:
         w->cbPayUnit->setFocus();
         w->cbPayUnit->lineEdit()->selectAll();
         KeyboardKeys(QStringLiteral("c"));
-        QCOMPARE(listed(w->cbPayUnit), (QStringList{QStringLiteral("重庆银行"), QStringLiteral("青川木业"),
+        QCOMPARE(Offered(w->cbPayUnit), (QStringList{QStringLiteral("重庆银行"), QStringLiteral("青川木业"),
                                                     QStringLiteral("广元建材")}));
         KeyboardKey(Qt::Key_Down);
         KeyboardKey(Qt::Key_Return);
@@ -222,9 +210,9 @@ private slots:
         // Esc keeps what was typed: a new customer.
         w->cbPayUnit->lineEdit()->selectAll();
         KeyboardKeys(QStringLiteral("gy"));
-        QCOMPARE(listed(w->cbPayUnit), QStringList{QStringLiteral("广元建材")});
+        QCOMPARE(Offered(w->cbPayUnit), QStringList{QStringLiteral("广元建材")});
         KeyboardKey(Qt::Key_Escape);
-        QCOMPARE(listed(w->cbPayUnit), QStringList{});
+        QCOMPARE(Offered(w->cbPayUnit), QStringList{});
         QCOMPARE(w->cbPayUnit->currentText(), QStringLiteral("gy"));
         QCOMPARE(w->edtPayUnitPhone->text(), QString());
     }
@@ -240,7 +228,7 @@ private slots:
         w->cbRemarkMain->setFocus(Qt::TabFocusReason);
         w->cbRemarkMain->lineEdit()->selectAll();
         KeyboardKeys(QStringLiteral("hs"));
-        QCOMPARE(listed(w->cbRemarkMain), QStringList{QStringLiteral("含税价")});
+        QCOMPARE(Offered(w->cbRemarkMain), QStringList{QStringLiteral("含税价")});
         KeyboardKey(Qt::Key_Return);
         QCOMPARE(w->cbRemarkMain->currentText(), QStringLiteral("含税价"));
 
@@ -249,7 +237,7 @@ private slots:
         auto* cell = qobject_cast<QComboBox*>(w->sgAdd->openEditor());
         QVERIFY(cell);
         KeyboardKeys(QStringLiteral("shangm"));
-        QCOMPARE(listed(cell), QStringList{QStringLiteral("上门安装")});
+        QCOMPARE(Offered(cell), QStringList{QStringLiteral("上门安装")});
         KeyboardKey(Qt::Key_Return);
         QCOMPARE(cell->currentText(), QStringLiteral("上门安装"));
         // Enter again finishes the cell and goes on to the next line.
