@@ -9,6 +9,8 @@
 #include "core/ConfigKeys.h"
 #include "core/DataLocation.h"
 #include "core/IniHelper.h"
+#include "core/PinyinIndex.h"
+#include "core/ProductIndex.h"
 #include "core/UiSeam.h"
 #include "desk/Money.h"
 #include "desk/ProductSearchModel.h"
@@ -37,8 +39,10 @@ namespace {
 
 using namespace Bench;
 
-// The statements of ReceiptListModel::reload, ProductSearchModel::search,
-// ReceiptStore::SaveNewReceipt and ReceiptStore::LoadReceipt, word for word.
+// The statements of ReceiptListModel::reload, ReceiptStore::SaveNewReceipt
+// and ReceiptStore::LoadReceipt, word for word; the floor of a product search
+// is the store's own search of Code and Name containing the text (LIKE), the
+// picker's statement before it searched by pinyin.
 const QString CountReceiptsSql = QStringLiteral(" select count(*) \n from tb_ReceiptMain \n");
 const QString FirstScreenSql = QStringLiteral(" select ID, ReceiptNO, ReceiptDate, TotalMoney,  \n"
                                               " PayUnit, PayUnitPhone, PayUnitAddress, \n"
@@ -67,6 +71,9 @@ const QString FirstProductsSql =
                    " where (Code like ? escape '\\' \n"
                    "    or  Name like ? escape '\\') \n"
                    " order by ID desc \n limit ? \n");
+// What ProductIndex reads.
+const QString IndexReadSql = QStringLiteral(" select ID, Code, Name \n from tb_Product \n order by ID \n");
+
 // ---- the synthetic store, written through the program's own layer ---------
 
 const char* const Payers[] = {"青川县乔庄镇供销社", "广元市利州区建材商行", "成都锦江五金批发部",
@@ -275,6 +282,85 @@ int main(int argc, char** argv)
                  .arg(model.productCount())
                  .arg(ProductSearchModel::PageSize),
              ours, floor});
+    }
+
+    // Pinyin: the index the picker searches, read on a thread of its own,
+    // its memory, and searches by two initials against the name search's
+    // own statement run bare for the same text.
+    {
+        const long rssBefore = memoryKb("VmRSS");
+        ProductIndex index(file);
+        const double firstMs = elapsedMs([&] {
+            index.StartLoading();
+            index.WaitLoaded();
+        });
+        const long rssAfter = memoryKb("VmRSS");
+        std::printf(
+            "pinyin index of %d products: read and keyed in %.0f ms; it holds %.1f MB (resident memory "
+            "grew %.1f MB)\n",
+            index.Count(), firstMs, index.MemoryBytes() / 1048576.0, (rssAfter - rssBefore) / 1024.0);
+        QStringList codes, names;
+        {
+            QSqlQuery q(ADOHelper::Connection());
+            q.exec(IndexReadSql);
+            while (q.next()) {
+                codes << q.value(1).toString();
+                names << q.value(2).toString();
+            }
+        }
+        const double keysMs = elapsedMs([&] {
+            PinyinIndex keys;
+            for (qsizetype i = 0; i < names.size(); ++i)
+                keys.add(codes.at(i), names.at(i));
+        });
+        std::printf("pinyin keys alone for %lld names: %.0f ms\n", static_cast<long long>(names.size()),
+                    keysMs);
+
+        sqlite3_stmt* read = bare.prepare(IndexReadSql);
+        const auto [ours, floor] = measure(
+            o.runs,
+            [&] {
+                ProductIndex fresh(file);
+                fresh.StartLoading();
+                fresh.WaitLoaded();
+            },
+            [&] { bare.drain(read); });
+        sqlite3_finalize(read);
+        rows.push_back(
+            {QStringLiteral("pinyin index of %1 products, read and keyed on its own thread (floor: "
+                            "the bare read of ID, Code, Name)")
+                 .arg(index.Count()),
+             ours, floor});
+
+        // 螺丝 by its initials, from the start of a tenth of the names; 型号
+        // within every name.
+        for (const QString& typed : {QStringLiteral("ls"), QStringLiteral("xh")}) {
+            ProductSearchModel model;
+            const QString pattern = ADOHelper::ContainsPattern(typed);
+            sqlite3_stmt* count = bare.prepare(CountProductsSql);
+            sqlite3_stmt* page = bare.prepare(FirstProductsSql);
+            const auto [ours, floor] = measure(
+                o.runs, [&] { model.search(typed); },
+                [&] {
+                    bare.bindText(count, 1, pattern);
+                    bare.bindText(count, 2, pattern);
+                    bare.drain(count);
+                    bare.bindText(page, 1, pattern);
+                    bare.bindText(page, 2, pattern);
+                    sqlite3_bind_int(page, 3, ProductSearchModel::PageSize);
+                    bare.drain(page);
+                });
+            sqlite3_finalize(count);
+            sqlite3_finalize(page);
+            rows.push_back(
+                {QStringLiteral("pinyin search \"%1\" over %2 products (%3 found; count + first %4 "
+                                "rows; floor: the name search's statement for \"%1\")")
+                     .arg(typed)
+                     .arg(o.products)
+                     .arg(model.productCount())
+                     .arg(ProductSearchModel::PageSize),
+                 ours, floor});
+        }
     }
 
     // Receipt list, first screen of 全部单据, at 100,000 and at the full size.

@@ -22,6 +22,8 @@ class ProductIndex
 public:
     static constexpr int RefreshSeconds = 120;
 
+    // An index of the store file of its own (the benchmark times a reading).
+    explicit ProductIndex(const QString& file);
     ~ProductIndex();
     ProductIndex(const ProductIndex&) = delete;
     ProductIndex& operator=(const ProductIndex&) = delete;
@@ -52,7 +54,6 @@ private:
     struct Data;
     struct Loading;
 
-    explicit ProductIndex(const QString& file);
     static std::unique_ptr<Data> Load(const QString& file);
     void TakeLoaded(std::unique_ptr<Data> data);
     bool CatchUp();

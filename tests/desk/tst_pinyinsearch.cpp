@@ -28,7 +28,8 @@ class TestPinyinSearch : public TestSupport::StoreTestCase
                     double price = 1)
     {
         QVERIFY(store->exec(
-            QStringLiteral("insert into tb_Product (Code, Name, Unit, Price, Remark) values (?, ?, ?, ?, '')"),
+            QStringLiteral(
+                "insert into tb_Product (Code, Name, Unit, Price, Remark) values (?, ?, ?, ?, '')"),
             {code, name, unit, price}));
     }
     qint64 productId(const QString& name)
@@ -77,16 +78,18 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("initials, then within") << QStringLiteral("me")
-                                               << QStringList{QStringLiteral("木耳"), QStringLiteral("黑木耳")};
-        QTest::newRow("full pinyin, ü as u") << QStringLiteral("lucha") << QStringList{QStringLiteral("绿茶")};
-        QTest::newRow("polyphone 行 as xing") << QStringLiteral("yxkt")
-                                              << QStringList{QStringLiteral("银行卡套")};
-        QTest::newRow("polyphone 重 as chong") << QStringLiteral("cqhg")
-                                               << QStringList{QStringLiteral("重庆火锅底料")};
-        QTest::newRow("polyphone 长 as chang") << QStringLiteral("changsha")
-                                               << QStringList{QStringLiteral("长沙臭豆腐")};
-        QTest::newRow("polyphone 乐 as yue") << QStringLiteral("yyhk") << QStringList{QStringLiteral("音乐贺卡")};
+        QTest::newRow("initials, then within")
+            << QStringLiteral("me") << QStringList{QStringLiteral("木耳"), QStringLiteral("黑木耳")};
+        QTest::newRow("full pinyin, ü as u")
+            << QStringLiteral("lucha") << QStringList{QStringLiteral("绿茶")};
+        QTest::newRow("polyphone 行 as xing")
+            << QStringLiteral("yxkt") << QStringList{QStringLiteral("银行卡套")};
+        QTest::newRow("polyphone 重 as chong")
+            << QStringLiteral("cqhg") << QStringList{QStringLiteral("重庆火锅底料")};
+        QTest::newRow("polyphone 长 as chang")
+            << QStringLiteral("changsha") << QStringList{QStringLiteral("长沙臭豆腐")};
+        QTest::newRow("polyphone 乐 as yue")
+            << QStringLiteral("yyhk") << QStringList{QStringLiteral("音乐贺卡")};
         QTest::newRow("letters and digits as themselves")
             << QStringLiteral("A4Z") << QStringList{QStringLiteral("A4纸 70克")};
         QTest::newRow("code first") << QStringLiteral("p2") << QStringList{QStringLiteral("绿茶")};
@@ -150,8 +153,8 @@ private slots:
         KeyboardKey(Qt::Key_Escape);
 
         QVERIFY(GlobalHelper::UpdateProduct(QString::number(productId(QStringLiteral("木耳"))),
-                                            QStringLiteral("P1"), QStringLiteral("香菇"), QStringLiteral("斤"),
-                                            QStringLiteral("12"), QString()));
+                                            QStringLiteral("P1"), QStringLiteral("香菇"),
+                                            QStringLiteral("斤"), QStringLiteral("12"), QString()));
         typeName(*w, 1, QStringLiteral("xg"));
         QCOMPARE(offered(*w), QStringList{QStringLiteral("香菇")});
         KeyboardKey(Qt::Key_Escape);
@@ -176,10 +179,14 @@ private slots:
     // 交款单位: typing offers the parties that match; Enter takes one with its phone and address.
     void payingPartyByInitials()
     {
-        const QString insert = QStringLiteral("insert into tb_PayUnit (Name, Phone, Address) values (?, ?, ?)");
-        QVERIFY(store->exec(insert, {QStringLiteral("青川木业"), QStringLiteral("111"), QStringLiteral("东街")}));
-        QVERIFY(store->exec(insert, {QStringLiteral("广元建材"), QStringLiteral("222"), QStringLiteral("西街")}));
-        QVERIFY(store->exec(insert, {QStringLiteral("重庆银行"), QStringLiteral("333"), QStringLiteral("南街")}));
+        const QString insert =
+            QStringLiteral("insert into tb_PayUnit (Name, Phone, Address) values (?, ?, ?)");
+        QVERIFY(
+            store->exec(insert, {QStringLiteral("青川木业"), QStringLiteral("111"), QStringLiteral("东街")}));
+        QVERIFY(
+            store->exec(insert, {QStringLiteral("广元建材"), QStringLiteral("222"), QStringLiteral("西街")}));
+        QVERIFY(
+            store->exec(insert, {QStringLiteral("重庆银行"), QStringLiteral("333"), QStringLiteral("南街")}));
         auto w = openActiveMain();
         QCOMPARE(QApplication::focusWidget(), w->cbPayUnit);
 
@@ -201,7 +208,7 @@ private slots:
         w->cbPayUnit->lineEdit()->selectAll();
         KeyboardKeys(QStringLiteral("c"));
         QCOMPARE(Offered(w->cbPayUnit), (QStringList{QStringLiteral("重庆银行"), QStringLiteral("青川木业"),
-                                                    QStringLiteral("广元建材")}));
+                                                     QStringLiteral("广元建材")}));
         KeyboardKey(Qt::Key_Down);
         KeyboardKey(Qt::Key_Return);
         QCOMPARE(w->cbPayUnit->currentText(), QStringLiteral("青川木业"));
