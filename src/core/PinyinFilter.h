@@ -3,8 +3,8 @@
 class QAbstractItemView;
 class QComboBox;
 
-// Pinyin search in an editable combo box (the paying party, the remarks, a
-// unit): typing offers, in a list under the box, the box's items that match
+// Pinyin search in an editable combo box (the paying party, the remarks):
+// typing offers, in a list under the box, the box's items that match
 // the typed text as Pinyin::Query tells — their characters, initials or full
 // pinyin — best first, then in the box's own order. Up and Down choose in the
 // list; Enter, Tab or a click takes the chosen item as if it had been picked

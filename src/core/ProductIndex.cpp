@@ -4,6 +4,7 @@
 #include "core/DataLocation.h"
 #include "core/PinyinIndex.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QThread>
@@ -115,6 +116,12 @@ ProductIndex::~ProductIndex() = default;
 ProductIndex& ProductIndex::Current()
 {
     static std::unique_ptr<ProductIndex> current;
+    // A reading under way ends before the program does.
+    [[maybe_unused]] static const bool ended = [] {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, [] { current.reset(); });
+        return true;
+    }();
     const QString file = DataLocation::DatabaseFile();
     if (!current || current->m_file != file)
         current.reset(new ProductIndex(file));

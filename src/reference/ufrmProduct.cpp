@@ -56,9 +56,6 @@ QComboBox* freeTextCombo(QWidget* parent)
     combo->setCompleter(nullptr);
     combo->setMinimumContentsLength(8);
     NameBoxes::KeepWidth(combo);
-    // Typing offers the listed names that match, by pinyin too; a name
-    // typed whole is still taken as it is.
-    PinyinFilter::Attach(combo);
     return combo;
 }
 } // namespace
@@ -74,6 +71,10 @@ TfrmProduct::TfrmProduct(QWidget* parent) : TfrmBaseForm(parent)
     CharacterFilter::Guard(edtPrice, this);
     cbUnit = freeTextCombo(grpCtrl);
     cbRemark = freeTextCombo(grpCtrl);
+    // Typing a remark offers the listed ones that match, by pinyin too (not
+    // for the unit: a unit typed in letters would be taken for the initial
+    // of a listed one).
+    PinyinFilter::Attach(cbRemark);
     imgRefreshProUnit = refreshButton(grpCtrl, QStringLiteral("刷新单位列表"));
     imgRefreshRemark = refreshButton(grpCtrl, QStringLiteral("刷新"));
 

@@ -362,8 +362,8 @@ private slots:
         QCOMPARE(w.cbRemark->currentText(), QStringLiteral("样品"));
     }
 
-    // The unit and remark boxes offer their names by pinyin, by keys alone.
-    void unitAndRemarkFoundByPinyin()
+    // The remark box offers its names by pinyin, by keys alone.
+    void remarkFoundByPinyin()
     {
         QVERIFY(store->exec(QStringLiteral("insert into tb_Remark(Name) values('含税'), ('上门安装')")));
         TfrmProduct w;
@@ -371,12 +371,12 @@ private slots:
         QApplication::setActiveWindow(&w);
         fill(w, QStringLiteral("LS"), QStringLiteral("螺丝"), QStringLiteral("2"));
 
+        // A unit typed in letters stays as typed: "t" is no 台 nor 套.
         w.cbUnit->setFocus(Qt::TabFocusReason);
         w.cbUnit->lineEdit()->selectAll();
-        TestSupport::KeyboardKeys(QStringLiteral("X"));
-        QCOMPARE(TestSupport::Offered(w.cbUnit), QStringList{QStringLiteral("箱")});
-        TestSupport::KeyboardKey(Qt::Key_Return);
-        QCOMPARE(w.cbUnit->currentText(), QStringLiteral("箱"));
+        TestSupport::KeyboardKeys(QStringLiteral("t"));
+        QCOMPARE(TestSupport::Offered(w.cbUnit), QStringList{});
+        QCOMPARE(w.cbUnit->currentText(), QStringLiteral("t"));
 
         w.cbRemark->setFocus(Qt::TabFocusReason);
         w.cbRemark->lineEdit()->selectAll();
@@ -388,7 +388,7 @@ private slots:
         w.btnAdd->click();
         QCOMPARE(w.lblMsg->text(), QStringLiteral("提示: 增加成功！"));
         QCOMPARE(store->scalar(QStringLiteral("select Unit || '/' || Remark from tb_Product")).toString(),
-                 QStringLiteral("箱/上门安装"));
+                 QStringLiteral("t/上门安装"));
     }
 
     void refreshPicksUpNewUnitsAndRemarks()
