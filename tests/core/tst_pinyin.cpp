@@ -1,8 +1,10 @@
 #include "TestRegistry.h"
+#include "TestSupport.h"
 
 #include "core/PinyinIndex.h"
 #include "core/PinyinMatch.h"
 #include "core/PinyinTable.h"
+#include "core/ProductIndex.h"
 
 #include <QTest>
 
@@ -226,6 +228,73 @@ private slots:
     }
 };
 
+// The picker's index of the store's products.
+class TestProductIndex : public TestSupport::StoreTestCase
+{
+    Q_OBJECT
+
+    void addProduct(const QString& code, const QString& name)
+    {
+        QVERIFY(
+            store->exec(QStringLiteral("insert into tb_Product (Code, Name) values (?, ?)"), {code, name}));
+    }
+    qint64 idOf(const QString& name)
+    {
+        return store->scalar(QStringLiteral("select ID from tb_Product where Name = ?"), {name}).toLongLong();
+    }
+    QVector<qint64> match(const QString& typed)
+    {
+        QVector<qint64> ids;
+        if (!ProductIndex::Current().Match(typed, &ids))
+            return {-1};
+        return ids;
+    }
+
+private slots:
+    void newestFirstWithinARankWhateverTheReadingOrder()
+    {
+        addProduct(QStringLiteral("A"), QStringLiteral("木耳"));
+        addProduct(QStringLiteral("B"), QStringLiteral("木耳菜"));
+        addProduct(QStringLiteral("C"), QStringLiteral("黑木耳"));
+        ProductIndex::Current().StartLoading();
+        const qint64 a = idOf(QStringLiteral("木耳"));
+        const qint64 b = idOf(QStringLiteral("木耳菜"));
+        const qint64 c = idOf(QStringLiteral("黑木耳"));
+        QCOMPARE(match(QStringLiteral("me")), (QVector<qint64>{b, a, c}));
+        QCOMPARE(ProductIndex::Current().Count(), 3);
+
+        // The oldest is changed here and read again after the others.
+        QVERIFY(store->exec(QStringLiteral("update tb_Product set Name = '木耳干' where ID = ?"), {a}));
+        ProductIndex::NoteChanged(a);
+        QCOMPARE(match(QStringLiteral("me")), (QVector<qint64>{b, a, c}));
+        QCOMPARE(match(QStringLiteral("meg")), (QVector<qint64>{a}));
+        QCOMPARE(ProductIndex::Current().Count(), 3);
+
+        // Removed here: gone from the index.
+        QVERIFY(store->exec(QStringLiteral("delete from tb_Product where ID = ?"), {b}));
+        ProductIndex::NoteChanged(b);
+        QCOMPARE(match(QStringLiteral("me")), (QVector<qint64>{a, c}));
+        QCOMPARE(ProductIndex::Current().Count(), 2);
+        QVERIFY(TestSupport::Fake().errorReports().isEmpty());
+    }
+
+    void anotherStoreHasItsOwnIndex()
+    {
+        addProduct(QStringLiteral("A"), QStringLiteral("木耳"));
+        QCOMPARE(match(QStringLiteral("me")).size(), 1);
+        TestSupport::TempStore other;
+        QCOMPARE(match(QStringLiteral("me")), QVector<qint64>{});
+    }
+
+    void aStoreThatCannotBeReadIsReported()
+    {
+        QVERIFY(store->exec(QStringLiteral("drop table tb_Product")));
+        QCOMPARE(match(QStringLiteral("me")), QVector<qint64>{-1});
+        QCOMPARE(TestSupport::Fake().errorReports().size(), 1);
+    }
+};
+
 KPB_REGISTER_TEST(TestPinyin);
+KPB_REGISTER_TEST(TestProductIndex);
 
 #include "tst_pinyin.moc"
