@@ -256,37 +256,8 @@ int main(int argc, char** argv)
     if (!addProducts(o.products))
         return 1;
     std::printf("built %d products in %.1f s\n", o.products, clock.elapsed() / 1000.0);
-    {
-        const QString typed = QStringLiteral("ab");
-        ProductSearchModel model;
-        const QString pattern = ADOHelper::ContainsPattern(typed);
-        sqlite3_stmt* count = bare.prepare(CountProductsSql);
-        sqlite3_stmt* page = bare.prepare(FirstProductsSql);
-        const auto [ours, floor] = measure(
-            o.runs, [&] { model.search(typed); },
-            [&] {
-                bare.bindText(count, 1, pattern);
-                bare.bindText(count, 2, pattern);
-                bare.drain(count);
-                bare.bindText(page, 1, pattern);
-                bare.bindText(page, 2, pattern);
-                sqlite3_bind_int(page, 3, ProductSearchModel::PageSize);
-                bare.drain(page);
-            });
-        sqlite3_finalize(count);
-        sqlite3_finalize(page);
-        rows.push_back(
-            {QStringLiteral("product search \"%1\" over %2 products (%3 found; count + first %4 rows)")
-                 .arg(typed)
-                 .arg(o.products)
-                 .arg(model.productCount())
-                 .arg(ProductSearchModel::PageSize),
-             ours, floor});
-    }
-
-    // Pinyin: the index the picker searches, read on a thread of its own,
-    // its memory, and searches by two initials against the name search's
-    // own statement run bare for the same text.
+    // The pinyin index the product search uses, read on a thread of its
+    // own, and its memory.
     {
         const long rssBefore = memoryKb("VmRSS");
         ProductIndex index(file);
@@ -331,36 +302,37 @@ int main(int argc, char** argv)
                             "the bare read of ID, Code, Name)")
                  .arg(index.Count()),
              ours, floor});
+    }
 
-        // 螺丝 by its initials, from the start of a tenth of the names; 型号
-        // within every name.
-        for (const QString& typed : {QStringLiteral("ls"), QStringLiteral("xh")}) {
-            ProductSearchModel model;
-            const QString pattern = ADOHelper::ContainsPattern(typed);
-            sqlite3_stmt* count = bare.prepare(CountProductsSql);
-            sqlite3_stmt* page = bare.prepare(FirstProductsSql);
-            const auto [ours, floor] = measure(
-                o.runs, [&] { model.search(typed); },
-                [&] {
-                    bare.bindText(count, 1, pattern);
-                    bare.bindText(count, 2, pattern);
-                    bare.drain(count);
-                    bare.bindText(page, 1, pattern);
-                    bare.bindText(page, 2, pattern);
-                    sqlite3_bind_int(page, 3, ProductSearchModel::PageSize);
-                    bare.drain(page);
-                });
-            sqlite3_finalize(count);
-            sqlite3_finalize(page);
-            rows.push_back(
-                {QStringLiteral("pinyin search \"%1\" over %2 products (%3 found; count + first %4 "
-                                "rows; floor: the name search's statement for \"%1\")")
-                     .arg(typed)
-                     .arg(o.products)
-                     .arg(model.productCount())
-                     .arg(ProductSearchModel::PageSize),
-                 ours, floor});
-        }
+    // The product search: "ab" within a fifth of the names and codes; "ls"
+    // the initials of 螺丝, from the start of a tenth of the names; "xh" those
+    // of 型号, within every name. The floor is the store's own search of
+    // the same text (LIKE over Code and Name).
+    for (const QString& typed : {QStringLiteral("ab"), QStringLiteral("ls"), QStringLiteral("xh")}) {
+        ProductSearchModel model;
+        const QString pattern = ADOHelper::ContainsPattern(typed);
+        sqlite3_stmt* count = bare.prepare(CountProductsSql);
+        sqlite3_stmt* page = bare.prepare(FirstProductsSql);
+        const auto [ours, floor] = measure(
+            o.runs, [&] { model.search(typed); },
+            [&] {
+                bare.bindText(count, 1, pattern);
+                bare.bindText(count, 2, pattern);
+                bare.drain(count);
+                bare.bindText(page, 1, pattern);
+                bare.bindText(page, 2, pattern);
+                sqlite3_bind_int(page, 3, ProductSearchModel::PageSize);
+                bare.drain(page);
+            });
+        sqlite3_finalize(count);
+        sqlite3_finalize(page);
+        rows.push_back(
+            {QStringLiteral("product search \"%1\" over %2 products (%3 found; count + first %4 rows)")
+                 .arg(typed)
+                 .arg(o.products)
+                 .arg(model.productCount())
+                 .arg(ProductSearchModel::PageSize),
+             ours, floor});
     }
 
     // Receipt list, first screen of 全部单据, at 100,000 and at the full size.
