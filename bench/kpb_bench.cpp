@@ -9,6 +9,8 @@
 #include "core/ConfigKeys.h"
 #include "core/DataLocation.h"
 #include "core/IniHelper.h"
+#include "core/PinyinIndex.h"
+#include "core/ProductIndex.h"
 #include "core/StoreLock.h"
 #include "core/UiSeam.h"
 #include "desk/Money.h"
@@ -38,8 +40,10 @@ namespace {
 
 using namespace Bench;
 
-// The statements of ReceiptListModel::reload, ProductSearchModel::search,
-// ReceiptStore::SaveNewReceipt and ReceiptStore::LoadReceipt, word for word.
+// The statements of ReceiptListModel::reload, ReceiptStore::SaveNewReceipt
+// and ReceiptStore::LoadReceipt, word for word; the floor of a product search
+// is the store's own search of Code and Name containing the text (LIKE), the
+// picker's statement before it searched by pinyin.
 const QString CountReceiptsSql = QStringLiteral(" select count(*) \n from tb_ReceiptMain \n");
 const QString FirstScreenSql = QStringLiteral(" select ID, ReceiptNO, ReceiptDate, TotalMoney,  \n"
                                               " PayUnit, PayUnitPhone, PayUnitAddress, \n"
@@ -68,6 +72,9 @@ const QString FirstProductsSql =
                    " where (Code like ? escape '\\' \n"
                    "    or  Name like ? escape '\\') \n"
                    " order by ID desc \n limit ? \n");
+// What ProductIndex reads.
+const QString IndexReadSql = QStringLiteral(" select ID, Code, Name \n from tb_Product \n order by ID \n");
+
 // ---- the synthetic store, written through the program's own layer ---------
 
 const char* const Payers[] = {"青川县乔庄镇供销社", "广元市利州区建材商行", "成都锦江五金批发部",
@@ -252,8 +259,59 @@ int main(int argc, char** argv)
     if (!addProducts(o.products))
         return 1;
     std::printf("built %d products in %.1f s\n", o.products, clock.elapsed() / 1000.0);
+    // The pinyin index the product search uses, read on a thread of its
+    // own, and its memory.
     {
-        const QString typed = QStringLiteral("ab");
+        const long rssBefore = memoryKb("VmRSS");
+        ProductIndex index(file);
+        const double firstMs = elapsedMs([&] {
+            index.StartLoading();
+            index.WaitLoaded();
+        });
+        const long rssAfter = memoryKb("VmRSS");
+        std::printf(
+            "pinyin index of %d products: read and keyed in %.0f ms; it holds %.1f MB (resident memory "
+            "grew %.1f MB)\n",
+            index.Count(), firstMs, index.MemoryBytes() / 1048576.0, (rssAfter - rssBefore) / 1024.0);
+        QStringList codes, names;
+        {
+            QSqlQuery q(ADOHelper::Connection());
+            q.exec(IndexReadSql);
+            while (q.next()) {
+                codes << q.value(1).toString();
+                names << q.value(2).toString();
+            }
+        }
+        const double keysMs = elapsedMs([&] {
+            PinyinIndex keys;
+            for (qsizetype i = 0; i < names.size(); ++i)
+                keys.add(codes.at(i), names.at(i));
+        });
+        std::printf("pinyin keys alone for %lld names: %.0f ms\n", static_cast<long long>(names.size()),
+                    keysMs);
+
+        sqlite3_stmt* read = bare.prepare(IndexReadSql);
+        const auto [ours, floor] = measure(
+            o.runs,
+            [&] {
+                ProductIndex fresh(file);
+                fresh.StartLoading();
+                fresh.WaitLoaded();
+            },
+            [&] { bare.drain(read); });
+        sqlite3_finalize(read);
+        rows.push_back(
+            {QStringLiteral("pinyin index of %1 products, read and keyed on its own thread (floor: "
+                            "the bare read of ID, Code, Name)")
+                 .arg(index.Count()),
+             ours, floor});
+    }
+
+    // The product search: "ab" within a fifth of the names and codes; "ls"
+    // the initials of 螺丝, from the start of a tenth of the names; "xh" those
+    // of 型号, within every name. The floor is the store's own search of
+    // the same text (LIKE over Code and Name).
+    for (const QString& typed : {QStringLiteral("ab"), QStringLiteral("ls"), QStringLiteral("xh")}) {
         ProductSearchModel model;
         const QString pattern = ADOHelper::ContainsPattern(typed);
         sqlite3_stmt* count = bare.prepare(CountProductsSql);

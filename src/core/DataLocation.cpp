@@ -2,8 +2,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QMutex>
 
 namespace {
+// Threads that read the store in the background ask for its place too.
+QMutex& overrideMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
 QString& appFolderOverride()
 {
     static QString folder;
@@ -15,13 +22,17 @@ namespace DataLocation {
 
 QString AppFolder()
 {
-    if (!appFolderOverride().isEmpty())
-        return appFolderOverride();
+    {
+        const QMutexLocker lock(&overrideMutex());
+        if (!appFolderOverride().isEmpty())
+            return appFolderOverride();
+    }
     return QCoreApplication::applicationDirPath();
 }
 
 void SetAppFolder(const QString& folder)
 {
+    const QMutexLocker lock(&overrideMutex());
     appFolderOverride() = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
 }
 

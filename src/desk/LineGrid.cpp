@@ -1,6 +1,7 @@
 #include "desk/LineGrid.h"
 
 #include "core/GridLook.h"
+#include "core/PinyinFilter.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -247,6 +248,11 @@ QWidget* TLineGridDelegate::makeEditor(QWidget* parent, const QStyleOptionViewIt
         const auto& source = index.column() == TLineGrid::ColUnit ? m_grid->unitNames : m_grid->remarkNames;
         if (source)
             combo->addItems(source());
+        // Remarks are found by pinyin too. Units are not: they are single
+        // characters, and a unit typed in letters ("t", "m") would be taken
+        // for the initial of a listed one.
+        if (index.column() == TLineGrid::ColRemark)
+            PinyinFilter::Attach(combo);
         return combo;
     }
     case TLineGrid::ColQuantity:

@@ -1,11 +1,17 @@
 #include "desk/ProductSearchModel.h"
 
 #include "core/ADOHelper.h"
+#include "core/ProductIndex.h"
 #include "desk/Money.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
-ProductSearchModel::ProductSearchModel(QObject* parent) : QAbstractTableModel(parent) {}
+ProductSearchModel::ProductSearchModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    // Read while the cashier fills in the header, so that the first search finds the index ready.
+    ProductIndex::Current().StartLoading();
+}
 
 QStringList ProductSearchModel::captions()
 {
@@ -13,43 +19,39 @@ QStringList ProductSearchModel::captions()
             QStringLiteral("单位"), QStringLiteral("单价"),   QStringLiteral("明细备注")};
 }
 
-namespace {
-
-// The match of the picker: Code or Name contains the text; LIKE folds A-Z only.
-const QString MatchClause = QStringLiteral(" where (Code like ? escape '\\' \n"
-                                           "    or  Name like ? escape '\\') \n");
-
-} // namespace
-
 bool ProductSearchModel::search(const QString& text)
 {
     beginResetModel();
     m_rows.clear();
     m_total = 0;
     m_lastId = 0;
+    m_ids.clear();
+    m_nextId = 0;
     m_exhausted = true;
     const QString t = text.trimmed();
     m_searched = t;
-    m_pattern = t.isEmpty() ? QString() : ADOHelper::ContainsPattern(t);
+    m_query = Pinyin::Query(t);
 
-    QVariantList args;
-    QString sql = QStringLiteral(" select count(*) \n from tb_Product \n");
-    if (!m_pattern.isEmpty()) {
-        sql += MatchClause;
-        args << m_pattern << m_pattern;
+    bool ok = false;
+    if (t.isEmpty()) {
+        QSqlQuery query;
+        ok = ADOHelper::GetQuery(query, QStringLiteral(" select count(*) \n from tb_Product \n")) &&
+             query.next();
+        if (ok)
+            m_total = query.value(0).toInt();
+    } else {
+        ok = ProductIndex::Current().Match(t, &m_ids);
+        m_total = static_cast<int>(m_ids.size());
     }
-    QSqlQuery query;
-    bool ok = ADOHelper::GetQuery(query, sql, args) && query.next();
     if (ok) {
-        m_total = query.value(0).toInt();
         m_exhausted = m_total == 0;
-        query = QSqlQuery();
         QVector<ProductRow> page;
         ok = m_exhausted || readPage(&page);
         m_rows = page;
     }
     if (!ok) {
         m_rows.clear();
+        m_ids.clear();
         m_total = 0;
         m_exhausted = true;
     }
@@ -57,17 +59,18 @@ bool ProductSearchModel::search(const QString& text)
     return ok;
 }
 
-// Reads the next page after the last product read (keyset on ID, newest first).
 bool ProductSearchModel::readPage(QVector<ProductRow>* page)
+{
+    return m_searched.isEmpty() ? readAllPage(page) : readMatchedPage(page);
+}
+
+// All products: the next page after the last one read (keyset on ID, newest first).
+bool ProductSearchModel::readAllPage(QVector<ProductRow>* page)
 {
     QVariantList args;
     QString sql = QStringLiteral(" select ID, Code, Name, Unit, Price, Remark \n from tb_Product \n");
-    if (!m_pattern.isEmpty()) {
-        sql += MatchClause;
-        args << m_pattern << m_pattern;
-    }
     if (m_lastId > 0) {
-        sql += m_pattern.isEmpty() ? QStringLiteral(" where ID < ? \n") : QStringLiteral("   and ID < ? \n");
+        sql += QStringLiteral(" where ID < ? \n");
         args << m_lastId;
     }
     sql += QStringLiteral(" order by ID desc \n limit ? \n");
@@ -78,13 +81,58 @@ bool ProductSearchModel::readPage(QVector<ProductRow>* page)
     qint64 lastId = m_lastId;
     while (query.next()) {
         lastId = query.value(0).toLongLong();
-        *page << ProductRow{query.value(1).toString(), query.value(2).toString(), query.value(3).toString(),
-                            GlobalHelper::FormatMoney(query.value(4).toDouble()), query.value(5).toString()};
+        *page << rowOf(query);
     }
     m_lastId = lastId;
     if (page->size() < PageSize || m_rows.size() + page->size() >= m_total)
         m_exhausted = true;
     return true;
+}
+
+// The matches: the next page of the IDs the index found, read from the store
+// as they stand now. A product another program removed or renamed since the
+// index read it is left out (and counted out) unless it still matches.
+bool ProductSearchModel::readMatchedPage(QVector<ProductRow>* page)
+{
+    while (page->size() < PageSize && m_nextId < m_ids.size()) {
+        const qsizetype count = qMin<qsizetype>(PageSize - page->size(), m_ids.size() - m_nextId);
+        const QVector<qint64> ids = m_ids.mid(m_nextId, count);
+        QVariantList args;
+        QStringList marks;
+        for (qint64 id : ids) {
+            args << id;
+            marks << QStringLiteral("?");
+        }
+        QSqlQuery query;
+        if (!ADOHelper::GetQuery(
+                query,
+                QStringLiteral(" select ID, Code, Name, Unit, Price, Remark \n from tb_Product \n"
+                               " where ID in (") +
+                    marks.join(QStringLiteral(", ")) + QStringLiteral(") \n"),
+                args))
+            return false;
+        QHash<qint64, ProductRow> found;
+        while (query.next())
+            found.insert(query.value(0).toLongLong(), rowOf(query));
+        for (qint64 id : ids) {
+            const auto row = found.constFind(id);
+            if (row != found.constEnd() && m_query.rank(row->code, row->name) != Pinyin::Rank::None) {
+                *page << *row;
+            } else {
+                --m_total;
+                ProductIndex::NoteChanged(id);
+            }
+        }
+        m_nextId += count;
+    }
+    m_exhausted = m_nextId >= m_ids.size();
+    return true;
+}
+
+ProductRow ProductSearchModel::rowOf(const QSqlQuery& query)
+{
+    return ProductRow{query.value(1).toString(), query.value(2).toString(), query.value(3).toString(),
+                      GlobalHelper::FormatMoney(query.value(4).toDouble()), query.value(5).toString()};
 }
 
 int ProductSearchModel::productCount() const

@@ -1,17 +1,22 @@
 #pragma once
 
+#include "core/PinyinMatch.h"
+
 #include <QAbstractTableModel>
 #include <QVector>
+
+class QSqlQuery;
 
 struct ProductRow
 {
     QString code, name, unit, price /* FormatMoney */, remark;
 };
 
-// The product picker's rows: 序号 助记码 名称及规格 单位 单价 明细备注, newest
-// product first, read lazily in pages. The search matches Code or Name
-// containing the typed text in any letter case (A-Z); the text is taken
-// literally: '%' and '_' are escaped and match only themselves.
+// The product picker's rows: 序号 助记码 名称及规格 单位 单价 明细备注, read
+// lazily in pages. A typed text finds the products whose code or name matches
+// it as Pinyin::Query tells — the characters themselves, the initials or the
+// full pinyin of the name — best match first and newest first within a rank
+// (ProductIndex); an empty text lists every product, newest first.
 class ProductSearchModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -38,11 +43,16 @@ public:
 
 private:
     bool readPage(QVector<ProductRow>* page);
+    bool readAllPage(QVector<ProductRow>* page);
+    bool readMatchedPage(QVector<ProductRow>* page);
+    static ProductRow rowOf(const QSqlQuery& query); // ID, Code, Name, Unit, Price, Remark
 
     QString m_searched; // the trimmed text of the last search
-    QString m_pattern;  // empty: all products
+    Pinyin::Query m_query{QString()};
     int m_total = 0;
     QVector<ProductRow> m_rows;
-    qint64 m_lastId = 0;
+    qint64 m_lastId = 0;    // all products: the last one read
+    QVector<qint64> m_ids;  // a typed text: the matches, best first
+    qsizetype m_nextId = 0; // the first of m_ids not read yet
     bool m_exhausted = true;
 };

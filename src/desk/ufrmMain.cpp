@@ -11,6 +11,7 @@
 #include "core/Icons.h"
 #include "core/IniHelper.h"
 #include "core/NameBoxes.h"
+#include "core/PinyinFilter.h"
 #include "core/PlainText.h"
 #include "core/SearchFileHelper.h"
 #include "core/UiSeam.h"
@@ -282,6 +283,7 @@ void TfrmMain::BuildEditor(QWidget* central)
     cbPayUnit->setInsertPolicy(QComboBox::NoInsert);
     cbPayUnit->setMinimumWidth(255);
     NameBoxes::KeepWidth(cbPayUnit);
+    PinyinFilter::Attach(cbPayUnit);
     imgRefreshPayUnit = makeRefreshImage(pnlAddTop);
     imgRefreshPayUnit->setObjectName(QStringLiteral("imgRefreshPayUnit"));
 
@@ -380,6 +382,7 @@ void TfrmMain::BuildEditor(QWidget* central)
     cbRemarkMain->setInsertPolicy(QComboBox::NoInsert);
     cbRemarkMain->setMinimumWidth(312);
     NameBoxes::KeepWidth(cbRemarkMain, QStringLiteral("当收据模板不支持每个产品分别备注时使用"));
+    PinyinFilter::Attach(cbRemarkMain);
     imgRefreshRemarkMain = makeRefreshImage(pnlAddBotton);
     imgRefreshRemarkMain->setObjectName(QStringLiteral("imgRefreshRemarkMain"));
 

@@ -1,6 +1,7 @@
 #include "reference/ProductList.h"
 
 #include "core/ADOHelper.h"
+#include "core/ProductIndex.h"
 #include "core/StringGridModel.h"
 #include "desk/Money.h"
 #include "reference/NameLists.h"
@@ -118,6 +119,8 @@ bool UpdateProduct(const QString& idText, const QString& code, const QString& na
     qlonglong id = 0;
     if (!PriceFromText(priceText, &price) || !IdFromText(idText, &id))
         return false;
+    // The picker's index reads the product again, whatever the outcome.
+    ProductIndex::NoteChanged(id);
     return ADOHelper::ExecUpdate(QStringLiteral(" update tb_Product \n"
                                                 " set Code = ?, Name = ?, Unit = ?, Price = ?, Remark = ? \n"
                                                 " where ID = ? \n"),
@@ -126,6 +129,9 @@ bool UpdateProduct(const QString& idText, const QString& code, const QString& na
 
 bool DeleteProduct(const QString& idText)
 {
+    qlonglong id = 0;
+    if (IdFromText(idText, &id))
+        ProductIndex::NoteChanged(id);
     return DeleteById(QStringLiteral("tb_Product"), idText);
 }
 

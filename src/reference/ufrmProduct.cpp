@@ -5,6 +5,7 @@
 #include "core/GlobalHelper.h"
 #include "core/Icons.h"
 #include "core/NameBoxes.h"
+#include "core/PinyinFilter.h"
 #include "core/WindowRegistry.h"
 #include "reference/NameLists.h"
 #include "reference/ProductList.h"
@@ -70,6 +71,10 @@ TfrmProduct::TfrmProduct(QWidget* parent) : TfrmBaseForm(parent)
     CharacterFilter::Guard(edtPrice, this);
     cbUnit = freeTextCombo(grpCtrl);
     cbRemark = freeTextCombo(grpCtrl);
+    // Typing a remark offers the listed ones that match, by pinyin too (not
+    // for the unit: a unit typed in letters would be taken for the initial
+    // of a listed one).
+    PinyinFilter::Attach(cbRemark);
     imgRefreshProUnit = refreshButton(grpCtrl, QStringLiteral("刷新单位列表"));
     imgRefreshRemark = refreshButton(grpCtrl, QStringLiteral("刷新"));
 

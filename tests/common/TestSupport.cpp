@@ -4,8 +4,11 @@
 #include "core/Clock.h"
 #include "core/DataLocation.h"
 #include "core/GlobalHelper.h"
+#include "core/PinyinFilter.h"
 #include "core/StoreLock.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
@@ -165,6 +168,45 @@ void TypeKeys(QWidget* box, const QString& text)
             chunk += text.at(++i);
         QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, chunk, Qt::NoModifier);
     }
+}
+
+namespace {
+QWidget* keyboardTarget()
+{
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup;
+    return QApplication::focusWidget();
+}
+} // namespace
+
+void KeyboardKeys(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QString chunk(text.at(i));
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size())
+            chunk += text.at(++i);
+        QWidget* target = keyboardTarget();
+        QVERIFY2(target, "no widget takes the keys");
+        TypeKeys(target, chunk);
+    }
+}
+
+void KeyboardKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget* target = keyboardTarget();
+    QVERIFY2(target, "no widget takes the key");
+    QTest::keyClick(target, key, modifiers);
+}
+
+QStringList Offered(const QComboBox* box)
+{
+    QStringList items;
+    const QAbstractItemView* popup = PinyinFilter::Popup(box);
+    if (!popup || !popup->isVisible())
+        return items;
+    for (int r = 0; r < popup->model()->rowCount(); ++r)
+        items << popup->model()->index(r, 0).data().toString();
+    return items;
 }
 
 void StoreTestCase::init()

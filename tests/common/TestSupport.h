@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <functional>
+
+class QComboBox;
 #include <memory>
 
 namespace TestSupport {
@@ -110,6 +112,14 @@ QString toolTipShown(const QVariant& tip);
 // Types the text key by key; characters beyond ASCII (Chinese, emoji) arrive
 // as the text of a key event, as an input method delivers them.
 void TypeKeys(QWidget* box, const QString& text);
+
+// Keys as the keyboard delivers them: to the pop-up list that is open, if
+// any, otherwise to the widget with the focus. The window must be active.
+void KeyboardKeys(const QString& text);
+void KeyboardKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// The items a box's pinyin filter offers in its list under the box; none while the list is closed.
+QStringList Offered(const QComboBox* box);
 
 // A test class whose every test starts on a fresh store of its own and with
 // the fake seam emptied.

@@ -492,8 +492,10 @@ private slots:
         QStringList names;
         for (int r = 0; r < w->sgSelectProductModel->rowCount(); ++r)
             names << w->sgSelectProductModel->product(r).name;
+        // Codes that begin with the text come before a name that holds it;
+        // newest first among equals.
         QCOMPARE(names,
-                 (QStringList{QStringLiteral("扳手"), QStringLiteral("垫片 aB型"), QStringLiteral("螺丝")}));
+                 (QStringList{QStringLiteral("扳手"), QStringLiteral("螺丝"), QStringLiteral("垫片 aB型")}));
 
         // Down moves the picker's choice; Enter takes it into the whole line.
         QWidget* editor = w->sgAdd->openEditor();
@@ -502,6 +504,8 @@ private slots:
         QTest::keyClick(editor, Qt::Key_Up);
         QTest::keyClick(editor, Qt::Key_Down);
         QCOMPARE(w->sgSelectProduct->currentIndex().row(), 2);
+        QTest::keyClick(editor, Qt::Key_Up);
+        QCOMPARE(w->sgSelectProduct->currentIndex().row(), 1);
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents();
         QVERIFY(!w->sgSelectProduct->isVisible());

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -359,6 +360,35 @@ private slots:
         QVERIFY(w.edtPrice->text().isEmpty());
         QCOMPARE(w.cbUnit->currentText(), unit);
         QCOMPARE(w.cbRemark->currentText(), QStringLiteral("样品"));
+    }
+
+    // The remark box offers its names by pinyin, by keys alone.
+    void remarkFoundByPinyin()
+    {
+        QVERIFY(store->exec(QStringLiteral("insert into tb_Remark(Name) values('含税'), ('上门安装')")));
+        TfrmProduct w;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        fill(w, QStringLiteral("LS"), QStringLiteral("螺丝"), QStringLiteral("2"));
+
+        // A unit typed in letters stays as typed: "t" is no 台 nor 套.
+        w.cbUnit->setFocus(Qt::TabFocusReason);
+        w.cbUnit->lineEdit()->selectAll();
+        TestSupport::KeyboardKeys(QStringLiteral("t"));
+        QCOMPARE(TestSupport::Offered(w.cbUnit), QStringList{});
+        QCOMPARE(w.cbUnit->currentText(), QStringLiteral("t"));
+
+        w.cbRemark->setFocus(Qt::TabFocusReason);
+        w.cbRemark->lineEdit()->selectAll();
+        TestSupport::KeyboardKeys(QStringLiteral("shangmenanz"));
+        QCOMPARE(TestSupport::Offered(w.cbRemark), QStringList{QStringLiteral("上门安装")});
+        TestSupport::KeyboardKey(Qt::Key_Return);
+        QCOMPARE(w.cbRemark->currentText(), QStringLiteral("上门安装"));
+
+        w.btnAdd->click();
+        QCOMPARE(w.lblMsg->text(), QStringLiteral("提示: 增加成功！"));
+        QCOMPARE(store->scalar(QStringLiteral("select Unit || '/' || Remark from tb_Product")).toString(),
+                 QStringLiteral("t/上门安装"));
     }
 
     void refreshPicksUpNewUnitsAndRemarks()
