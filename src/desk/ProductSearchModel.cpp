@@ -1,7 +1,7 @@
 #include "desk/ProductSearchModel.h"
 
 #include "core/ADOHelper.h"
-#include "desk/Money.h"
+#include "core/Money.h"
 
 #include <QSqlQuery>
 

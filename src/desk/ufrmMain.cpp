@@ -10,6 +10,7 @@
 #include "core/GridLook.h"
 #include "core/Icons.h"
 #include "core/IniHelper.h"
+#include "core/Money.h"
 #include "core/NameBoxes.h"
 #include "core/PlainText.h"
 #include "core/SearchFileHelper.h"
@@ -17,7 +18,6 @@
 #include "core/WindowRegistry.h"
 #include "desk/LineEntry.h"
 #include "desk/LineGrid.h"
-#include "desk/Money.h"
 #include "desk/ProductSearchModel.h"
 #include "desk/ReceiptListModel.h"
 #include "desk/ReceiptNumbering.h"
@@ -27,7 +27,6 @@
 #include "maintenance/SkinManager.h"
 #include "maintenance/ufrmDatabaseBackup.h"
 #include "printing/ReceiptPrintJob.h"
-#include "reference/NameLists.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,8 +1,8 @@
 #include "reference/ProductList.h"
 
 #include "core/ADOHelper.h"
+#include "core/Money.h"
 #include "core/StringGridModel.h"
-#include "desk/Money.h"
 #include "reference/NameLists.h"
 
 #include <QGroupBox>

@@ -6,7 +6,6 @@
 #include "core/Icons.h"
 #include "core/NameBoxes.h"
 #include "core/WindowRegistry.h"
-#include "reference/NameLists.h"
 #include "reference/ProductList.h"
 
 #include <QComboBox>

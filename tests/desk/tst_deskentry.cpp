@@ -3,9 +3,9 @@
 #include "TestSupport.h"
 
 #include "core/GlobalHelper.h"
+#include "core/Money.h"
 #include "desk/LineEntry.h"
 #include "desk/LineGrid.h"
-#include "desk/Money.h"
 #include "desk/ProductSearchModel.h"
 #include "desk/ReceiptListModel.h"
 #include "desk/ReceiptStore.h"
