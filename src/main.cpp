@@ -1,11 +1,11 @@
 // 青川开票宝: issue, store and print cash receipts.
+#include "app/ufrmMain.h"
 #include "core/ADOHelper.h"
 #include "core/AppStartup.h"
 #include "core/DataLocation.h"
 #include "core/GlobalHelper.h"
 #include "core/StoreLock.h"
 #include "core/ufrmLogin.h"
-#include "desk/ufrmMain.h"
 #include "desk/ufrmReceiptNO.h"
 #include "maintenance/MaintenanceCommand.h"
 #include "maintenance/MaintenanceWindows.h"
