@@ -9,7 +9,7 @@
 #include "core/ConfigKeys.h"
 #include "core/DataLocation.h"
 #include "core/IniHelper.h"
-#include "desk/Money.h"
+#include "core/Money.h"
 #include "desk/ReceiptStore.h"
 #include "printing/ReceiptPrintJob.h"
 #include "printing/report/ReportPreparer.h"

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace ErrorText {
@@ -17,8 +18,8 @@ namespace {
 
 const std::pair<int, const char16_t*> SystemReasons[] = {
     {ENOENT, u"文件或文件夹不存在"},
-    {EACCES, u"没有权限"},
-    {EPERM, u"操作不被允许"},
+    {EACCES, u"没有访问权限"},
+    {EPERM, u"没有操作权限"},
     {EISDIR, u"这是一个文件夹，不是文件"},
     {ENOTDIR, u"路径中有一段不是文件夹"},
     {ENOTEMPTY, u"文件夹不是空的"},
@@ -41,6 +42,11 @@ const std::pair<int, const char16_t*> SystemReasons[] = {
     {ENOMEM, u"内存不足"},
     {EAGAIN, u"资源暂时不可用"},
     {EINTR, u"操作被中断"},
+    // A folder on a network share that went away.
+    {ENOTCONN, u"网络磁盘无法访问"},
+    {ETIMEDOUT, u"网络磁盘无法访问"},
+    {EHOSTDOWN, u"网络磁盘无法访问"},
+    {EHOSTUNREACH, u"网络磁盘无法访问"},
 };
 
 // Qt's own texts beside the system's (QSaveFile, QFile, the file engine),
@@ -207,6 +213,14 @@ QString WithDetail(const QString& reason, const QString& detail)
     return reason + QStringLiteral("（") + shown + QStringLiteral("）");
 }
 
+QString WithDetailLine(const QString& reason, const QString& detail)
+{
+    const QString shown = detail.trimmed();
+    if (shown.isEmpty())
+        return reason;
+    return reason + QStringLiteral("\r详细信息：") + shown;
+}
+
 QString SystemReason(int errorNumber)
 {
     for (const auto& [number, reason] : SystemReasons) {
@@ -214,6 +228,13 @@ QString SystemReason(int errorNumber)
             return QString::fromUtf16(reason);
     }
     return QStringLiteral("系统错误 %1").arg(errorNumber);
+}
+
+QString ErrnoReason(int errorNumber)
+{
+    if (errorNumber == 0)
+        return QStringLiteral("原因不明");
+    return WithDetail(SystemReason(errorNumber), QString::fromLocal8Bit(std::strerror(errorNumber)));
 }
 
 QString FileReason(const QFileDevice& file)

@@ -11,17 +11,24 @@ class QSqlError;
 // ("database is locked", "file is not a database"). A message shows the
 // reason first; the system's own words may follow as a detail, never alone:
 //
-//     无法写入文件“/x/a.pdf”：没有权限（Permission denied）
+//     无法写入文件“/x/a.pdf”：没有访问权限（Permission denied）
 //
-// Every function gives one line.
+// Every function gives one line, but WithDetailLine.
 namespace ErrorText {
 
 // "reason（detail）"; the reason alone when the detail is empty or says the same.
 QString WithDetail(const QString& reason, const QString& detail);
+// A sentence followed by a long report of the system's (an integrity check's
+// findings, say) on a line of its own: "reason\r详细信息：detail"; the reason
+// alone when the detail is empty. The one form that gives two lines.
+QString WithDetailLine(const QString& reason, const QString& detail);
 
-// The reason of a system error number (errno): EACCES "没有权限",
+// The reason of a system error number (errno): EACCES "没有访问权限",
 // ENOSPC "磁盘空间不足"…; "系统错误 N" for a number without one.
 QString SystemReason(int errorNumber);
+// The reason of errno with what the system says for it as the detail:
+// "没有访问权限（Permission denied）"; "原因不明" for 0 (nothing was said).
+QString ErrnoReason(int errorNumber);
 
 // A failed operation of a QFile, QSaveFile or QTemporaryFile: the reason of
 // its error text (a system error or one of Qt's own), else of its error kind;

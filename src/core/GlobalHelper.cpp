@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace GlobalHelper {
@@ -48,6 +49,30 @@ AddResult AddUnlessExists(const QString& table, const QString& name, const std::
     if (!insert() || !unit.commit())
         return AddResult::Failed;
     return AddResult::Added;
+}
+
+bool IsTableName(const QString& table)
+{
+    static const QRegularExpression pattern(QStringLiteral("^tb_[A-Za-z]+$"));
+    return pattern.match(table).hasMatch();
+}
+
+void BindNameCombo(const QString& table, QComboBox* combo)
+{
+    if (!IsTableName(table))
+        return;
+    ADOHelper::BindComboBox1(combo, QStringLiteral(" select * \n from ") + table + QStringLiteral(" \n"), {},
+                             QStringLiteral("Name"));
+}
+
+QStringList GetProductUnitNames()
+{
+    return ADOHelper::GetFieldList(QStringLiteral(" select Name \n from tb_ProductUnit \n"));
+}
+
+QStringList GetRemarkNames()
+{
+    return ADOHelper::GetFieldList(QStringLiteral(" select Name \n from tb_Remark \n"));
 }
 
 void BindValidUserNames(QComboBox* combo)

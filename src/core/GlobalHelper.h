@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 class QComboBox;
 
 // Session values and the operations the windows share. Further shared
-// operations of this unit live beside the windows that own them (name lists,
-// money, receipt numbers) in the same namespace.
+// operations of this unit live in the same namespace beside what they serve:
+// money in core/Money.h, the name-list editors in reference, receipt numbers
+// in desk.
 namespace GlobalHelper {
 
 // Set once by the login; read by the permission rules and the title bar.
@@ -44,6 +46,18 @@ enum class AddResult
 // one unit of work on the store, so a name is stored once even when another
 // program adds it at the same moment.
 AddResult AddUnlessExists(const QString& table, const QString& name, const std::function<bool()>& insert);
+
+// Only the program's own tb_ table names may reach a statement's text: a
+// table name cannot be bound.
+bool IsTableName(const QString& table);
+
+// Fills the box with the Name of every row of a name table in the store's
+// order and selects the first: the entry boxes of the desk and the filters
+// of the statistics read the reference lists through it.
+void BindNameCombo(const QString& table, QComboBox* combo);
+// The names the line grid offers for 单位 and 明细备注.
+QStringList GetProductUnitNames();
+QStringList GetRemarkNames();
 
 // Fills the box with the names of the active users, in the store's order, and
 // selects the first.

@@ -1,7 +1,7 @@
 #include "core/StoreLock.h"
 
 #include "core/DataLocation.h"
-#include "core/FailureReason.h"
+#include "core/ErrorText.h"
 
 #include <QFile>
 
@@ -56,7 +56,7 @@ StoreLock::Result StoreLock::lock(Mode mode, QString* why)
         if (fd < 0) {
             const int code = errno;
             if (why)
-                *why = QStringLiteral("无法打开锁文件 %1：%2").arg(file, FailureReason::ForErrno(code));
+                *why = QStringLiteral("无法打开锁文件 %1：%2").arg(file, ErrorText::ErrnoReason(code));
             return Result::Unavailable;
         }
         m_fd = fd;
@@ -82,7 +82,7 @@ StoreLock::Result StoreLock::refused(int code, Mode mode, QString* why)
         if (inUse)
             *why = mode == Mode::Exclusive ? InUseMessage : RestoringMessage;
         else
-            *why = QStringLiteral("无法锁定锁文件 %1：%2").arg(LockFile(), FailureReason::ForErrno(code));
+            *why = QStringLiteral("无法锁定锁文件 %1：%2").arg(LockFile(), ErrorText::ErrnoReason(code));
     }
     return inUse ? Result::InUse : Result::Unavailable;
 }

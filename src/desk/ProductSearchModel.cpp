@@ -1,8 +1,8 @@
 #include "desk/ProductSearchModel.h"
 
 #include "core/ADOHelper.h"
+#include "core/Money.h"
 #include "core/ProductIndex.h"
-#include "desk/Money.h"
 
 #include <QHash>
 #include <QSqlQuery>

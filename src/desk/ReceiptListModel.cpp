@@ -2,8 +2,8 @@
 
 #include "core/ADOHelper.h"
 #include "core/Clock.h"
+#include "core/Money.h"
 #include "core/PlainText.h"
-#include "desk/Money.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -53,16 +53,6 @@ QStringList ReceiptListModel::captions()
             QStringLiteral("收款人"),   QStringLiteral("收据备注")};
 }
 
-QString ReceiptListModel::DisplayDate(const QString& storedDate)
-{
-    // Stored dates are "yyyy-MM-dd HH:mm:ss"; parsing each one as a date would
-    // cost more than reading the row, so only the midnight tail is looked at.
-    static const QString midnight = QStringLiteral(" 00:00:00");
-    if (storedDate.size() == 19 && storedDate.endsWith(midnight))
-        return storedDate.left(10);
-    return storedDate;
-}
-
 void ReceiptListModel::setFilter(ReceiptListFilter filter)
 {
     m_filter = filter;
@@ -104,7 +94,7 @@ ReceiptListModel::Row ReceiptListModel::readRow(const QSqlQuery& query)
 {
     Row row;
     row.cells[0] = query.value(1).toString();
-    row.cells[1] = DisplayDate(query.value(2).toString());
+    row.cells[1] = ReceiptStore::DisplayDate(query.value(2).toString());
     row.cells[2] = GlobalHelper::FormatMoney(query.value(3).toDouble());
     for (int c = 4; c < ColumnCount; ++c)
         row.cells[c - 1] = query.value(c).toString();

@@ -72,9 +72,6 @@ public:
     int sortColumn() const { return m_sortColumn; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
-    // The list's date text: "yyyy-MM-dd HH:mm:ss", the time left out at exactly midnight.
-    static QString DisplayDate(const QString& storedDate);
-
 private:
     struct Row
     {

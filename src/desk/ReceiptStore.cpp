@@ -3,7 +3,7 @@
 #include "core/ADOHelper.h"
 #include "core/ConfigKeys.h"
 #include "core/IniHelper.h"
-#include "desk/Money.h"
+#include "core/Money.h"
 #include "desk/ReceiptNumbering.h"
 
 #include <QSqlError>
@@ -243,6 +243,16 @@ QDateTime ParseDateText(const QString& text)
     if (!date.isValid() || !time.isValid())
         return QDateTime();
     return QDateTime(date, time);
+}
+
+QString DisplayDate(const QString& storedDate)
+{
+    // Parsing each date would cost more than reading the row, so only the
+    // midnight tail is looked at.
+    static const QString midnight = QStringLiteral(" 00:00:00");
+    if (storedDate.size() == 19 && storedDate.endsWith(midnight))
+        return storedDate.left(10);
+    return storedDate;
 }
 
 bool AmountMatches(double quantity, double price, double amount)

@@ -130,5 +130,7 @@ std::optional<Receipt> LoadReceipt(const QString& receiptNO);
 QString DateText(const QDateTime& date);
 // The stored text back as a moment; invalid when it is not in that form.
 QDateTime ParseDateText(const QString& text);
+// The stored text as lists show it: the time left out at exactly midnight.
+QString DisplayDate(const QString& storedDate);
 
 } // namespace ReceiptStore

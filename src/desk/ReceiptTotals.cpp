@@ -1,7 +1,7 @@
 #include "desk/ReceiptTotals.h"
 
 #include "core/ADOHelper.h"
-#include "desk/Money.h"
+#include "core/Money.h"
 
 #include <QLineEdit>
 #include <QTableWidget>

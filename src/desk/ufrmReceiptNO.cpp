@@ -90,7 +90,7 @@ TfrmReceiptNO::TfrmReceiptNO(QWidget* parent)
     connect(btnSave, &QPushButton::clicked, this, &TfrmReceiptNO::btnSaveClick);
 
     UpdateReceiptNOPreview();
-    WindowRegistry::Register(QStringLiteral("收据单号"), this);
+    WindowRegistry::Register(MenuCaption, this);
 }
 
 void TfrmReceiptNO::LoadReceiptNOSettings()

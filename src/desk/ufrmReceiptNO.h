@@ -17,6 +17,9 @@ class TfrmReceiptNO : public TSecondaryForm
 public:
     explicit TfrmReceiptNO(QWidget* parent = nullptr);
 
+    // The caption of the menu entry that opens the window.
+    static inline const QString MenuCaption = QStringLiteral("收据单号");
+
     static inline const QString RestingMessage = QStringLiteral("提示:");
     static inline const QString SavedMessage = QStringLiteral("提示: 保存成功！");
     static inline const QString BadBeginNumMessage =
@@ -43,7 +46,7 @@ public:
     void ShowMsg(const QString& text);
 
 signals:
-    // After 保存 stored the rule: the main window refreshes its number box.
+    // After 保存 stored the rule: the receipt editor refreshes its number box.
     void receiptNOSaved();
 
 protected:

@@ -3,7 +3,7 @@
 #include "core/ADOHelper.h"
 #include "core/ConfigKeys.h"
 #include "core/DataLocation.h"
-#include "core/FailureReason.h"
+#include "core/ErrorText.h"
 #include "core/GlobalHelper.h"
 #include "core/IniHelper.h"
 #include "core/UiSeam.h"
@@ -56,8 +56,8 @@ bool copyPages(sqlite3* source, sqlite3* target, QString* why, const StoreFile::
 {
     sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
     if (!backup) {
-        *why = FailureReason::Explain(FailureReason::Source::Sqlite, sqlite3_extended_errcode(target),
-                                      QString::fromUtf8(sqlite3_errmsg(target)));
+        *why = ErrorText::SqliteReason(sqlite3_extended_errcode(target),
+                                       QString::fromUtf8(sqlite3_errmsg(target)));
         return false;
     }
     int rc;
@@ -73,8 +73,7 @@ bool copyPages(sqlite3* source, sqlite3* target, QString* why, const StoreFile::
     const int finish = sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE || finish != SQLITE_OK) {
         const int code = rc != SQLITE_DONE ? rc : finish;
-        *why = FailureReason::Explain(FailureReason::Source::Sqlite, code,
-                                      QString::fromUtf8(sqlite3_errstr(code)));
+        *why = ErrorText::SqliteReason(code, QString::fromUtf8(sqlite3_errstr(code)));
         return false;
     }
     return true;
@@ -93,7 +92,7 @@ bool makeFolder(const QString& folder, QString* why)
     }
     if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0 && errno != EEXIST) {
         *why = QStringLiteral("无法创建备份目录“%1”：%2")
-                   .arg(QDir::toNativeSeparators(folder), FailureReason::ForErrno(errno));
+                   .arg(QDir::toNativeSeparators(folder), ErrorText::ErrnoReason(errno));
         return false;
     }
     return true;
@@ -217,7 +216,7 @@ Result Backup(const QString& storeFile, const QString& folder, const QDateTime& 
 
         if (!StoreFile::IntegrityCheck(copy.get(), &why, progress))
             return failed(
-                FailureReason::WithDetail(QStringLiteral("备份文件未通过完整性检查（数据库已损坏）"), why));
+                ErrorText::WithDetailLine(QStringLiteral("备份文件未通过完整性检查（数据库已损坏）"), why));
     }
     return placeUnderName(part, folder, when, kind);
 }

@@ -3,7 +3,7 @@
 #include "core/ADOHelper.h"
 #include "core/Clock.h"
 #include "core/DataLocation.h"
-#include "core/FailureReason.h"
+#include "core/ErrorText.h"
 #include "core/GlobalHelper.h"
 #include "core/StoreLock.h"
 #include "maintenance/DatabaseBackup.h"
@@ -151,14 +151,14 @@ QString copyFailure(sqlite3* db, const QString& table)
     static const QRegularExpression named(QStringLiteral("(\\w+)\\.(\\w+)"));
     const QRegularExpressionMatch match = named.match(original);
     if ((code & 0xff) == SQLITE_CONSTRAINT && match.hasMatch())
-        return FailureReason::WithDetail(QStringLiteral("所选文件的数据表 %1 中 %2 列有重复的值，无法还原。")
+        return ErrorText::WithDetailLine(QStringLiteral("所选文件的数据表 %1 中 %2 列有重复的值，无法还原。")
                                              .arg(table, match.captured(2)),
                                          original);
     if ((code & 0xff) == SQLITE_MISMATCH)
-        return FailureReason::WithDetail(
+        return ErrorText::WithDetailLine(
             QStringLiteral("所选文件的数据表 %1 中 ID 列有不是整数的值，无法还原。").arg(table), original);
     return QStringLiteral("无法读取所选文件的数据表 %1：%2")
-        .arg(table, FailureReason::Explain(FailureReason::Source::Sqlite, code, original));
+        .arg(table, ErrorText::SqliteReason(code, original));
 }
 
 // Copies the rows of one table of the attached file into the new store by
@@ -276,7 +276,7 @@ QString checkSource(const QString& file, bool readOnly)
     if (check.step() != SQLITE_ROW)
         return QStringLiteral("所选文件已损坏，无法读取：%1").arg(db.lastError());
     if (check.text(0) != QLatin1String("ok"))
-        return FailureReason::WithDetail(QStringLiteral("所选文件已损坏，完整性检查未通过。"), check.text(0));
+        return ErrorText::WithDetailLine(QStringLiteral("所选文件已损坏，完整性检查未通过。"), check.text(0));
     return QString();
 }
 
@@ -318,7 +318,7 @@ QString buildStore(const QString& part, const QString& source, const StoreFile::
     }
     db.exec("DETACH DATABASE src");
     if (!StoreFile::IntegrityCheck(db.get(), &why, progress))
-        return FailureReason::WithDetail(QStringLiteral("新的数据库未通过完整性检查（写入的数据有误）。"),
+        return ErrorText::WithDetailLine(QStringLiteral("新的数据库未通过完整性检查（写入的数据有误）。"),
                                          why);
     db.close();
     if (!StoreFile::SyncFile(part))
@@ -460,7 +460,7 @@ Result Restore(const QString& chosenFile, const StoreFile::Progress& progress)
     }
 
     if (::rename(QFile::encodeName(incoming.path()).constData(), QFile::encodeName(store).constData()) != 0) {
-        why = FailureReason::ForErrno(errno);
+        why = ErrorText::ErrnoReason(errno);
         if (keepNow)
             QFile::remove(kept);
         return failed(QStringLiteral("无法替换当前数据库：%1").arg(why));

@@ -1,6 +1,6 @@
 #include "maintenance/StoreFile.h"
 
-#include "core/FailureReason.h"
+#include "core/ErrorText.h"
 #include "core/StoreLock.h"
 
 #include <QDir>
@@ -70,9 +70,7 @@ bool Handle::open(const QString& file, bool readOnly, QString* why)
     const int rc = sqlite3_open_v2(nativePath(file).constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         if (why)
-            *why = m_db ? lastError()
-                        : FailureReason::Explain(FailureReason::Source::Sqlite, rc,
-                                                 QString::fromUtf8(sqlite3_errstr(rc)));
+            *why = m_db ? lastError() : ErrorText::SqliteReason(rc, QString::fromUtf8(sqlite3_errstr(rc)));
         close();
         return false;
     }
@@ -104,8 +102,7 @@ QString Handle::lastError() const
 {
     if (!m_db)
         return QString();
-    return FailureReason::Explain(FailureReason::Source::Sqlite, sqlite3_extended_errcode(m_db),
-                                  QString::fromUtf8(sqlite3_errmsg(m_db)));
+    return ErrorText::SqliteReason(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
 }
 
 void Handle::distrust()
@@ -197,7 +194,7 @@ bool ReadHeader(const QString& file, Header* header, QString* reason)
         return refuse(QStringLiteral("所选文件是空文件，里面没有任何数据。"));
     const int fd = ::open(nativePath(file).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return refuse(QStringLiteral("无法读取所选文件：%1").arg(FailureReason::ForErrno(errno)));
+        return refuse(QStringLiteral("无法读取所选文件：%1").arg(ErrorText::ErrnoReason(errno)));
     // The database header: the magic text, then the page size and the file
     // format versions (2 for a write-ahead log).
     unsigned char bytes[100] = {};
@@ -209,7 +206,7 @@ bool ReadHeader(const QString& file, Header* header, QString* reason)
         if (n < 0) {
             const int code = errno;
             ::close(fd);
-            return refuse(QStringLiteral("无法读取所选文件：%1").arg(FailureReason::ForErrno(code)));
+            return refuse(QStringLiteral("无法读取所选文件：%1").arg(ErrorText::ErrnoReason(code)));
         }
         if (n == 0)
             break;
@@ -228,8 +225,8 @@ bool HasRequiredTables(sqlite3* db, QString* reason)
 {
     auto unreadable = [db, reason](sqlite3_stmt* statement) {
         *reason = QStringLiteral("所选文件已损坏，无法读取：%1")
-                      .arg(FailureReason::Explain(FailureReason::Source::Sqlite, sqlite3_extended_errcode(db),
-                                                  QString::fromUtf8(sqlite3_errmsg(db))));
+                      .arg(ErrorText::SqliteReason(sqlite3_extended_errcode(db),
+                                                   QString::fromUtf8(sqlite3_errmsg(db))));
         sqlite3_finalize(statement);
         return false;
     };
@@ -277,7 +274,7 @@ bool IsSoundStore(const QString& file, QString* reason, const Progress& progress
         return refuse(why);
 
     if (!IntegrityCheck(db.get(), &why, progress))
-        return refuse(FailureReason::WithDetail(QStringLiteral("所选文件已损坏，完整性检查未通过。"), why));
+        return refuse(ErrorText::WithDetailLine(QStringLiteral("所选文件已损坏，完整性检查未通过。"), why));
     return true;
 }
 
@@ -324,7 +321,7 @@ bool CopyFile(const QString& from, const QString& to, QString* why, const Progre
 {
     auto fail = [why](int code) {
         if (why)
-            *why = FailureReason::ForErrno(code);
+            *why = ErrorText::ErrnoReason(code);
         return false;
     };
     Fd in{::open(nativePath(from).constData(), O_RDONLY | O_CLOEXEC)};
@@ -389,7 +386,7 @@ bool MoveNoReplace(const QString& from, const QString& to, QString* why, bool* t
         if (taken)
             *taken = code == EEXIST;
         if (why)
-            *why = FailureReason::ForErrno(code);
+            *why = ErrorText::ErrnoReason(code);
         return false;
     };
 
@@ -494,7 +491,7 @@ bool PartFile::create(const QString& folder, const QString& stem, QString* why)
     const int fd = ::mkostemps(name.data(), 5, O_CLOEXEC); // the six X before ".part"
     if (fd < 0) {
         if (why)
-            *why = FailureReason::ForErrno(errno);
+            *why = ErrorText::ErrnoReason(errno);
         return false;
     }
     m_fd = fd;

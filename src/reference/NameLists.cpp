@@ -3,40 +3,11 @@
 #include "core/ADOHelper.h"
 #include "core/StringGridModel.h"
 
-#include <QComboBox>
 #include <QGroupBox>
 #include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace GlobalHelper {
-
-namespace {
-// Table names cannot be bound; only the program's own tb_ names may reach
-// the statement text.
-bool isTableName(const QString& table)
-{
-    static const QRegularExpression pattern(QStringLiteral("^tb_[A-Za-z]+$"));
-    return pattern.match(table).hasMatch();
-}
-} // namespace
-
-void BindNameCombo(const QString& table, QComboBox* combo)
-{
-    if (!isTableName(table))
-        return;
-    ADOHelper::BindComboBox1(combo, QStringLiteral(" select * \n from ") + table + QStringLiteral(" \n"), {},
-                             QStringLiteral("Name"));
-}
-
-QStringList GetProductUnitNames()
-{
-    return ADOHelper::GetFieldList(QStringLiteral(" select Name \n from tb_ProductUnit \n"));
-}
-
-QStringList GetRemarkNames()
-{
-    return ADOHelper::GetFieldList(QStringLiteral(" select Name \n from tb_Remark \n"));
-}
 
 bool IdFromText(const QString& idText, qlonglong* id)
 {
@@ -54,7 +25,7 @@ void LoadNameList(const QString& table, StringGridModel* grid, QGroupBox* box)
 {
     QVector<QStringList> rows;
     QSqlQuery query;
-    if (isTableName(table) && ADOHelper::GetQuery(query, QStringLiteral(" select ID, Name \n from ") + table +
+    if (IsTableName(table) && ADOHelper::GetQuery(query, QStringLiteral(" select ID, Name \n from ") + table +
                                                              QStringLiteral(" \n order by ID desc \n"))) {
         while (query.next()) {
             rows.append(
@@ -69,7 +40,7 @@ void LoadNameList(const QString& table, StringGridModel* grid, QGroupBox* box)
 
 bool InsertName(const QString& table, const QString& name)
 {
-    if (!isTableName(table))
+    if (!IsTableName(table))
         return false;
     return ADOHelper::ExecInsert(
         QStringLiteral(" insert into ") + table + QStringLiteral("(Name) \n values(?) \n"), {name});
@@ -96,7 +67,7 @@ AddResult AddPayUnit(const QString& name, const QString& phone, const QString& a
 bool UpdateName(const QString& table, const QString& idText, const QString& name)
 {
     qlonglong id = 0;
-    if (!isTableName(table) || !IdFromText(idText, &id))
+    if (!IsTableName(table) || !IdFromText(idText, &id))
         return false;
     return ADOHelper::ExecUpdate(QStringLiteral(" update ") + table +
                                      QStringLiteral(" \n set Name = ? \n where ID = ? \n"),
@@ -106,7 +77,7 @@ bool UpdateName(const QString& table, const QString& idText, const QString& name
 bool DeleteById(const QString& table, const QString& idText)
 {
     qlonglong id = 0;
-    if (!isTableName(table) || !IdFromText(idText, &id))
+    if (!IsTableName(table) || !IdFromText(idText, &id))
         return false;
     return ADOHelper::ExecDelete(
         QStringLiteral(" delete from ") + table + QStringLiteral(" \n where ID = ? \n"), {id});

@@ -5,19 +5,13 @@
 #include <QString>
 #include <QStringList>
 
-class QComboBox;
 class QGroupBox;
 class StringGridModel;
 
-// Shared operations on the plain name tables (tb_PayType, tb_Accountant,
-// tb_Payee, tb_Remark, tb_ProductUnit) and on tb_PayUnit's names.
+// The editors' operations on the plain name tables (tb_PayType, tb_Accountant,
+// tb_Payee, tb_Remark, tb_ProductUnit) and on tb_PayUnit's names. Reading the
+// names into the boxes of other windows is core's (GlobalHelper.h).
 namespace GlobalHelper {
-
-// Fills the box with the Name of every row in the store's order and selects the first.
-void BindNameCombo(const QString& table, QComboBox* combo);
-
-QStringList GetProductUnitNames();
-QStringList GetRemarkNames();
 
 // Lists the table newest first as 序号 / ID / Name and sets the group box
 // caption to "记录总数: " + the number of rows.

@@ -1,9 +1,9 @@
 #include "reference/ProductList.h"
 
 #include "core/ADOHelper.h"
+#include "core/Money.h"
 #include "core/ProductIndex.h"
 #include "core/StringGridModel.h"
-#include "desk/Money.h"
 #include "reference/NameLists.h"
 
 #include <QGroupBox>

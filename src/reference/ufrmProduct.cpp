@@ -7,7 +7,6 @@
 #include "core/NameBoxes.h"
 #include "core/PinyinFilter.h"
 #include "core/WindowRegistry.h"
-#include "reference/NameLists.h"
 #include "reference/ProductList.h"
 
 #include <QComboBox>

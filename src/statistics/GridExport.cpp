@@ -1,6 +1,6 @@
 #include "statistics/GridExport.h"
 
-#include "core/SystemError.h"
+#include "core/ErrorText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -166,7 +166,7 @@ public:
         temp.setAutoRemove(false);
         if (!temp.open()) {
             *error = QStringLiteral("无法在文件夹中写入文件：%1\r%2")
-                         .arg(QDir::toNativeSeparators(folder), SystemError::Reason(errno));
+                         .arg(QDir::toNativeSeparators(folder), ErrorText::ErrnoReason(errno));
             return false;
         }
         m_temp = temp.fileName();
@@ -182,7 +182,7 @@ public:
                                           QFileDevice::ReadGroup | QFileDevice::ReadOther);
         if (std::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_path).constData()) != 0) {
             *error = QStringLiteral("无法替换文件：%1\r%2")
-                         .arg(QDir::toNativeSeparators(m_path), SystemError::Reason(errno));
+                         .arg(QDir::toNativeSeparators(m_path), ErrorText::ErrnoReason(errno));
             return false;
         }
         m_committed = true;
@@ -451,7 +451,7 @@ Result writeDocx(const QString& file, const Grid& grid, StatProgress* progress, 
     // The body is streamed into a file of its own and packed at the end.
     QTemporaryFile body(QDir::tempPath() + QStringLiteral("/kpb-docx-XXXXXX.xml"));
     if (!body.open()) {
-        *error = QStringLiteral("无法创建临时文件：%1").arg(SystemError::Reason(errno));
+        *error = QStringLiteral("无法创建临时文件：%1").arg(ErrorText::ErrnoReason(errno));
         return Result::Failed;
     }
 
@@ -553,7 +553,7 @@ Result writeDocx(const QString& file, const Grid& grid, StatProgress* progress, 
              "\" w:left=\"" + QByteArray::number(PageMargin) +
              "\" w:header=\"567\" w:footer=\"567\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
     if (!flush(true) || !body.flush()) {
-        *error = QStringLiteral("无法写入临时文件：%1").arg(SystemError::Reason(errno));
+        *error = QStringLiteral("无法写入临时文件：%1").arg(ErrorText::ErrnoReason(errno));
         return Result::Failed;
     }
 
@@ -619,7 +619,7 @@ Result writeHtml(const QString& file, const Grid& grid, StatProgress* progress, 
 {
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *error = SystemError::Reason(errno);
+        *error = ErrorText::ErrnoReason(errno);
         return Result::Failed;
     }
     QByteArray chunk;
@@ -674,12 +674,12 @@ Result writeHtml(const QString& file, const Grid& grid, StatProgress* progress, 
         return result;
     chunk += "</tbody>\n</table>\n</body>\n</html>\n";
     if (!flush(true) || !out.flush()) {
-        *error = SystemError::Reason(errno);
+        *error = ErrorText::ErrnoReason(errno);
         return Result::Failed;
     }
     out.close();
     if (out.error() != QFileDevice::NoError) {
-        *error = SystemError::Reason(errno);
+        *error = ErrorText::ErrnoReason(errno);
         return Result::Failed;
     }
     return Result::Written;

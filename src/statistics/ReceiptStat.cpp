@@ -1,9 +1,9 @@
 #include "statistics/ReceiptStat.h"
 
 #include "core/ADOHelper.h"
+#include "core/Money.h"
 #include "core/PlainText.h"
-#include "desk/Money.h"
-#include "desk/ReceiptListModel.h"
+#include "desk/ReceiptStore.h"
 #include "statistics/StatQueryUtil.h"
 
 #include <QSqlQuery>
@@ -23,7 +23,7 @@ ReceiptStatRow readRow(const QSqlQuery& q)
     row.id = q.value(0).toLongLong();
     row.storedDate = q.value(2).toString();
     row.cells[0] = q.value(1).toString();
-    row.cells[1] = ReceiptListModel::DisplayDate(row.storedDate);
+    row.cells[1] = ReceiptStore::DisplayDate(row.storedDate);
     for (int c = 3; c <= 8; ++c)
         row.cells[c - 1] = q.value(c).toString();
     row.cells[8] = GlobalHelper::FormatMoney(q.value(9).toDouble());

@@ -1,7 +1,7 @@
 #include "statistics/SaleStat.h"
 
 #include "core/GridLook.h"
-#include "desk/Money.h"
+#include "core/Money.h"
 #include "statistics/StatQueryUtil.h"
 
 #include <QPainter>

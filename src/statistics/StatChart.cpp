@@ -1,8 +1,8 @@
 #include "statistics/StatChart.h"
 
 #include "core/GridLook.h"
+#include "core/Money.h"
 #include "core/PlainText.h"
-#include "desk/Money.h"
 
 #include <QAreaSeries>
 #include <QBarCategoryAxis>

@@ -2,12 +2,12 @@
 
 #include "core/ADOHelper.h"
 #include "core/Clock.h"
+#include "core/GlobalHelper.h"
 #include "core/GridLook.h"
 #include "core/Icons.h"
 #include "core/IniHelper.h"
 #include "core/NameBoxes.h"
 #include "core/UiSeam.h"
-#include "reference/NameLists.h"
 #include "statistics/StatRunner.h"
 
 #include <QChart>

@@ -2,8 +2,8 @@
 
 #include "core/ADOHelper.h"
 #include "core/GridLook.h"
+#include "core/Money.h"
 #include "core/WindowRegistry.h"
-#include "desk/Money.h"
 #include "statistics/StatRunner.h"
 
 #include <QGroupBox>

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -80,7 +81,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
         QTest::newRow("permission") << int(QFileDevice::OpenError) << qt_error_string(EACCES)
-                                    << QStringLiteral("没有权限（%1）").arg(qt_error_string(EACCES));
+                                    << QStringLiteral("没有访问权限（%1）").arg(qt_error_string(EACCES));
         QTest::newRow("disk full") << int(QFileDevice::WriteError) << qt_error_string(ENOSPC)
                                    << QStringLiteral("磁盘空间不足（%1）").arg(qt_error_string(ENOSPC));
         QTest::newRow("read-only disk")
@@ -112,10 +113,45 @@ private slots:
     // Numbers the system gives (errno) read as reasons; an unknown one still says its number.
     void systemNumbers()
     {
-        QCOMPARE(ErrorText::SystemReason(EACCES), QStringLiteral("没有权限"));
+        QCOMPARE(ErrorText::SystemReason(EACCES), QStringLiteral("没有访问权限"));
         QCOMPARE(ErrorText::SystemReason(ENOSPC), QStringLiteral("磁盘空间不足"));
         QCOMPARE(ErrorText::SystemReason(EISDIR), QStringLiteral("这是一个文件夹，不是文件"));
         QCOMPARE(ErrorText::SystemReason(99999), QStringLiteral("系统错误 99999"));
+    }
+
+    // A failed file operation that left only errno: the reason first, the
+    // system's words after it in brackets.
+    void errnoReasons_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("EPERM") << EPERM << QStringLiteral("没有操作权限");
+        QTest::newRow("EACCES") << EACCES << QStringLiteral("没有访问权限");
+        QTest::newRow("ENOENT") << ENOENT << QStringLiteral("文件或文件夹不存在");
+        QTest::newRow("ENOSPC") << ENOSPC << QStringLiteral("磁盘空间不足");
+        QTest::newRow("EROFS") << EROFS << QStringLiteral("所在的磁盘是只读的");
+        QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << QStringLiteral("文件名太长");
+        QTest::newRow("unknown") << 4242 << QStringLiteral("系统错误 4242");
+    }
+    void errnoReasons()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, reason);
+        const QString text = ErrorText::ErrnoReason(code);
+        QCOMPARE(text, reason + QStringLiteral("（") + QString::fromLocal8Bit(std::strerror(code)) +
+                           QStringLiteral("）"));
+    }
+
+    void unknownErrnoReason() { QCOMPARE(ErrorText::ErrnoReason(0), QStringLiteral("原因不明")); }
+
+    // A sentence with a long report after it keeps the report on a line of its own.
+    void detailLine()
+    {
+        QCOMPARE(ErrorText::WithDetailLine(QStringLiteral("所选文件已损坏，完整性检查未通过。"),
+                                           QStringLiteral(" row 3 missing from index\n")),
+                 QStringLiteral("所选文件已损坏，完整性检查未通过。\r详细信息：row 3 missing from index"));
+        QCOMPARE(ErrorText::WithDetailLine(QStringLiteral("无法还原。"), QStringLiteral("  ")),
+                 QStringLiteral("无法还原。"));
     }
 
     // A folder, a pipe and a device are no files to read; a missing path is

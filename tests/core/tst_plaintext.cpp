@@ -1,6 +1,7 @@
 #include "TestRegistry.h"
 #include "TestSupport.h"
 
+#include "app/ufrmMain.h"
 #include "core/ADOHelper.h"
 #include "core/ConfigKeys.h"
 #include "core/DataLocation.h"
@@ -9,9 +10,10 @@
 #include "core/PasswordHash.h"
 #include "core/WindowRegistry.h"
 #include "core/ufrmLogin.h"
+#include "desk/ReceiptEditor.h"
+#include "desk/ReceiptList.h"
 #include "desk/ReceiptListModel.h"
 #include "desk/ReceiptStore.h"
-#include "desk/ufrmMain.h"
 #include "desk/ufrmReceiptNO.h"
 #include "maintenance/ufrmDatabaseRestore.h"
 #include "printing/ufrmTemplate.h"
@@ -208,7 +210,7 @@ private slots:
         QVERIFY(w.lblCurrentUser->width() <= w.width() / 2);
         QCOMPARE(toolTipShown(w.lblCurrentUser->toolTip()), w.lblCurrentUser->text());
         for (int column : {4, 5, 10}) {
-            const QModelIndex cell = w.sgListModel->index(0, column);
+            const QModelIndex cell = w.gbList->sgListModel->index(0, column);
             QCOMPARE(cell.data().toString(), text);
             QCOMPARE(toolTipShown(cell.data(Qt::ToolTipRole)), text);
         }
@@ -244,11 +246,11 @@ private slots:
             QComboBox* box;
         };
         const QList<Box> boxes = {
-            {"交款单位", &desk, desk.cbPayUnit},
-            {"收据备注", &desk, desk.cbRemarkMain},
-            {"付款方式", &desk, desk.cbPayType},
-            {"收款人", &desk, desk.cbPayee},
-            {"会计", &desk, desk.cbAccountant},
+            {"交款单位", &desk, desk.gbAdd->cbPayUnit},
+            {"收据备注", &desk, desk.gbAdd->cbRemarkMain},
+            {"付款方式", &desk, desk.gbAdd->cbPayType},
+            {"收款人", &desk, desk.gbAdd->cbPayee},
+            {"会计", &desk, desk.gbAdd->cbAccountant},
             {"产品单位", &product, product.cbUnit},
             {"产品备注", &product, product.cbRemark},
             {"收据统计 交款单位", &receipts, receipts.cbPayUnit},
@@ -271,8 +273,8 @@ private slots:
             QVERIFY2(toolTipShown(b.box->toolTip()).contains(text), b.name);
         }
         // A typed name, too.
-        desk.cbPayUnit->setEditText(text + QStringLiteral("新"));
-        QVERIFY(toolTipShown(desk.cbPayUnit->toolTip()).contains(text + QStringLiteral("新")));
+        desk.gbAdd->cbPayUnit->setEditText(text + QStringLiteral("新"));
+        QVERIFY(toolTipShown(desk.gbAdd->cbPayUnit->toolTip()).contains(text + QStringLiteral("新")));
         GlobalHelper::ClearSession();
     }
 

@@ -3,13 +3,14 @@
 #include "TestSupport.h"
 
 #include "core/GlobalHelper.h"
+#include "core/Money.h"
 #include "desk/LineEntry.h"
 #include "desk/LineGrid.h"
-#include "desk/Money.h"
 #include "desk/ProductSearchModel.h"
+#include "desk/ReceiptEditor.h"
+#include "desk/ReceiptList.h"
 #include "desk/ReceiptListModel.h"
 #include "desk/ReceiptStore.h"
-#include "desk/ufrmMain.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -52,12 +53,19 @@ bool addPayUnit(TempStore& store, const QString& name, const QString& phone, con
                       {name, phone, address});
 }
 
-// The window as the one the cashier works in: focus and shortcuts act as at the desk.
-std::unique_ptr<TfrmMain> openActiveMain()
+// The editor as the window the cashier works in: focus and shortcuts act as at the desk.
+std::unique_ptr<TReceiptEditor> openActiveEditor()
 {
-    auto w = openMain();
+    auto w = openEditor();
     QApplication::setActiveWindow(w.get());
     return w;
+}
+
+Desk openActiveDesk()
+{
+    Desk desk = openDesk();
+    QApplication::setActiveWindow(desk.window.get());
+    return desk;
 }
 
 QWidget* focused()
@@ -105,13 +113,13 @@ void dropText(QLineEdit* target, const QString& text)
     QApplication::sendEvent(target, &drop);
 }
 
-void clickCell(TfrmMain& w, int row, int column)
+void clickCell(TReceiptEditor& w, int row, int column)
 {
     const QRect cell = w.sgAdd->visualRect(w.sgAdd->model()->index(row, column));
     QTest::mouseClick(w.sgAdd->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
-bool isCell(const TfrmMain& w, int row, int column)
+bool isCell(const TReceiptEditor& w, int row, int column)
 {
     return w.sgAdd->currentRow() == row && w.sgAdd->currentColumn() == column;
 }
@@ -166,7 +174,7 @@ private slots:
         QFETCH(QString, price);
         TempStore store;
         QVERIFY(addProducts(store));
-        auto w = openMain();
+        auto w = openEditor();
 
         // A click on the name cell lists every product, the newest first.
         w->sgAdd->setCurrentCell(1, TLineGrid::ColName);
@@ -298,7 +306,7 @@ private slots:
         QFETCH(QString, shownPrice);
         QFETCH(QString, amount);
         TempStore store;
-        auto w = openMain();
+        auto w = openEditor();
         typeLine(*w, 0, QStringLiteral("零件"), quantity, price);
         QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColPrice), shownPrice);
         QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColAmount), amount);
@@ -323,7 +331,7 @@ private slots:
         TempStore store;
         QVERIFY(addPayUnit(store, QStringLiteral("甲方"), QStringLiteral("111"), QStringLiteral("东街")));
         QVERIFY(addPayUnit(store, QStringLiteral("乙方"), QStringLiteral("222"), QStringLiteral("西街")));
-        auto w = openMain();
+        auto w = openEditor();
         const auto contact = [&w] {
             return QStringList{w->edtPayUnitPhone->text(), w->edtPayUnitAddress->text()};
         };
@@ -384,7 +392,7 @@ private slots:
         QFETCH(bool, inputMethod);
         TempStore store;
         QVERIFY(addProducts(store));
-        auto w = openActiveMain();
+        auto w = openActiveEditor();
         w->sgAdd->setCurrentCell(0, TLineGrid::ColName);
         w->sgAdd->setFocus();
         typeAtFocus(QStringLiteral("lc"));
@@ -407,7 +415,9 @@ private slots:
     {
         TempStore store;
         loginAs(GlobalHelper::PowerAdmin);
-        auto w = openActiveMain();
+        Desk desk = openActiveDesk();
+        TReceiptEditor* w = desk.editor;
+        TReceiptList* list = desk.list;
         QCOMPARE(focused(), w->cbPayUnit);
         typeLine(*w, 0, QStringLiteral("木耳"), QStringLiteral("1"), QStringLiteral("8"));
         w->sgAdd->setFocus();
@@ -420,8 +430,8 @@ private slots:
         QCOMPARE(focused(), w->cbPayUnit);
 
         // Opening a receipt for change and storing it.
-        w->sgList->setCurrentIndex(w->sgListModel->index(0, 1));
-        w->mnEditReceipt->trigger();
+        list->sgList->setCurrentIndex(list->sgListModel->index(0, 1));
+        list->mnEditReceipt->trigger();
         QCOMPARE(focused(), w->cbPayUnit);
         w->sgAdd->setFocus();
         w->btnEdit->click();
@@ -433,7 +443,7 @@ private slots:
     void dateAndTimeTakeOneTabStopEach()
     {
         TempStore store;
-        auto w = openActiveMain();
+        auto w = openActiveEditor();
         w->deReceiptDate->setFocus();
         press(Qt::Key_Tab);
         QCOMPARE(focused(), w->tpReceiptTime);
@@ -454,7 +464,7 @@ private slots:
     void tabLeavesTheGridAtItsEnds()
     {
         TempStore store;
-        auto w = openActiveMain();
+        auto w = openActiveEditor();
         w->sgAdd->setFocus();
         w->sgAdd->setCurrentCell(TLineGrid::LineCount - 1, TLineGrid::ColRemark);
         press(Qt::Key_Tab);
@@ -476,7 +486,7 @@ private slots:
         FixedNow now(Now);
         QVERIFY(addProducts(store));
         QVERIFY(addPayUnit(store, QStringLiteral("甲方"), QStringLiteral("111"), QStringLiteral("东街")));
-        auto w = openActiveMain();
+        auto w = openActiveEditor();
         const QString number = w->edtReceiptNO->text();
 
         // Header: a new customer, its phone and address; date and time as they are.
@@ -571,15 +581,17 @@ private slots:
         TempStore store;
         FixedNow now(Now);
         loginAs(GlobalHelper::PowerAdmin);
-        auto w = openActiveMain();
+        Desk desk = openActiveDesk();
+        TReceiptEditor* w = desk.editor;
+        TReceiptList* list = desk.list;
         typeLine(*w, 0, QStringLiteral("木耳"), QStringLiteral("1"), QStringLiteral("8"));
         w->sgAdd->setFocus();
         press(Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
         QCOMPARE(storedReceiptsIn(store), 1);
-        const QString number = w->sgListModel->receiptNO(0);
+        const QString number = list->sgListModel->receiptNO(0);
 
-        w->sgList->setCurrentIndex(w->sgListModel->index(0, 1));
-        w->mnEditReceipt->trigger();
+        list->sgList->setCurrentIndex(list->sgListModel->index(0, 1));
+        list->mnEditReceipt->trigger();
         QVERIFY(w->btnEdit->isEnabled());
         w->sgAdd->setCurrentCell(0, TLineGrid::ColQuantity);
         w->sgAdd->setFocus();
@@ -593,29 +605,6 @@ private slots:
             5.0);
         QVERIFY(!w->btnEdit->isEnabled());
     }
-
-    // At the window's first size the list shows ten receipts; the line grid
-    // scrolls within what is left to the editor.
-    void listShowsTenRowsAtTheFirstSize()
-    {
-        TempStore store;
-        FixedNow now(Now);
-        auto w = openMain();
-        QVERIFY(!(w->windowState() & Qt::WindowMaximized));
-        QCOMPARE(w->size(), QSize(995, 682));
-        const int rowHeight = w->sgList->verticalHeader()->defaultSectionSize();
-        QVERIFY(rowHeight >= w->sgList->fontMetrics().height()); // a line of text fits
-        QVERIFY2(w->sgList->viewport()->height() >= 10 * rowHeight,
-                 qPrintable(QString::number(w->sgList->viewport()->height())));
-        // The editor keeps its header, at least one whole line and its commands,
-        // none of them cut.
-        QVERIFY(w->sgAdd->viewport()->height() >= w->sgAdd->rowHeight(0));
-        for (QWidget* panel : {w->pnlAddTop, w->pnlAddBotton})
-            QVERIFY2(panel->minimumSizeHint().height() <= panel->height(), qPrintable(panel->objectName()));
-        const QRect add = QRect(w->btnAdd->mapTo(w.get(), QPoint(0, 0)), w->btnAdd->size());
-        QVERIFY(w->rect().contains(add));
-    }
-
 private:
     static int storedReceiptsIn(TempStore& store)
     {

@@ -1,7 +1,7 @@
 #include "TestRegistry.h"
 #include "TestSupport.h"
 
-#include "desk/Money.h"
+#include "core/Money.h"
 #include "desk/ReceiptTotals.h"
 
 #include <QLineEdit>

@@ -5,7 +5,7 @@
 #include "core/ProductIndex.h"
 #include "desk/LineGrid.h"
 #include "desk/ProductSearchModel.h"
-#include "desk/ufrmMain.h"
+#include "desk/ReceiptEditor.h"
 #include "reference/ProductList.h"
 
 #include <QApplication>
@@ -38,22 +38,22 @@ class TestPinyinSearch : public TestSupport::StoreTestCase
     }
 
     // The window the cashier works in: focus and keys act as at the desk.
-    static std::unique_ptr<TfrmMain> openActiveMain()
+    static std::unique_ptr<TReceiptEditor> openActiveEditor()
     {
-        auto w = openMain();
+        auto w = openEditor();
         QApplication::setActiveWindow(w.get());
         return w;
     }
 
     // Opens the name cell of the line and types into it as the keyboard does.
-    static void typeName(TfrmMain& w, int row, const QString& text)
+    static void typeName(TReceiptEditor& w, int row, const QString& text)
     {
         w.sgAdd->editCell(row, TLineGrid::ColName);
         QVERIFY(w.sgAdd->openEditor());
         KeyboardKeys(text);
     }
 
-    static QStringList offered(const TfrmMain& w)
+    static QStringList offered(const TReceiptEditor& w)
     {
         QStringList names;
         for (int r = 0; r < w.sgSelectProductModel->rowCount(); ++r)
@@ -100,7 +100,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QStringList, names);
         addShopProducts();
-        auto w = openActiveMain();
+        auto w = openActiveEditor();
         typeName(*w, 0, typed);
         QVERIFY(w->sgSelectProduct->isVisible());
         QCOMPARE(w->sgSelectProductModel->productCount(), names.size());
@@ -111,7 +111,7 @@ private slots:
     void enterTakesTheProductFoundByInitials()
     {
         addShopProducts();
-        auto w = openActiveMain();
+        auto w = openActiveEditor();
         typeName(*w, 0, QStringLiteral("lc"));
         QCOMPARE(offered(*w), QStringList{QStringLiteral("绿茶")});
         KeyboardKey(Qt::Key_Return);
@@ -131,7 +131,7 @@ private slots:
     void productAddedElsewhereIsFoundAtOnce()
     {
         addShopProducts();
-        auto w = openActiveMain();
+        auto w = openActiveEditor();
         typeName(*w, 0, QStringLiteral("me"));
         QCOMPARE(offered(*w), (QStringList{QStringLiteral("木耳"), QStringLiteral("黑木耳")}));
         KeyboardKey(Qt::Key_Escape);
@@ -147,7 +147,7 @@ private slots:
     void changedProductsFollowTheStore()
     {
         addShopProducts();
-        auto w = openActiveMain();
+        auto w = openActiveEditor();
         typeName(*w, 0, QStringLiteral("me"));
         QCOMPARE(offered(*w).size(), 2);
         KeyboardKey(Qt::Key_Escape);
@@ -187,7 +187,7 @@ private slots:
             store->exec(insert, {QStringLiteral("广元建材"), QStringLiteral("222"), QStringLiteral("西街")}));
         QVERIFY(
             store->exec(insert, {QStringLiteral("重庆银行"), QStringLiteral("333"), QStringLiteral("南街")}));
-        auto w = openActiveMain();
+        auto w = openActiveEditor();
         QCOMPARE(QApplication::focusWidget(), w->cbPayUnit);
 
         KeyboardKeys(QStringLiteral("zqy"));
@@ -229,7 +229,7 @@ private slots:
     {
         addShopProducts();
         QVERIFY(store->exec(QStringLiteral("insert into tb_Remark (Name) values ('上门安装'), ('含税价')")));
-        auto w = openActiveMain();
+        auto w = openActiveEditor();
 
         // Reached by Tab, its text selected: typing replaces it.
         w->cbRemarkMain->setFocus(Qt::TabFocusReason);

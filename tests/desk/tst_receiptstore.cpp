@@ -4,7 +4,7 @@
 #include "core/Clock.h"
 #include "core/ConfigKeys.h"
 #include "core/IniHelper.h"
-#include "desk/Money.h"
+#include "core/Money.h"
 #include "desk/ReceiptListModel.h"
 #include "desk/ReceiptNumbering.h"
 #include "desk/ReceiptStore.h"

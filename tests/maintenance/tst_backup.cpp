@@ -2,9 +2,9 @@
 #include "TestRegistry.h"
 #include "TestSupport.h"
 
+#include "app/ufrmMain.h"
 #include "core/DataLocation.h"
 #include "core/WindowRegistry.h"
-#include "desk/ufrmMain.h"
 #include "maintenance/DatabaseBackup.h"
 #include "maintenance/MaintenanceWindows.h"
 #include "maintenance/ProgramEnd.h"

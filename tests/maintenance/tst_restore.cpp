@@ -2,10 +2,10 @@
 #include "TestRegistry.h"
 #include "TestSupport.h"
 
+#include "app/ufrmMain.h"
 #include "core/DataLocation.h"
 #include "core/WindowRegistry.h"
 #include "desk/ReceiptStore.h"
-#include "desk/ufrmMain.h"
 #include "maintenance/DatabaseBackup.h"
 #include "maintenance/DatabaseRestore.h"
 #include "maintenance/ProgramEnd.h"

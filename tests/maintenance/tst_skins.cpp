@@ -2,9 +2,9 @@
 #include "TestRegistry.h"
 #include "TestSupport.h"
 
+#include "app/ufrmMain.h"
 #include "core/GridLook.h"
 #include "core/WindowRegistry.h"
-#include "desk/ufrmMain.h"
 #include "maintenance/SkinManager.h"
 #include "maintenance/ufrmHelp.h"
 

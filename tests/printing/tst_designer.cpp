@@ -3,7 +3,7 @@
 
 #include "core/ADOHelper.h"
 #include "core/GlobalHelper.h"
-#include "desk/Money.h"
+#include "core/Money.h"
 #include "desk/ReceiptStore.h"
 #include "printing/ReceiptPrintJob.h"
 #include "printing/designer/DataContract.h"

@@ -2,12 +2,12 @@
 #include "TestRegistry.h"
 #include "TestSupport.h"
 
+#include "app/ufrmMain.h"
 #include "core/ConfigKeys.h"
 #include "core/GlobalHelper.h"
 #include "core/IniHelper.h"
 #include "core/MessageLine.h"
 #include "core/WindowRegistry.h"
-#include "desk/ufrmMain.h"
 #include "printing/PrintCalibration.h"
 #include "printing/ufrmPrintSetting.h"
 

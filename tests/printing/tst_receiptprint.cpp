@@ -2,16 +2,17 @@
 #include "TestRegistry.h"
 #include "TestSupport.h"
 
+#include "app/ufrmMain.h"
 #include "core/ADOHelper.h"
 #include "core/ConfigKeys.h"
 #include "core/DataLocation.h"
 #include "core/GlobalHelper.h"
 #include "core/IniHelper.h"
+#include "core/Money.h"
 #include "core/SearchFileHelper.h"
-#include "desk/Money.h"
+#include "desk/ReceiptList.h"
 #include "desk/ReceiptListModel.h"
 #include "desk/ReceiptStore.h"
-#include "desk/ufrmMain.h"
 #include "printing/ReceiptPrintJob.h"
 #include "printing/report/ReportXml.h"
 #include "printing/ufrmPreview.h"
@@ -204,7 +205,7 @@ QStringList captionsOf(const report::PreparedDocument& d)
 
 void selectFirstReceipt(TfrmMain& w)
 {
-    w.sgList->setCurrentIndex(w.sgListModel->index(0, 1));
+    w.gbList->sgList->setCurrentIndex(w.gbList->sgListModel->index(0, 1));
 }
 
 } // namespace
@@ -473,7 +474,7 @@ private slots:
         QCOMPARE(w->btnPrintReceipt->text(), QStringLiteral("打印收据"));
         QCOMPARE(w->btnPreviewReceipt->text(), QStringLiteral("打印收据"));
         QStringList entries;
-        for (const QAction* a : w->pmList->actions())
+        for (const QAction* a : w->gbList->pmList->actions())
             entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(entries.mid(0, 4),
                  (QStringList{QStringLiteral("打印选中收据(&P)"), QStringLiteral("预览选中收据(&V)"),
@@ -496,12 +497,12 @@ private slots:
         QVERIFY(QFile::exists(saved));
         QVERIFY(squeezed(pdfPages(saved).value(0)).contains(number));
 
-        w->mnPreviewReceipt->trigger();
+        w->gbList->mnPreviewReceipt->trigger();
         QCOMPARE(Fake().dialogsRun.size(), 2);
         QCOMPARE(Fake().printerDialogs, 0);
 
         w->btnPrintReceipt->click(); // the printer dialog is cancelled
-        w->mnPrintReceipt->trigger();
+        w->gbList->mnPrintReceipt->trigger();
         QCOMPARE(Fake().printerDialogs, 2);
         QCOMPARE(Fake().dialogsRun.size(), 2);
         QVERIFY(Fake().messages.isEmpty());
@@ -542,7 +543,7 @@ private slots:
         broken.close();
         Fake().dialogsRun.clear();
         w->btnPreviewReceipt->click();
-        w->mnPrintReceipt->trigger();
+        w->gbList->mnPrintReceipt->trigger();
         QVERIFY(Fake().dialogsRun.isEmpty());
         QCOMPARE(Fake().printerDialogs, 0);
         const QStringList errors = Fake().texts(Kind::Error);

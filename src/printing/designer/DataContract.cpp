@@ -2,7 +2,7 @@
 
 #include "core/ADOHelper.h"
 #include "core/Clock.h"
-#include "desk/Money.h"
+#include "core/Money.h"
 #include "printing/ReceiptPrintJob.h"
 
 #include <QSqlQuery>

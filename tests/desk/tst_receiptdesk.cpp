@@ -5,14 +5,15 @@
 #include "core/ConfigKeys.h"
 #include "core/GlobalHelper.h"
 #include "core/IniHelper.h"
+#include "core/Money.h"
 #include "core/WindowRegistry.h"
 #include "desk/LineGrid.h"
-#include "desk/Money.h"
 #include "desk/ProductSearchModel.h"
+#include "desk/ReceiptEditor.h"
+#include "desk/ReceiptList.h"
 #include "desk/ReceiptListModel.h"
 #include "desk/ReceiptNumbering.h"
 #include "desk/ReceiptStore.h"
-#include "desk/ufrmMain.h"
 #include "desk/ufrmReceiptNO.h"
 
 #include <QAction>
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QTimeEdit>
@@ -73,14 +75,11 @@ int storedLines(TempStore& store)
     return store.scalar(QStringLiteral("select count(*) from tb_ReceiptDetail")).toInt();
 }
 
-void selectListRow(TfrmMain& w, int row)
-{
-    w.sgList->setCurrentIndex(w.sgListModel->index(row, 1));
-}
-
 } // namespace
 
-class TestMainWindow : public QObject
+// The receipt editor and the receipt list, each alone and the two together
+// as they work at the desk.
+class TestReceiptDesk : public QObject
 {
     Q_OBJECT
 
@@ -90,18 +89,19 @@ private slots:
         Fake().reset();
         WindowRegistry::Clear();
     }
+
     void cleanup() { WindowRegistry::Clear(); }
 
-    void newWindowStartsEmpty()
+    // A new desk: the editor empty in the new-receipt mode, the list empty.
+    void newDeskStartsEmpty()
     {
         TempStore store;
         QVERIFY(store.isValid());
         FixedNow now(Now);
         loginAs(GlobalHelper::PowerAdmin);
-        auto w = openMain();
+        Desk desk = openDesk();
+        TReceiptEditor* w = desk.editor;
 
-        QCOMPARE(w->windowTitle(), QStringLiteral("青川开票宝"));
-        QCOMPARE(w->lblCurrentUser->text(), QStringLiteral("当前用户：王会计 [ 管理员 ]"));
         QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("0.00"));
         QCOMPARE(w->edtTotalMoneyBig->text(), QStringLiteral("零元零角零分"));
         QCOMPARE(w->sgAdd->rowCount(), 50);
@@ -113,37 +113,9 @@ private slots:
         QCOMPARE(w->edtReceiptNO->text(), GlobalHelper::GetNextReceiptNO());
         QCOMPARE(w->lblReceiptNO->text(), w->edtReceiptNO->text());
         QCOMPARE(w->deReceiptDate->date(), Now.date());
-        QCOMPARE(w->gbList->title(), QStringLiteral("收据总数: 0"));
+        QCOMPARE(desk.list->title(), QStringLiteral("收据总数: 0"));
         QCOMPARE(w->cbPayType->currentText(), QStringLiteral("现金"));
         QVERIFY(!w->sgSelectProduct->isVisible());
-        QCOMPARE(GlobalHelper::BackupFolder, IniHelper::Read(ConfigKeys::DatabaseBackupPath));
-    }
-
-    // Only entries whose window exists are offered; an emptied menu disappears.
-    void menusOfferOnlyExistingWindows()
-    {
-        TempStore store;
-        loginAs(GlobalHelper::PowerAdmin);
-        auto w = std::make_unique<TfrmMain>();
-        QWidget product;
-        WindowRegistry::Register(QStringLiteral("产品信息"), &product);
-        w->show(); // windows made after the main window are found when it is shown
-
-        auto entry = [](QMenu* menu, const QString& caption) -> QAction* {
-            for (QAction* a : menu->actions())
-                if (a->text() == caption)
-                    return a;
-            return nullptr;
-        };
-        QVERIFY(entry(w->mnBaseData, QStringLiteral("产品信息"))->isVisible());
-        QVERIFY(!entry(w->mnBaseData, QStringLiteral("产品单位"))->isVisible());
-        QVERIFY(entry(w->mnBaseData, QStringLiteral("收据单号"))->isVisible());
-        QVERIFY(!w->mnSystem->menuAction()->isVisible());
-        QVERIFY(!w->mnStat->menuAction()->isVisible());
-        QVERIFY(!w->mniPrintSetting->isVisible());
-
-        entry(w->mnBaseData, QStringLiteral("产品信息"))->trigger();
-        QVERIFY(product.isVisible());
     }
 
     void amounts_data()
@@ -174,7 +146,7 @@ private slots:
         QFETCH(QString, capitals);
         TempStore store;
         loginAs(GlobalHelper::PowerAdmin);
-        auto w = openMain();
+        auto w = openEditor();
 
         typeCell(*w, 0, TLineGrid::ColQuantity, quantity);
         leaveCell(*w);
@@ -190,7 +162,7 @@ private slots:
     void minusAloneChangesNothing()
     {
         TempStore store;
-        auto w = openMain();
+        auto w = openEditor();
         typeLine(*w, 0, QStringLiteral("木耳"), QStringLiteral("3"), QStringLiteral("12.5"));
         w->sgAdd->setCellText(0, TLineGrid::ColPrice, QString());
         typeCell(*w, 0, TLineGrid::ColPrice, QStringLiteral("-"));
@@ -205,7 +177,7 @@ private slots:
     void totalIsTheSumOfShownAmounts()
     {
         TempStore store;
-        auto w = openMain();
+        auto w = openEditor();
         for (int row = 0; row < 3; ++row)
             typeLine(*w, row, QStringLiteral("零件"), QStringLiteral("1"), QStringLiteral("0.333"));
         QCOMPARE(w->sgAdd->cellText(1, TLineGrid::ColAmount), QStringLiteral("0.33"));
@@ -236,7 +208,7 @@ private slots:
     void pastedQuantityRecomputes()
     {
         TempStore store;
-        auto w = openMain();
+        auto w = openEditor();
         typeLine(*w, 0, QStringLiteral("木耳"), QStringLiteral("3"), QStringLiteral("12.5"));
         w->sgAdd->setCurrentCell(0, TLineGrid::ColQuantity);
         w->sgAdd->editItem(w->sgAdd->item(0, TLineGrid::ColQuantity));
@@ -260,7 +232,7 @@ private slots:
     void numberEditorsAdmitOnlyNumberCharacters()
     {
         TempStore store;
-        auto w = openMain();
+        auto w = openEditor();
         typeCell(*w, 0, TLineGrid::ColQuantity, QStringLiteral("a1b.5c"));
         leaveCell(*w);
         QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColQuantity), QStringLiteral("1.5"));
@@ -271,7 +243,7 @@ private slots:
     void hugeAmountRefused()
     {
         TempStore store;
-        auto w = openMain();
+        auto w = openEditor();
         typeLine(*w, 0, QStringLiteral("小件"), QStringLiteral("2"), QStringLiteral("3"));
         w->sgAdd->setCellText(1, TLineGrid::ColName, QStringLiteral("大件"));
         typeCell(*w, 1, TLineGrid::ColQuantity, QStringLiteral("1000"));
@@ -317,7 +289,9 @@ private slots:
         QVERIFY(store.exec(
             QStringLiteral("insert into tb_PayUnit (Name, Phone, Address) values (?, ?, ?)"),
             {QStringLiteral("青川木业"), QStringLiteral("13800000000"), QStringLiteral("竹园镇")}));
-        auto w = openMain();
+        Desk desk = openDesk();
+        TReceiptEditor* w = desk.editor;
+        TReceiptList* list = desk.list;
         const QString number = w->edtReceiptNO->text();
         QCOMPARE(w->edtPayUnitPhone->text(), QStringLiteral("0839-000")); // the first party's own
         w->cbPayUnit->setCurrentIndex(1);
@@ -348,8 +322,8 @@ private slots:
             QStringLiteral("香菇"));
 
         // The editor is ready for the next receipt; the paying party carries over.
-        QCOMPARE(w->gbList->title(), QStringLiteral("收据总数: 1"));
-        QCOMPARE(w->sgListModel->receiptNO(0), number);
+        QCOMPARE(list->title(), QStringLiteral("收据总数: 1"));
+        QCOMPARE(list->sgListModel->receiptNO(0), number);
         QVERIFY(w->edtReceiptNO->text() != number);
         QCOMPARE(w->edtReceiptNO->text(), GlobalHelper::GetNextReceiptNO());
         QCOMPARE(w->lblReceiptNO->text(), w->edtReceiptNO->text());
@@ -362,8 +336,8 @@ private slots:
         QCOMPARE(w->cbRemarkMain->currentText(), QString());
 
         // Reopened, the lines come back without the gap.
-        selectListRow(*w, 0);
-        w->mnEditReceipt->trigger();
+        selectListRow(*list, 0);
+        list->mnEditReceipt->trigger();
         QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColName), QStringLiteral("木耳"));
         QCOMPARE(w->sgAdd->cellText(1, TLineGrid::ColName), QStringLiteral("香菇"));
         QCOMPARE(w->sgAdd->cellText(1, TLineGrid::ColQuantity), QStringLiteral("2"));
@@ -375,7 +349,7 @@ private slots:
     void fiftyLinesAreTheLimit()
     {
         TempStore store;
-        auto w = openMain();
+        auto w = openEditor();
         for (int row = 0; row < TLineGrid::LineCount; ++row)
             typeLine(*w, row, QStringLiteral("第%1行").arg(row + 1), QStringLiteral("1"),
                      QStringLiteral("0.5"));
@@ -397,7 +371,7 @@ private slots:
         const QString prefix = QStringLiteral("长").repeated(193);
         IniHelper::Write(ConfigKeys::ReceiptNOPreCustom, prefix);
         IniHelper::Write(ConfigKeys::ReceiptNOPreDate, QStringLiteral("0"));
-        auto w = openMain();
+        auto w = openEditor();
         QCOMPARE(w->edtReceiptNO->text().size(), 200);
         typeLine(*w, 0, QStringLiteral("木耳"), QStringLiteral("1"), QStringLiteral("8"));
         w->btnAdd->click();
@@ -409,7 +383,7 @@ private slots:
     void zeroTotalRefused()
     {
         TempStore store;
-        auto w = openMain();
+        auto w = openEditor();
         typeLine(*w, 0, QStringLiteral("退货"), QStringLiteral("1"), QStringLiteral("5"));
         typeLine(*w, 1, QStringLiteral("退货"), QStringLiteral("-1"), QStringLiteral("5"));
         QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("0.00"));
@@ -435,7 +409,7 @@ private slots:
         QFETCH(int, column);
         QFETCH(QString, text);
         TempStore store;
-        auto w = openMain();
+        auto w = openEditor();
         typeLine(*w, 0, QStringLiteral("木耳"), QStringLiteral("3"), QStringLiteral("12.5"));
         const QString numberBefore = w->edtReceiptNO->text();
 
@@ -461,14 +435,16 @@ private slots:
     void longPayingPartyStoredUnchanged()
     {
         TempStore store;
-        auto w = openMain();
+        Desk desk = openDesk();
+        TReceiptEditor* w = desk.editor;
+        TReceiptList* list = desk.list;
         const QString party = QStringLiteral("O'Brien \"青川\" 100% \\ ").repeated(20).left(300);
         QCOMPARE(party.size(), 300);
         w->cbPayUnit->setEditText(party);
         typeLine(*w, 0, QStringLiteral("木耳"), QStringLiteral("1"), QStringLiteral("8"));
         w->btnAdd->click();
         QCOMPARE(store.scalar(QStringLiteral("select PayUnit from tb_ReceiptMain")).toString(), party);
-        QCOMPARE(w->sgListModel->data(w->sgListModel->index(0, 4)).toString(), party);
+        QCOMPARE(list->sgListModel->data(list->sgListModel->index(0, 4)).toString(), party);
     }
 
     void pickerSearchIgnoresLetterCase()
@@ -484,7 +460,7 @@ private slots:
             store.exec(insert, {"Y2", QStringLiteral("螺母"), QStringLiteral("个"), 1, QStringLiteral("")}));
         QVERIFY(store.exec(insert,
                            {"ab9", QStringLiteral("扳手"), QStringLiteral("把"), 30, QStringLiteral("")}));
-        auto w = openMain();
+        auto w = openEditor();
 
         typeCell(*w, 0, TLineGrid::ColName, QStringLiteral("ab"));
         QVERIFY(w->sgSelectProduct->isVisible());
@@ -526,7 +502,7 @@ private slots:
         TempStore store;
         QVERIFY(store.exec(QStringLiteral(
             "insert into tb_Product (Code, Name, Unit, Price) values ('P1', '螺丝', '个', 2)")));
-        auto w = openMain();
+        auto w = openEditor();
 
         typeCell(*w, 1, TLineGrid::ColName, QStringLiteral("p"));
         QVERIFY(w->sgSelectProduct->isVisible());
@@ -564,7 +540,7 @@ private slots:
         TempStore store;
         QVERIFY(store.exec(QStringLiteral(
             "insert into tb_Product (Code, Name, Unit, Price) values ('AB1', '螺丝', '个', 2)")));
-        auto w = openMain();
+        auto w = openEditor();
         QApplication::setActiveWindow(w.get());
         w->sgAdd->setFocus();
         w->sgAdd->setCurrentCell(0, TLineGrid::ColQuantity);
@@ -594,7 +570,7 @@ private slots:
         TempStore store;
         QVERIFY(store.exec(QStringLiteral(
             "insert into tb_Product (Code, Name, Unit, Price) values ('P1', '螺丝', '个', 2)")));
-        auto w = openMain();
+        auto w = openEditor();
         typeLine(*w, 0, QStringLiteral("木耳"), QStringLiteral("1"), QStringLiteral("10"));
         const QRect name = w->sgAdd->visualRect(w->sgAdd->model()->index(3, TLineGrid::ColName));
         QTest::mouseClick(w->sgAdd->viewport(), Qt::LeftButton, {}, name.center());
@@ -616,13 +592,15 @@ private slots:
             makeReceipt(GlobalHelper::GetNextReceiptNO(), Now, QStringLiteral("乙"), 20));
         QCOMPARE(first.result, ReceiptStore::SaveResult::Saved);
         QCOMPARE(second.result, ReceiptStore::SaveResult::Saved);
-        auto w = openMain();
-        QCOMPARE(w->sgListModel->receiptNO(1), first.receiptNO);
+        Desk desk = openDesk();
+        TReceiptEditor* w = desk.editor;
+        TReceiptList* list = desk.list;
+        QCOMPARE(list->sgListModel->receiptNO(1), first.receiptNO);
         const QString nextNumber = w->edtReceiptNO->text();
 
         // Double click on the older receipt opens it.
-        selectListRow(*w, 1);
-        emit w->sgList->doubleClicked(w->sgListModel->index(1, 1));
+        selectListRow(*list, 1);
+        emit list->sgList->doubleClicked(list->sgListModel->index(1, 1));
         QVERIFY(w->btnEdit->isEnabled());
         QCOMPARE(w->edtReceiptNO->text(), first.receiptNO);
         QCOMPARE(w->lblReceiptNO->text(), first.receiptNO);
@@ -641,7 +619,7 @@ private slots:
 
         QVERIFY(Fake().messages.isEmpty());
         QCOMPARE(storedReceipts(store), 2);
-        QCOMPARE(w->sgListModel->receiptNO(0), first.receiptNO); // moved to the top, number kept
+        QCOMPARE(list->sgListModel->receiptNO(0), first.receiptNO); // moved to the top, number kept
         QCOMPARE(store
                      .scalar(QStringLiteral("select TotalMoney from tb_ReceiptMain where ReceiptNO = ?"),
                              {first.receiptNO})
@@ -666,15 +644,17 @@ private slots:
         const QString opened = GlobalHelper::GetNextReceiptNO();
         QCOMPARE(ReceiptStore::SaveNewReceipt(makeReceipt(opened, Now, QStringLiteral("甲"), 10)).result,
                  ReceiptStore::SaveResult::Saved);
-        auto w = openMain();
+        Desk desk = openDesk();
+        TReceiptEditor* w = desk.editor;
+        TReceiptList* list = desk.list;
         const QString fresh = w->edtReceiptNO->text();
-        selectListRow(*w, 0);
-        w->mnEditReceipt->trigger();
+        selectListRow(*list, 0);
+        list->mnEditReceipt->trigger();
         w->btnAdd->click();
 
         QCOMPARE(storedReceipts(store), 2);
-        QCOMPARE(w->sgListModel->receiptNO(0), fresh);
-        QCOMPARE(w->sgListModel->receiptNO(1), opened);
+        QCOMPARE(list->sgListModel->receiptNO(0), fresh);
+        QCOMPARE(list->sgListModel->receiptNO(1), opened);
         QCOMPARE(Fake().texts(Kind::Hint).size(), 1);
         QVERIFY(Fake().texts(Kind::Hint).first().contains(fresh));
         // The editor was stored and cleared: the opened receipt is no longer in it.
@@ -700,10 +680,12 @@ private slots:
         const QString number = GlobalHelper::GetNextReceiptNO();
         QCOMPARE(ReceiptStore::SaveNewReceipt(makeReceipt(number, Now, QStringLiteral("甲"), 10)).result,
                  ReceiptStore::SaveResult::Saved);
-        auto w = openMain();
-        selectListRow(*w, 0);
-        w->mnEditReceipt->trigger();
-        w->mnDeleteReceipt->trigger();
+        Desk desk = openDesk();
+        TReceiptEditor* w = desk.editor;
+        TReceiptList* list = desk.list;
+        selectListRow(*list, 0);
+        list->mnEditReceipt->trigger();
+        list->mnDeleteReceipt->trigger();
         QCOMPARE(storedReceipts(store), 0);
         QCOMPARE(w->lblReceiptNO->text(), w->edtReceiptNO->text());
 
@@ -727,41 +709,43 @@ private slots:
                          .result,
                      ReceiptStore::SaveResult::Saved);
         }
-        auto w = openMain();
-        QCOMPARE(w->gbList->title(), QStringLiteral("收据总数: 4"));
+        Desk desk = openDesk();
+        TReceiptEditor* w = desk.editor;
+        TReceiptList* list = desk.list;
+        QCOMPARE(list->title(), QStringLiteral("收据总数: 4"));
 
-        const QString newest = w->sgListModel->receiptNO(0);
-        selectListRow(*w, 0);
-        w->mnDeleteReceipt->trigger();
+        const QString newest = list->sgListModel->receiptNO(0);
+        selectListRow(*list, 0);
+        list->mnDeleteReceipt->trigger();
         QVERIFY(Fake().questions.isEmpty()); // one receipt goes without a question
-        QCOMPARE(w->gbList->title(), QStringLiteral("收据总数: 3"));
+        QCOMPARE(list->title(), QStringLiteral("收据总数: 3"));
         QVERIFY(!ReceiptStore::ReceiptNOExists(newest));
 
-        w->cbListFilter->setCurrentIndex(int(ReceiptListFilter::Today));
-        QCOMPARE(w->gbList->title(), QStringLiteral("收据总数: 2"));
+        list->cbListFilter->setCurrentIndex(int(ReceiptListFilter::Today));
+        QCOMPARE(list->title(), QStringLiteral("收据总数: 2"));
 
         Fake().yesNoAnswers.enqueue(false);
-        w->mnDeleteAllReceipt->trigger();
-        QCOMPARE(Fake().questions, QStringList{TfrmMain::DeleteAllQuestion});
+        list->mnDeleteAllReceipt->trigger();
+        QCOMPARE(Fake().questions, QStringList{TReceiptList::DeleteAllQuestion});
         QCOMPARE(storedReceipts(store), 3);
 
         Fake().yesNoAnswers.enqueue(true);
-        w->mnDeleteAllReceipt->trigger();
+        list->mnDeleteAllReceipt->trigger();
         QCOMPARE(storedReceipts(store), 1);
         QCOMPARE(storedLines(store), 1);
-        QCOMPARE(w->gbList->title(), QStringLiteral("收据总数: 0"));
+        QCOMPARE(list->title(), QStringLiteral("收据总数: 0"));
 
         // On an empty list the commands do nothing, not even ask.
         Fake().reset();
-        w->mnDeleteAllReceipt->trigger();
-        w->mnDeleteReceipt->trigger();
-        w->mnEditReceipt->trigger();
+        list->mnDeleteAllReceipt->trigger();
+        list->mnDeleteReceipt->trigger();
+        list->mnEditReceipt->trigger();
         QVERIFY(Fake().questions.isEmpty());
         QVERIFY(Fake().messages.isEmpty());
         QVERIFY(!w->btnEdit->isEnabled());
 
-        w->cbListFilter->setCurrentIndex(int(ReceiptListFilter::All));
-        QCOMPARE(w->gbList->title(), QStringLiteral("收据总数: 1"));
+        list->cbListFilter->setCurrentIndex(int(ReceiptListFilter::All));
+        QCOMPARE(list->title(), QStringLiteral("收据总数: 1"));
     }
 
     void ordinaryUserRefused()
@@ -773,61 +757,20 @@ private slots:
                      .result,
                  ReceiptStore::SaveResult::Saved);
         loginAs(GlobalHelper::PowerUser);
-        auto w = openMain();
-        selectListRow(*w, 0);
-        w->sgListDblClick();
-        w->mnDeleteReceipt->trigger();
+        Desk desk = openDesk();
+        TReceiptEditor* w = desk.editor;
+        TReceiptList* list = desk.list;
+        selectListRow(*list, 0);
+        list->sgListDblClick();
+        list->mnDeleteReceipt->trigger();
         Fake().yesNoAnswers.enqueue(true);
-        w->mnDeleteAllReceipt->trigger();
+        list->mnDeleteAllReceipt->trigger();
 
         QCOMPARE(Fake().texts(Kind::Hint), QStringList(3, QStringLiteral("只有管理员才能删除收据！")));
         QVERIFY(Fake().questions.isEmpty());
         QVERIFY(!w->btnEdit->isEnabled());
         QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColName), QString());
         QCOMPARE(storedReceipts(store), 1);
-    }
-
-    void windowStateAndFilterRemembered()
-    {
-        TempStore store;
-        {
-            auto w = openMain();
-            QVERIFY(!(w->windowState() & Qt::WindowMaximized));
-            w->cbListFilter->setCurrentIndex(int(ReceiptListFilter::ThisMonth));
-            w->setWindowState(Qt::WindowMaximized);
-            QCOMPARE(IniHelper::Read(ConfigKeys::WindowState), 1);
-        }
-        {
-            auto w = std::make_unique<TfrmMain>();
-            QVERIFY(w->windowState() & Qt::WindowMaximized);
-            w->show();
-            QCOMPARE(w->cbListFilter->currentIndex(), int(ReceiptListFilter::ThisMonth));
-            QCOMPARE(w->sgListModel->filter(), ReceiptListFilter::ThisMonth);
-            // Minimizing stores nothing; the normal state stores 0.
-            w->setWindowState(Qt::WindowMinimized);
-            QCOMPARE(IniHelper::Read(ConfigKeys::WindowState), 1);
-            w->setWindowState(Qt::WindowNoState);
-            QCOMPARE(IniHelper::Read(ConfigKeys::WindowState), 0);
-        }
-        QCOMPARE(IniHelper::Read(ConfigKeys::ReceiptListFilter), int(ReceiptListFilter::ThisMonth));
-    }
-
-    void windowStateAtStart_data()
-    {
-        QTest::addColumn<QString>("stored");
-        QTest::addColumn<bool>("maximized");
-        QTest::newRow("normal") << "0" << false;
-        QTest::newRow("maximized") << "1" << true;
-        QTest::newRow("any other number") << "2" << true;
-    }
-    void windowStateAtStart()
-    {
-        QFETCH(QString, stored);
-        QFETCH(bool, maximized);
-        TempStore store;
-        QVERIFY(IniHelper::WriteIniString(ConfigKeys::SectionMain, QStringLiteral("WindowState"), stored));
-        TfrmMain w;
-        QCOMPARE(bool(w.windowState() & Qt::WindowMaximized), maximized);
     }
 
     void listFiltersAtTheirBounds_data()
@@ -860,10 +803,10 @@ private slots:
                 ReceiptStore::SaveNewReceipt(makeReceipt(GlobalHelper::GetNextReceiptNO(), when, party, 1))
                     .result,
                 ReceiptStore::SaveResult::Saved);
-        auto w = openMain();
+        auto w = openList();
         w->cbListFilter->setCurrentIndex(filter);
         QCOMPARE(IniHelper::Read(ConfigKeys::ReceiptListFilter), filter);
-        QCOMPARE(w->gbList->title(), QStringLiteral("收据总数: ") + QString::number(listed.size()));
+        QCOMPARE(w->title(), QStringLiteral("收据总数: ") + QString::number(listed.size()));
         QStringList shown;
         for (int r = 0; r < w->sgListModel->rowCount(); ++r)
             shown << w->sgListModel->data(w->sgListModel->index(r, 4)).toString();
@@ -880,7 +823,7 @@ private slots:
                 ReceiptStore::SaveNewReceipt(makeReceipt(GlobalHelper::GetNextReceiptNO(), Now, "x", price))
                     .result,
                 ReceiptStore::SaveResult::Saved);
-        auto w = openMain();
+        auto w = openList();
         QHeaderView* header = w->sgList->horizontalHeader();
         const auto clickHeader = [header](int column) {
             QTest::mouseClick(
@@ -934,19 +877,21 @@ private slots:
                 ReceiptStore::SaveNewReceipt(makeReceipt(GlobalHelper::GetNextReceiptNO(), Now, "x", price))
                     .result,
                 ReceiptStore::SaveResult::Saved);
-        auto w = openMain();
-        QHeaderView* header = w->sgList->horizontalHeader();
+        Desk desk = openDesk();
+        TReceiptEditor* w = desk.editor;
+        TReceiptList* list = desk.list;
+        QHeaderView* header = list->sgList->horizontalHeader();
         QCOMPARE(header->sortIndicatorSection(), 0);
         QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
-        QVERIFY(!w->sgList->currentIndex().isValid()); // nothing picked yet
+        QVERIFY(!list->sgList->currentIndex().isValid()); // nothing picked yet
 
         // Picked in one order, still picked in another.
-        selectListRow(*w, 1); // total 20.00
-        const QString picked = w->sgListModel->receiptNO(1);
+        selectListRow(*list, 1); // total 20.00
+        const QString picked = list->sgListModel->receiptNO(1);
         header->setSortIndicator(3, Qt::AscendingOrder);
-        QCOMPARE(w->sgListModel->receiptNO(w->sgList->currentIndex().row()), picked);
+        QCOMPARE(list->sgListModel->receiptNO(list->sgList->currentIndex().row()), picked);
         header->setSortIndicator(3, Qt::DescendingOrder);
-        QCOMPARE(w->sgListModel->receiptNO(w->sgList->currentIndex().row()), picked);
+        QCOMPARE(list->sgListModel->receiptNO(list->sgList->currentIndex().row()), picked);
 
         // A new receipt saved while the list is sorted by 总金额.
         const QString saved = w->edtReceiptNO->text();
@@ -954,40 +899,84 @@ private slots:
         w->btnAdd->click();
         QCOMPARE(header->sortIndicatorSection(), 0);
         QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
-        QCOMPARE(w->sgListModel->receiptNO(0), saved);
-        QCOMPARE(w->sgList->currentIndex().row(), 0);
+        QCOMPARE(list->sgListModel->receiptNO(0), saved);
+        QCOMPARE(list->sgList->currentIndex().row(), 0);
 
         // A change saved while sorted: the changed receipt is on top and selected.
         header->setSortIndicator(3, Qt::DescendingOrder);
-        QCOMPARE(w->sgListModel->receiptNO(w->sgList->currentIndex().row()), saved);
-        selectListRow(*w, 2);
-        const QString changed = w->sgListModel->receiptNO(2);
-        w->mnEditReceipt->trigger();
+        QCOMPARE(list->sgListModel->receiptNO(list->sgList->currentIndex().row()), saved);
+        selectListRow(*list, 2);
+        const QString changed = list->sgListModel->receiptNO(2);
+        list->mnEditReceipt->trigger();
         w->sgAdd->setCellText(0, TLineGrid::ColQuantity, QString());
         typeCell(*w, 0, TLineGrid::ColQuantity, QStringLiteral("3"));
         leaveCell(*w);
         header->setSortIndicator(3, Qt::AscendingOrder);
         w->btnEdit->click();
         QCOMPARE(header->sortIndicatorSection(), 0);
-        QCOMPARE(w->sgListModel->receiptNO(0), changed);
-        QCOMPARE(w->sgList->currentIndex().row(), 0);
+        QCOMPARE(list->sgListModel->receiptNO(0), changed);
+        QCOMPARE(list->sgList->currentIndex().row(), 0);
 
         // The deleted receipt leaves no other one picked in its place.
-        w->mnDeleteReceipt->trigger();
+        list->mnDeleteReceipt->trigger();
         QVERIFY(!ReceiptStore::ReceiptNOExists(changed));
-        QVERIFY(!w->sgList->currentIndex().isValid());
-        w->mnDeleteReceipt->trigger();
+        QVERIFY(!list->sgList->currentIndex().isValid());
+        list->mnDeleteReceipt->trigger();
         QCOMPARE(storedReceipts(store), 3);
         // Nor does a change of the period.
+        selectListRow(*list, 0);
+        list->cbListFilter->setCurrentIndex(int(ReceiptListFilter::ThisMonth));
+        QCOMPARE(list->sgListModel->receiptNO(list->sgList->currentIndex().row()), saved);
+    }
+
+    // Alone, the editor announces what it stored, and the list what is to be
+    // printed: neither prints nor lists for the other.
+    void editorAnnouncesTheStoredReceipt()
+    {
+        TempStore store;
+        auto w = openEditor();
+        QSignalSpy stored(w.get(), &TReceiptEditor::receiptStored);
+        const QString number = w->edtReceiptNO->text();
+        typeLine(*w, 0, QStringLiteral("木耳"), QStringLiteral("1"), QStringLiteral("8"));
+        w->btnAdd->click();
+        QCOMPARE(storedReceipts(store), 1);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().first().toString(), number);
+    }
+    void listAnnouncesWhatToPrint()
+    {
+        TempStore store;
+        FixedNow now(Now);
+        const QString number = GlobalHelper::GetNextReceiptNO();
+        QCOMPARE(ReceiptStore::SaveNewReceipt(makeReceipt(number, Now, QStringLiteral("甲"), 10)).result,
+                 ReceiptStore::SaveResult::Saved);
+        auto w = openList();
+        QSignalSpy print(w.get(), &TReceiptList::printRequested);
+        w->mnPrintReceipt->trigger(); // nothing selected yet
         selectListRow(*w, 0);
-        w->cbListFilter->setCurrentIndex(int(ReceiptListFilter::ThisMonth));
-        QCOMPARE(w->sgListModel->receiptNO(w->sgList->currentIndex().row()), saved);
+        w->mnPreviewReceipt->trigger();
+        QCOMPARE(print.size(), 2);
+        QCOMPARE(print.at(0), (QVariantList{QString(), false}));
+        QCOMPARE(print.at(1), (QVariantList{number, true}));
+        QVERIFY(Fake().dialogsRun.isEmpty());
+        QCOMPARE(Fake().printerDialogs, 0);
+    }
+
+    // The editor's header panel offers the list's pop-up menu.
+    void headerPanelOffersTheListMenu()
+    {
+        TempStore store;
+        Desk desk = openDesk();
+        QVERIFY(!desk.list->pmList->isVisible());
+        emit desk.editor->pnlAddTop->customContextMenuRequested(QPoint(5, 5));
+        QVERIFY(desk.list->pmList->isVisible());
+        desk.list->pmList->hide();
     }
 
     void receiptNumberWindowRefreshesTheBox()
     {
         TempStore store;
-        auto w = std::make_unique<TfrmMain>();
+        auto w = std::make_unique<TReceiptEditor>();
         auto* numbers = new TfrmReceiptNO(w.get()); // made after the main window, as at start-up
         w->show();
         QTest::mouseDClick(w->edtReceiptNO, Qt::LeftButton);
@@ -1001,7 +990,7 @@ private slots:
     void receiptNumberWindowMadeWhenMissing()
     {
         TempStore store;
-        auto w = openMain();
+        auto w = openEditor();
         QVERIFY(!WindowRegistry::Find(QStringLiteral("收据单号")));
         QTest::mouseDClick(w->edtReceiptNO, Qt::LeftButton);
         auto* numbers = qobject_cast<TfrmReceiptNO*>(WindowRegistry::Find(QStringLiteral("收据单号")));
@@ -1018,7 +1007,7 @@ private slots:
         FixedNow now(Now);
         IniHelper::Write(ConfigKeys::ReceiptNOPreCustom, QStringLiteral("A"));
         IniHelper::Write(ConfigKeys::ReceiptNOPreDate, QStringLiteral("0"));
-        auto w = openMain();
+        auto w = openEditor();
         QCOMPARE(w->edtReceiptNO->text(), QStringLiteral("A0000001"));
         QVERIFY(w->edtReceiptNO->isReadOnly());
 
@@ -1033,10 +1022,10 @@ private slots:
     {
         TempStore store;
         IniHelper::Write(ConfigKeys::ReceiptNOBeginNum, QStringLiteral("12x"));
-        auto w = openMain();
+        auto w = openEditor();
         typeLine(*w, 0, QStringLiteral("木耳"), QStringLiteral("1"), QStringLiteral("8"));
         w->btnAdd->click();
-        QCOMPARE(Fake().texts(Kind::Error), QStringList{TfrmMain::NumberRuleBrokenMessage});
+        QCOMPARE(Fake().texts(Kind::Error), QStringList{TReceiptEditor::NumberRuleBrokenMessage});
         QCOMPARE(storedReceipts(store), 0);
         QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColName), QStringLiteral("木耳"));
     }
@@ -1046,7 +1035,7 @@ private slots:
         TempStore store;
         QVERIFY(store.exec(
             QStringLiteral("insert into tb_PayUnit (Name, Phone, Address) values ('甲方', '111', '东街')")));
-        auto w = openMain();
+        auto w = openEditor();
         // The party shown at start brings its own phone and address.
         QCOMPARE(w->edtPayUnitPhone->text(), QStringLiteral("111"));
         w->cbPayUnit->setEditText(QStringLiteral("乙方"));
@@ -1056,25 +1045,7 @@ private slots:
         QCOMPARE(w->edtPayUnitPhone->text(), QStringLiteral("111"));
         QCOMPARE(w->edtPayUnitAddress->text(), QStringLiteral("东街"));
     }
-
-    void calculator_data()
-    {
-        QTest::addColumn<bool>("installed");
-        QTest::newRow("installed") << true;
-        QTest::newRow("missing") << false;
-    }
-    void calculator()
-    {
-        QFETCH(bool, installed);
-        TempStore store;
-        auto w = openMain();
-        Fake().calculatorAvailable = installed;
-        w->btnCalculator->click();
-        QCOMPARE(Fake().calculatorStarts, 1);
-        QCOMPARE(Fake().texts(Kind::Hint),
-                 installed ? QStringList() : QStringList{TfrmMain::NoCalculatorMessage});
-    }
 };
 
-KPB_REGISTER_TEST(TestMainWindow);
-#include "tst_mainwindow.moc"
+KPB_REGISTER_TEST(TestReceiptDesk);
+#include "tst_receiptdesk.moc"

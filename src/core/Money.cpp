@@ -1,4 +1,4 @@
-#include "desk/Money.h"
+#include "core/Money.h"
 
 #include <QRegularExpression>
 
