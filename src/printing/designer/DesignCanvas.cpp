@@ -1,5 +1,8 @@
 #include "printing/designer/DesignCanvas.h"
 
+#include "printing/report/ReportDesignView.h"
+#include "printing/report/ReportStyle.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>

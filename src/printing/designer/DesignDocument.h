@@ -11,7 +11,8 @@
 // strips (report::LayoutDesign).
 
 #include "printing/report/ReportModel.h"
-#include "printing/report/ReportRenderer.h"
+#include "printing/report/ReportDesignView.h"
+#include "printing/report/ReportStyle.h"
 #include "printing/report/ReportXml.h"
 
 #include <QList>
