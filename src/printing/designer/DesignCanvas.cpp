@@ -33,21 +33,6 @@ bool isLine(const TemplateObject* o)
     return o && o->kind() == report::ObjectKind::Line;
 }
 
-QSizeF newObjectSize(NewObject kind)
-{
-    switch (kind) {
-    case NewObject::Text:
-        return QSizeF(30, 6);
-    case NewObject::Picture:
-        return QSizeF(20, 20);
-    case NewObject::Line:
-        return QSizeF(30, 0);
-    case NewObject::Rectangle:
-        return QSizeF(30, 10);
-    }
-    return QSizeF(30, 6);
-}
-
 } // namespace
 
 DesignCanvas::DesignCanvas(DesignDocument* document, QWidget* parent) : QWidget(parent), m_doc(document)
