@@ -83,6 +83,8 @@ QString SheetName(const QString& title)
 
 namespace {
 
+constexpr qsizetype ChunkSize = 1 << 16;
+
 bool isClean(QChar c)
 {
     const char16_t u = c.unicode();
@@ -235,6 +237,20 @@ bool numberOf(const QString& text, double* value)
     bool ok = false;
     *value = text.toDouble(&ok);
     return ok;
+}
+
+ChunkedOutput::ChunkedOutput(QIODevice& device) : m_device(device)
+{
+    chunk.reserve(ChunkSize);
+}
+
+bool ChunkedOutput::flush(bool force)
+{
+    if (chunk.size() >= ChunkSize || (force && !chunk.isEmpty())) {
+        m_ok = m_ok && m_device.write(chunk) == chunk.size();
+        chunk.clear();
+    }
+    return m_ok;
 }
 
 Result Write(Kind kind, const QString& path, const Grid& grid, StatProgress* progress, QString* error)

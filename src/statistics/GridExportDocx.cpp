@@ -121,16 +121,8 @@ Result writeDocx(const QString& file, const Grid& grid, StatProgress* progress, 
         tableWidth += twips.constLast();
     }
 
-    QByteArray chunk;
-    chunk.reserve(1 << 16);
-    bool writeOk = true;
-    const auto flush = [&](bool force) {
-        if (chunk.size() >= (1 << 16) || (force && !chunk.isEmpty())) {
-            writeOk = writeOk && body.write(chunk) == chunk.size();
-            chunk.clear();
-        }
-        return writeOk;
-    };
+    ChunkedOutput output(body);
+    QByteArray& chunk = output.chunk;
     enum class Look
     {
         Caption,
@@ -189,7 +181,7 @@ Result writeDocx(const QString& file, const Grid& grid, StatProgress* progress, 
             for (int c = 0; c < columns; ++c)
                 cell(c, c < cells.size() ? cells.at(c) : QString(), look);
             chunk += "</w:tr>";
-            return flush(false);
+            return output.flush(false);
         },
         error);
     if (result != Result::Written)
@@ -201,7 +193,7 @@ Result writeDocx(const QString& file, const Grid& grid, StatProgress* progress, 
              QByteArray::number(PageMargin) + "\" w:bottom=\"" + QByteArray::number(PageMargin) +
              "\" w:left=\"" + QByteArray::number(PageMargin) +
              "\" w:header=\"567\" w:footer=\"567\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
-    if (!flush(true) || !body.flush()) {
+    if (!output.flush(true) || !body.flush()) {
         *error = QStringLiteral("无法写入临时文件：%1").arg(SystemError::Reason(errno));
         return Result::Failed;
     }

@@ -31,16 +31,8 @@ Result writeHtml(const QString& file, const Grid& grid, StatProgress* progress, 
         *error = SystemError::Reason(errno);
         return Result::Failed;
     }
-    QByteArray chunk;
-    chunk.reserve(1 << 16);
-    bool writeOk = true;
-    const auto flush = [&](bool force) {
-        if (chunk.size() >= (1 << 16) || (force && !chunk.isEmpty())) {
-            writeOk = writeOk && out.write(chunk) == chunk.size();
-            chunk.clear();
-        }
-        return writeOk;
-    };
+    ChunkedOutput output(out);
+    QByteArray& chunk = output.chunk;
     const QByteArray title = xmlEscape(grid.title).toUtf8();
     // Well-formed XHTML as well as HTML, so that any XML reader can take it.
     chunk += "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"zh-CN\">\n<head>\n"
@@ -76,13 +68,13 @@ Result writeHtml(const QString& file, const Grid& grid, StatProgress* progress, 
                 chunk += "</td>";
             }
             chunk += "</tr>\n";
-            return flush(false);
+            return output.flush(false);
         },
         error);
     if (result != Result::Written)
         return result;
     chunk += "</tbody>\n</table>\n</body>\n</html>\n";
-    if (!flush(true) || !out.flush()) {
+    if (!output.flush(true) || !out.flush()) {
         *error = SystemError::Reason(errno);
         return Result::Failed;
     }

@@ -7,6 +7,8 @@
 
 #include "statistics/GridExport.h"
 
+#include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 namespace GridExport {
@@ -20,6 +22,23 @@ Result streamRows(const Grid& grid, StatProgress* progress, const RowSink& write
 // A cell of a number column holds a number when its text is one as this
 // program writes numbers: an optional minus, digits, an optional point.
 bool numberOf(const QString& text, double* value);
+
+// Text gathered in memory and written out a large piece at a time, so that a
+// long export costs neither a write a row nor the whole file in memory.
+class ChunkedOutput
+{
+public:
+    explicit ChunkedOutput(QIODevice& device);
+    // Writes what was gathered once it is large enough, or whatever there is
+    // when forced; false from the first failed write on.
+    bool flush(bool force);
+
+    QByteArray chunk;
+
+private:
+    QIODevice& m_device;
+    bool m_ok = true;
+};
 
 Result writeXlsx(const QString& file, const Grid& grid, StatProgress* progress, QString* error);
 Result writeDocx(const QString& file, const Grid& grid, StatProgress* progress, QString* error);

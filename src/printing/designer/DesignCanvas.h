@@ -85,7 +85,7 @@ private:
     };
     static constexpr int HandleSize = 7;
     static constexpr int GripPixels = 4; // how near a band's lower edge the mouse must be
-    static bool isLine(const report::TemplateObject* o) { return o && o->kind() == report::ObjectKind::Line; }
+    static bool isLine(const report::TemplateObject* o) { return o && designer::isLine(*o); }
 
     // Handles of a single selected object: 0…7 clockwise from the top-left
     // corner of a box, or 0 and 1 for the two ends of a line.

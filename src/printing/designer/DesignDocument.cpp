@@ -15,11 +15,6 @@ namespace designer {
 
 namespace {
 
-bool isLine(const TemplateObject& object)
-{
-    return object.kind() == report::ObjectKind::Line;
-}
-
 // SHA-256 of a file's bytes; empty when it cannot be read.
 QByteArray fileDigest(const QString& path)
 {

@@ -52,12 +52,20 @@ enum class Align
     SameHeight,
 };
 
+// A line has two ends and no box: it is hit, clamped and resized as such.
+inline bool isLine(const report::TemplateObject& object)
+{
+    return object.kind() == report::ObjectKind::Line;
+}
+
 // The size an object of the kind is placed with; a line lies flat.
 QSizeF newObjectSize(NewObject kind);
 
 inline constexpr double GridMm = 0.5;
 inline constexpr double NudgeMm = 0.5;
 inline constexpr double FineNudgeMm = 0.1;
+// Two lengths in millimetres closer than this are the same.
+inline constexpr double EpsilonMm = 1e-6;
 
 class DesignDocument : public QObject
 {

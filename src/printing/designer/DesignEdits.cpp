@@ -16,12 +16,6 @@ using report::TemplateObject;
 
 namespace designer {
 
-namespace {
-
-constexpr double Epsilon = 1e-6;
-
-} // namespace
-
 QSizeF newObjectSize(NewObject kind)
 {
     switch (kind) {
@@ -60,7 +54,7 @@ bool DesignDocument::changeObjects(const QList<ObjectRef>& refs, const ObjectCha
 bool DesignDocument::moveSelection(const QPointF& delta, bool keyboard)
 {
     const QPointF d = clampMove(m_selection, delta);
-    if (std::abs(d.x()) < Epsilon && std::abs(d.y()) < Epsilon)
+    if (std::abs(d.x()) < EpsilonMm && std::abs(d.y()) < EpsilonMm)
         return false;
     QList<ObjectsCommand::Entry> entries;
     for (const ObjectRef& ref : std::as_const(m_selection)) {

@@ -12,17 +12,6 @@ using report::TemplateObject;
 
 namespace designer {
 
-namespace {
-
-constexpr double Epsilon = 1e-6;
-
-bool isLine(const TemplateObject& object)
-{
-    return object.kind() == report::ObjectKind::Line;
-}
-
-} // namespace
-
 // ---------------------------------------------------------------------------
 // Hit tests
 
@@ -73,7 +62,7 @@ QList<ObjectRef> DesignDocument::objectsIn(const QRectF& area) const
         for (int i = 0; i < band.objects.size(); ++i) {
             QRectF r = band.objects.at(i).rectMm().translated(d.rectMm.topLeft()).normalized();
             // A straight line has no area but still lies somewhere.
-            r.adjust(-Epsilon, -Epsilon, Epsilon, Epsilon);
+            r.adjust(-EpsilonMm, -EpsilonMm, EpsilonMm, EpsilonMm);
             if (a.intersects(r))
                 found << ObjectRef{m_page, d.band, i};
         }
