@@ -1,5 +1,8 @@
 #include "printing/PdfTextRepair.h"
 
+#include "printing/PdfCMap.h"
+#include "printing/PdfLayout.h"
+
 #include <QFontDatabase>
 #include <QHash>
 #include <QList>
@@ -9,17 +12,16 @@
 #include <QRawFont>
 #include <QRegularExpression>
 
-#include <zlib.h>
-
-#include <algorithm>
-#include <cctype>
 #include <optional>
+
+using PdfCMap::CodeMap;
+using PdfLayout::PdfFile;
+using PdfLayout::PdfObject;
 
 namespace {
 
 constexpr char16_t FirstRadical = 0x2E80; // CJK Radicals Supplement
 constexpr char16_t LastRadical = 0x2FDF;  // end of the Kangxi Radicals block
-constexpr qsizetype MaxInflatedMap = 64 * 1024 * 1024;
 
 bool IsRadical(char16_t c)
 {
@@ -152,249 +154,7 @@ FaceRadicals RadicalsOfFace(const QString& postScriptName)
     return entry;
 }
 
-// ---------------------------------------------------------------- the ToUnicode maps
-
-struct Token
-{
-    enum Kind
-    {
-        Hex,
-        Word,
-        Open,
-        Close,
-        Other,
-    };
-    Kind kind = Other;
-    QByteArray bytes; // decoded bytes of Hex, the text of Word
-};
-
-bool IsPdfSpace(char c)
-{
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
-}
-
-bool IsPdfDelimiter(char c)
-{
-    return IsPdfSpace(c) || c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' ||
-           c == '{' || c == '}' || c == '/' || c == '%';
-}
-
-class Lexer
-{
-public:
-    explicit Lexer(const QByteArray& data) : m_data(data) {}
-
-    std::optional<Token> next()
-    {
-        const qsizetype size = m_data.size();
-        for (;;) {
-            while (m_at < size && IsPdfSpace(m_data.at(m_at)))
-                ++m_at;
-            if (m_at >= size)
-                return std::nullopt;
-            if (m_data.at(m_at) != '%')
-                break;
-            while (m_at < size && m_data.at(m_at) != '\n' && m_data.at(m_at) != '\r')
-                ++m_at;
-        }
-        const char c = m_data.at(m_at);
-        Token token;
-        if (c == '<') {
-            if (m_at + 1 < size && m_data.at(m_at + 1) == '<') {
-                m_at += 2;
-                return token;
-            }
-            const qsizetype close = m_data.indexOf('>', m_at + 1);
-            if (close < 0) {
-                m_at = size;
-                return token;
-            }
-            QByteArray digits;
-            bool hex = true;
-            for (qsizetype i = m_at + 1; i < close; ++i) {
-                const char d = m_data.at(i);
-                if (IsPdfSpace(d))
-                    continue;
-                hex = hex && std::isxdigit(static_cast<unsigned char>(d));
-                digits += d;
-            }
-            m_at = close + 1;
-            if (hex && !digits.isEmpty() && digits.size() % 2 == 0) {
-                token.kind = Token::Hex;
-                token.bytes = QByteArray::fromHex(digits);
-            }
-            return token;
-        }
-        if (c == '[' || c == ']') {
-            ++m_at;
-            token.kind = c == '[' ? Token::Open : Token::Close;
-            return token;
-        }
-        if (c == '(') {
-            int depth = 0;
-            for (; m_at < size; ++m_at) {
-                const char s = m_data.at(m_at);
-                if (s == '\\') {
-                    ++m_at;
-                } else if (s == '(') {
-                    ++depth;
-                } else if (s == ')' && --depth == 0) {
-                    ++m_at;
-                    break;
-                }
-            }
-            return token;
-        }
-        if (IsPdfDelimiter(c)) { // '>', ')', '{', '}', a name's slash
-            ++m_at;
-            if (c == '/') {
-                while (m_at < size && !IsPdfDelimiter(m_data.at(m_at)))
-                    ++m_at;
-            }
-            return token;
-        }
-        const qsizetype start = m_at;
-        while (m_at < size && !IsPdfDelimiter(m_data.at(m_at)))
-            ++m_at;
-        token.kind = Token::Word;
-        token.bytes = m_data.mid(start, m_at - start);
-        return token;
-    }
-
-private:
-    const QByteArray& m_data;
-    qsizetype m_at = 0;
-};
-
-std::optional<QString> Utf16BE(const QByteArray& bytes)
-{
-    if (bytes.size() % 2 != 0)
-        return std::nullopt;
-    QString text;
-    for (qsizetype i = 0; i < bytes.size(); i += 2)
-        text += QChar(Be16(bytes, i));
-    return text;
-}
-
-// Two-byte codes (the writer's Identity-H fonts) to the text each stands for.
-using CodeMap = QMap<quint16, QString>;
-
-std::optional<CodeMap> ParseToUnicode(const QByteArray& cmap)
-{
-    enum class Block
-    {
-        None,
-        Char,
-        Range
-    } block = Block::None;
-    CodeMap map;
-    Lexer lexer(cmap);
-    auto nextHex = [&lexer]() -> std::optional<QByteArray> {
-        const auto token = lexer.next();
-        if (!token || token->kind != Token::Hex)
-            return std::nullopt;
-        return token->bytes;
-    };
-    while (const auto token = lexer.next()) {
-        if (token->kind == Token::Word) {
-            if (token->bytes == "beginbfchar")
-                block = Block::Char;
-            else if (token->bytes == "beginbfrange")
-                block = Block::Range;
-            else if (token->bytes == "endbfchar" || token->bytes == "endbfrange")
-                block = Block::None;
-            continue;
-        }
-        // Anything but a code is skipped: the writer has been seen to leave
-        // stray bytes in a block when a map needs many of them.
-        if (block == Block::None || token->kind != Token::Hex)
-            continue;
-        const QByteArray low = token->bytes;
-        if (low.size() != 2)
-            return std::nullopt;
-        if (block == Block::Char) {
-            const auto target = nextHex();
-            const auto text = target ? Utf16BE(*target) : std::nullopt;
-            if (!text)
-                return std::nullopt;
-            map.insert(Be16(low, 0), *text);
-            continue;
-        }
-        const auto high = nextHex();
-        if (!high || high->size() != 2 || Be16(*high, 0) < Be16(low, 0))
-            return std::nullopt;
-        const int first = Be16(low, 0);
-        const int last = Be16(*high, 0);
-        const auto target = lexer.next();
-        if (!target)
-            return std::nullopt;
-        if (target->kind == Token::Hex) {
-            auto base = Utf16BE(target->bytes);
-            if (!base || base->isEmpty() || base->back().unicode() + (last - first) > 0xFFFF)
-                return std::nullopt;
-            for (int code = first; code <= last; ++code) {
-                QString text = *base;
-                text.back() = QChar(base->back().unicode() + (code - first));
-                map.insert(quint16(code), text);
-            }
-            continue;
-        }
-        if (target->kind != Token::Open)
-            return std::nullopt;
-        int code = first;
-        for (auto item = lexer.next(); item && item->kind != Token::Close; item = lexer.next()) {
-            const auto text = item->kind == Token::Hex ? Utf16BE(item->bytes) : std::nullopt;
-            if (!text || code > last)
-                return std::nullopt;
-            map.insert(quint16(code++), *text);
-        }
-        if (code != last + 1)
-            return std::nullopt;
-    }
-    if (block != Block::None || map.isEmpty())
-        return std::nullopt;
-    return map;
-}
-
-QByteArray Hex4(uint value)
-{
-    return QByteArray::number(value, 16).toUpper().rightJustified(4, '0');
-}
-
-QByteArray WriteToUnicode(const CodeMap& map)
-{
-    QByteArray out("/CIDInit /ProcSet findresource begin\n"
-                   "12 dict begin\n"
-                   "begincmap\n"
-                   "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-                   "/CMapName /Adobe-Identity-UCS def\n"
-                   "/CMapType 2 def\n"
-                   "1 begincodespacerange\n"
-                   "<0000> <FFFF>\n"
-                   "endcodespacerange\n");
-    QList<CodeMap::const_iterator> entries;
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        if (!it.value().isEmpty())
-            entries << it;
-    }
-    // A block holds at most 100 entries.
-    for (qsizetype start = 0; start < entries.size(); start += 100) {
-        const qsizetype end = std::min(entries.size(), start + 100);
-        out += QByteArray::number(end - start) + " beginbfchar\n";
-        for (qsizetype i = start; i < end; ++i) {
-            out += '<' + Hex4(entries.at(i).key()) + "> <";
-            for (const QChar unit : entries.at(i).value())
-                out += Hex4(unit.unicode());
-            out += ">\n";
-        }
-        out += "endbfchar\n";
-    }
-    out += "endcmap\n"
-           "CMapName currentdict /CMap defineresource pop\n"
-           "end\n"
-           "end\n";
-    return out;
-}
+// ---------------------------------------------------------------- the maps
 
 // True when a code now reads as the ideograph instead of a radical.
 bool RemapRadicals(CodeMap& map, const QString& postScriptName)
@@ -411,242 +171,6 @@ bool RemapRadicals(CodeMap& map, const QString& postScriptName)
         }
     }
     return changed;
-}
-
-// ---------------------------------------------------------------- zlib
-
-std::optional<QByteArray> Inflate(const QByteArray& in)
-{
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK)
-        return std::nullopt;
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
-    zs.avail_in = uInt(in.size());
-    QByteArray out;
-    char buffer[16384];
-    int rc = Z_OK;
-    while (rc != Z_STREAM_END) {
-        zs.next_out = reinterpret_cast<Bytef*>(buffer);
-        zs.avail_out = sizeof buffer;
-        rc = inflate(&zs, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END)
-            break;
-        out.append(buffer, qsizetype(sizeof buffer - zs.avail_out));
-        if (out.size() > MaxInflatedMap || (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0))
-            break; // too large, or the data ended before the stream did
-    }
-    inflateEnd(&zs);
-    if (rc != Z_STREAM_END)
-        return std::nullopt;
-    return out;
-}
-
-std::optional<QByteArray> Deflate(const QByteArray& in)
-{
-    uLongf size = compressBound(uLong(in.size()));
-    QByteArray out(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(in.constData()),
-                  uLong(in.size()), Z_BEST_COMPRESSION) != Z_OK)
-        return std::nullopt;
-    out.truncate(qsizetype(size));
-    return out;
-}
-
-// ---------------------------------------------------------------- the file
-
-struct XrefEntry
-{
-    qint64 offset = 0;
-    int generation = 0;
-    bool inUse = false;
-};
-
-struct XrefSection
-{
-    int first = 0;
-    QList<XrefEntry> entries;
-};
-
-struct PdfObject
-{
-    int number = 0;
-    int generation = 0;
-    qsizetype offset = 0;
-    qsizetype end = 0; // where the next object (or the table) starts
-};
-
-struct PdfFile
-{
-    QList<XrefSection> sections;
-    QList<PdfObject> objects; // by offset
-    QHash<int, qsizetype> indexOfNumber;
-    qsizetype tableOffset = 0;
-    QByteArray trailer; // "trailer" up to "startxref"
-
-    QByteArray body(const QByteArray& pdf, int number) const
-    {
-        const auto found = indexOfNumber.constFind(number);
-        if (found == indexOfNumber.cend())
-            return {};
-        const PdfObject& o = objects.at(*found);
-        return pdf.mid(o.offset, o.end - o.offset);
-    }
-};
-
-QByteArray ObjectHeader(int number, int generation)
-{
-    return QByteArray::number(number) + ' ' + QByteArray::number(generation) + " obj";
-}
-
-std::optional<PdfFile> ReadLayout(const QByteArray& pdf)
-{
-    if (!pdf.startsWith("%PDF-"))
-        return std::nullopt;
-    const qsizetype startxref = pdf.lastIndexOf("startxref");
-    if (startxref < 0)
-        return std::nullopt;
-    bool ok = false;
-    const qsizetype tableOffset = pdf.mid(startxref + 9, 24).simplified().split(' ').value(0).toLongLong(&ok);
-    if (!ok || tableOffset <= 0 || tableOffset >= startxref || pdf.mid(tableOffset, 4) != "xref")
-        return std::nullopt;
-    const qsizetype trailerAt = pdf.indexOf("trailer", tableOffset);
-    if (trailerAt < 0 || trailerAt > startxref)
-        return std::nullopt;
-    PdfFile file;
-    file.tableOffset = tableOffset;
-    file.trailer = pdf.mid(trailerAt, startxref - trailerAt);
-    // Updated, cross-referenced by a stream, or encrypted: not a file of ours.
-    if (file.trailer.contains("/Prev") || file.trailer.contains("/XRefStm") ||
-        file.trailer.contains("/Encrypt"))
-        return std::nullopt;
-
-    const QList<QByteArray> words =
-        pdf.mid(tableOffset + 4, trailerAt - tableOffset - 4).simplified().split(' ');
-    qsizetype at = 0;
-    auto number = [&](qint64* value) {
-        bool good = false;
-        *value = at < words.size() ? words.at(at++).toLongLong(&good) : 0;
-        return good && *value >= 0;
-    };
-    while (at < words.size() && !words.at(at).isEmpty()) {
-        qint64 first = 0;
-        qint64 count = 0;
-        if (!number(&first) || !number(&count) || at + count * 3 > words.size())
-            return std::nullopt;
-        XrefSection section;
-        section.first = int(first);
-        for (qint64 i = 0; i < count; ++i) {
-            XrefEntry entry;
-            qint64 generation = 0;
-            if (!number(&entry.offset) || !number(&generation))
-                return std::nullopt;
-            entry.generation = int(generation);
-            const QByteArray kind = words.at(at++);
-            if (kind != "n" && kind != "f")
-                return std::nullopt;
-            entry.inUse = kind == "n";
-            if (entry.inUse) {
-                const int objectNumber = int(first + i);
-                const QByteArray header = ObjectHeader(objectNumber, entry.generation);
-                if (entry.offset >= tableOffset || pdf.mid(entry.offset, header.size()) != header ||
-                    file.indexOfNumber.contains(objectNumber))
-                    return std::nullopt;
-                file.indexOfNumber.insert(objectNumber, -1);
-                file.objects.append({objectNumber, entry.generation, qsizetype(entry.offset), 0});
-            }
-            section.entries.append(entry);
-        }
-        file.sections.append(section);
-    }
-    if (file.objects.isEmpty())
-        return std::nullopt;
-    std::sort(file.objects.begin(), file.objects.end(),
-              [](const PdfObject& a, const PdfObject& b) { return a.offset < b.offset; });
-    for (qsizetype i = 0; i < file.objects.size(); ++i) {
-        PdfObject& o = file.objects[i];
-        o.end = i + 1 < file.objects.size() ? file.objects.at(i + 1).offset : tableOffset;
-        if (pdf.mid(o.offset, o.end - o.offset).lastIndexOf("endobj") < 0)
-            return std::nullopt;
-        file.indexOfNumber[o.number] = i;
-    }
-    return file;
-}
-
-// The part of an object before its stream, or the whole object.
-QByteArray DictionaryPart(const QByteArray& pdf, const PdfObject& o)
-{
-    qsizetype stream = pdf.indexOf("stream", o.offset);
-    if (stream < 0 || stream > o.end)
-        stream = o.end;
-    return pdf.mid(o.offset, stream - o.offset);
-}
-
-QString DecodeName(const QByteArray& name)
-{
-    QByteArray bytes;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        if (name.at(i) == '#' && i + 2 < name.size()) {
-            bytes += QByteArray::fromHex(name.mid(i + 1, 2));
-            i += 2;
-        } else {
-            bytes += name.at(i);
-        }
-    }
-    QString text = QString::fromLatin1(bytes);
-    // A subset's name begins with six capitals and a plus sign.
-    static const QRegularExpression subsetTag(QStringLiteral("^[A-Z]{6}\\+"));
-    return text.remove(subsetTag);
-}
-
-// The data of a stream object, undone from its filter.
-std::optional<QByteArray> StreamData(const QByteArray& pdf, const PdfFile& file, const QByteArray& body,
-                                     bool* compressed)
-{
-    const qsizetype stream = body.indexOf("stream");
-    if (stream < 0 || (stream >= 3 && body.mid(stream - 3, 3) == "end"))
-        return std::nullopt;
-    const QString dictionary = QString::fromLatin1(body.left(stream));
-    if (dictionary.contains(QLatin1String("/DecodeParms")))
-        return std::nullopt;
-    static const QRegularExpression lengthRule(QStringLiteral("/Length\\s+(\\d+)(?:\\s+(\\d+)\\s+R)?"));
-    const QRegularExpressionMatch length = lengthRule.match(dictionary);
-    if (!length.hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    qsizetype size = 0;
-    if (length.captured(2).isEmpty()) {
-        size = length.captured(1).toLongLong(&ok);
-    } else {
-        const QByteArray target = file.body(pdf, length.captured(1).toInt());
-        const qsizetype obj = target.indexOf("obj");
-        if (obj < 0)
-            return std::nullopt;
-        size = target.mid(obj + 3).simplified().split(' ').value(0).toLongLong(&ok);
-    }
-    if (!ok || size < 0)
-        return std::nullopt;
-    static const QRegularExpression filterRule(QStringLiteral("/Filter\\s*(\\[?)\\s*/(\\w+)\\s*(\\]?)"));
-    const QRegularExpressionMatch filter = filterRule.match(dictionary);
-    *compressed = filter.hasMatch();
-    if (*compressed && filter.captured(2) != QLatin1String("FlateDecode"))
-        return std::nullopt;
-    if (*compressed && filter.captured(1).isEmpty() != filter.captured(3).isEmpty())
-        return std::nullopt; // more than one filter
-
-    qsizetype data = stream + 6;
-    if (body.mid(data, 2) == "\r\n")
-        data += 2;
-    else if (body.mid(data, 1) == "\n")
-        data += 1;
-    else
-        return std::nullopt;
-    if (data + size > body.size())
-        return std::nullopt;
-    const QByteArray after = body.mid(data + size, 32).trimmed();
-    if (!after.startsWith("endstream"))
-        return std::nullopt;
-    const QByteArray raw = body.mid(data, size);
-    return *compressed ? Inflate(raw) : raw;
 }
 
 } // namespace
@@ -671,7 +195,7 @@ QByteArray RepairToUnicode(const QByteArray& pdf, int* changedMaps)
 {
     if (changedMaps)
         *changedMaps = 0;
-    const std::optional<PdfFile> file = ReadLayout(pdf);
+    const std::optional<PdfFile> file = PdfLayout::ReadLayout(pdf);
     if (!file)
         return pdf;
 
@@ -680,11 +204,11 @@ QByteArray RepairToUnicode(const QByteArray& pdf, int* changedMaps)
     static const QRegularExpression baseFontRule(QStringLiteral("/BaseFont\\s*/([^\\s/\\[\\]<>(){}%]+)"));
     QMap<int, QString> faceOfMap;
     for (const PdfObject& o : file->objects) {
-        const QString dictionary = QString::fromLatin1(DictionaryPart(pdf, o));
+        const QString dictionary = QString::fromLatin1(PdfLayout::DictionaryPart(pdf, o));
         const QRegularExpressionMatch map = toUnicodeRule.match(dictionary);
         const QRegularExpressionMatch face = baseFontRule.match(dictionary);
         if (map.hasMatch() && face.hasMatch() && !faceOfMap.contains(map.captured(1).toInt()))
-            faceOfMap.insert(map.captured(1).toInt(), DecodeName(face.captured(1).toLatin1()));
+            faceOfMap.insert(map.captured(1).toInt(), PdfLayout::DecodeName(face.captured(1).toLatin1()));
     }
 
     QHash<int, QByteArray> replaced;
@@ -695,16 +219,16 @@ QByteArray RepairToUnicode(const QByteArray& pdf, int* changedMaps)
         const PdfObject& o = file->objects.at(*index);
         const QByteArray body = pdf.mid(o.offset, o.end - o.offset);
         bool compressed = false;
-        const std::optional<QByteArray> data = StreamData(pdf, *file, body, &compressed);
+        const std::optional<QByteArray> data = PdfLayout::StreamData(pdf, *file, body, &compressed);
         if (!data)
             continue;
-        std::optional<CodeMap> map = ParseToUnicode(*data);
+        std::optional<CodeMap> map = PdfCMap::ParseToUnicode(*data);
         if (!map || !RemapRadicals(*map, it.value()))
             continue;
-        const std::optional<QByteArray> packed = Deflate(WriteToUnicode(*map));
+        const std::optional<QByteArray> packed = PdfLayout::Deflate(PdfCMap::WriteToUnicode(*map));
         if (!packed)
             continue;
-        replaced.insert(o.number, ObjectHeader(o.number, o.generation) + "\n<< /Length " +
+        replaced.insert(o.number, PdfLayout::ObjectHeader(o.number, o.generation) + "\n<< /Length " +
                                       QByteArray::number(packed->size()) +
                                       " /Filter /FlateDecode >>\nstream\n" + *packed +
                                       "\nendstream\nendobj\n");
@@ -712,39 +236,9 @@ QByteArray RepairToUnicode(const QByteArray& pdf, int* changedMaps)
     if (replaced.isEmpty())
         return pdf;
 
-    QByteArray out = pdf.left(file->objects.first().offset);
-    out.reserve(pdf.size() + 4096);
-    QHash<int, qsizetype> newOffset;
-    for (const PdfObject& o : file->objects) {
-        newOffset.insert(o.number, out.size());
-        const auto replacement = replaced.constFind(o.number);
-        out += replacement != replaced.cend() ? *replacement : pdf.mid(o.offset, o.end - o.offset);
-    }
-    if (!out.endsWith('\n'))
-        out += '\n';
-    const qsizetype tableOffset = out.size();
-    out += "xref\n";
-    for (const XrefSection& section : file->sections) {
-        out += QByteArray::number(section.first) + ' ' + QByteArray::number(section.entries.size()) + '\n';
-        for (qsizetype i = 0; i < section.entries.size(); ++i) {
-            const XrefEntry& entry = section.entries.at(i);
-            const qint64 offset = entry.inUse ? newOffset.value(section.first + int(i)) : entry.offset;
-            out += QByteArray::number(offset).rightJustified(10, '0') + ' ' +
-                   QByteArray::number(entry.generation).rightJustified(5, '0') +
-                   (entry.inUse ? " n \n" : " f \n");
-        }
-    }
-    out += file->trailer;
-    if (!out.endsWith('\n'))
-        out += '\n';
-    out += "startxref\n" + QByteArray::number(tableOffset) + "\n%%EOF\n";
-
-    // Every entry must lead to its object in the new file.
-    for (const PdfObject& o : file->objects) {
-        const QByteArray header = ObjectHeader(o.number, o.generation);
-        if (out.mid(newOffset.value(o.number), header.size()) != header)
-            return pdf;
-    }
+    const QByteArray out = PdfLayout::WithObjectsReplaced(pdf, *file, replaced);
+    if (out.isEmpty())
+        return pdf;
     if (changedMaps)
         *changedMaps = int(replaced.size());
     return out;

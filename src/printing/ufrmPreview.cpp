@@ -4,6 +4,7 @@
 #include "core/Icons.h"
 #include "core/PlainText.h"
 #include "core/UiSeam.h"
+#include "printing/PreviewPages.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -11,8 +12,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPaintEvent>
-#include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScreen>
@@ -29,102 +28,12 @@
 
 namespace {
 
-constexpr int Gap = 16; // pixels around and between the pages
+constexpr int Gap = TPreviewPages::Gap;
 const QList<double> ZoomSteps = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0};
 constexpr int ItemFitWidth = 0;
 constexpr int ItemFitPage = 1;
 
 } // namespace
-
-// The pages one under the other, each drawn once per zoom and kept.
-class TPreviewPages : public QWidget
-{
-public:
-    TPreviewPages(const PagedDocument& document, QWidget* parent) : QWidget(parent), m_document(document)
-    {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        relayout();
-    }
-
-    double zoom() const { return m_zoom; }
-    void setZoom(double zoom)
-    {
-        zoom = std::clamp(zoom, 0.1, 8.0);
-        if (std::fabs(zoom - m_zoom) < 1e-9)
-            return;
-        m_zoom = zoom;
-        m_cache.clear();
-        relayout();
-        update();
-    }
-    double pixelsPerMm() const { return m_zoom * logicalDpiX() / 25.4; }
-    QRect pageRect(int page) const { return m_rects.value(page); }
-    int pageCount() const { return int(m_rects.size()); }
-    // The page under the line y, or the nearest one.
-    int pageAt(int y) const
-    {
-        for (int i = 0; i < m_rects.size(); ++i) {
-            if (y < m_rects.at(i).bottom() + Gap / 2)
-                return i;
-        }
-        return std::max(0, int(m_rects.size()) - 1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QPainter painter(this);
-        painter.fillRect(event->rect(), QColor(0x8a, 0x96, 0xa3));
-        const qreal ratio = devicePixelRatioF();
-        for (int i = 0; i < m_rects.size(); ++i) {
-            const QRect r = m_rects.at(i);
-            if (!r.adjusted(-4, -4, 6, 6).intersects(event->rect()))
-                continue;
-            painter.fillRect(r.translated(3, 3), QColor(0, 0, 0, 70));
-            auto cached = m_cache.find(i);
-            if (cached == m_cache.end()) {
-                if (m_cache.size() > 16)
-                    m_cache.clear();
-                QImage image(r.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-                image.setDevicePixelRatio(ratio);
-                image.fill(Qt::white);
-                QPainter pagePainter(&image);
-                pagePainter.save();
-                DocumentOutput::BeginPageTransform(pagePainter,
-                                                   double(r.width()) / m_document.pageSizeMm(i).width());
-                m_document.drawPage(pagePainter, i);
-                pagePainter.restore();
-                pagePainter.end();
-                cached = m_cache.insert(i, image);
-            }
-            painter.drawImage(r.topLeft(), *cached);
-        }
-    }
-
-private:
-    void relayout()
-    {
-        m_rects.clear();
-        const double perMm = pixelsPerMm();
-        int width = 0;
-        for (int i = 0; i < m_document.pageCount(); ++i)
-            width = std::max(width, int(std::lround(m_document.pageSizeMm(i).width() * perMm)));
-        int y = Gap;
-        const int total = width + 2 * Gap;
-        for (int i = 0; i < m_document.pageCount(); ++i) {
-            const QSizeF mm = m_document.pageSizeMm(i);
-            const QSize size(int(std::lround(mm.width() * perMm)), int(std::lround(mm.height() * perMm)));
-            m_rects << QRect(QPoint((total - size.width()) / 2, y), size);
-            y += size.height() + Gap;
-        }
-        setFixedSize(std::max(total, 200), std::max(y, 200));
-    }
-
-    const PagedDocument& m_document;
-    double m_zoom = 1.0;
-    QList<QRect> m_rects;
-    QHash<int, QImage> m_cache;
-};
 
 TfrmPreview::TfrmPreview(std::shared_ptr<const PagedDocument> document,
                          const DocumentOutput::PrintOptions& printOptions, const QString& documentName,

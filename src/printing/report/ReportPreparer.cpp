@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "printing/report/ReportExpression.h"
 #include "printing/report/ReportFormat.h"
+#include "printing/report/ReportTextLayout.h"
 
 #include <algorithm>
 
