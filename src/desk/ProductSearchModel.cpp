@@ -1,6 +1,7 @@
 #include "desk/ProductSearchModel.h"
 
 #include "core/ADOHelper.h"
+#include "core/StoreSql.h"
 #include "desk/Money.h"
 
 #include <QSqlQuery>
@@ -13,13 +14,12 @@ QStringList ProductSearchModel::captions()
             QStringLiteral("单位"), QStringLiteral("单价"),   QStringLiteral("明细备注")};
 }
 
-namespace {
-
-// The match of the picker: Code or Name contains the text; LIKE folds A-Z only.
-const QString MatchClause = QStringLiteral(" where (Code like ? escape '\\' \n"
-                                           "    or  Name like ? escape '\\') \n");
-
-} // namespace
+// The match of the picker: Code or Name contains the text, A-Z folded only.
+QString ProductSearchModel::MatchClause()
+{
+    return QStringLiteral(" where (") + StoreSql::Contains(QStringLiteral("Code")) + QStringLiteral(" \n    or  ") +
+           StoreSql::Contains(QStringLiteral("Name")) + QStringLiteral(") \n");
+}
 
 bool ProductSearchModel::search(const QString& text)
 {
@@ -35,7 +35,7 @@ bool ProductSearchModel::search(const QString& text)
     QVariantList args;
     QString sql = QStringLiteral(" select count(*) \n from tb_Product \n");
     if (!m_pattern.isEmpty()) {
-        sql += MatchClause;
+        sql += MatchClause();
         args << m_pattern << m_pattern;
     }
     QSqlQuery query;
@@ -63,7 +63,7 @@ bool ProductSearchModel::readPage(QVector<ProductRow>* page)
     QVariantList args;
     QString sql = QStringLiteral(" select ID, Code, Name, Unit, Price, Remark \n from tb_Product \n");
     if (!m_pattern.isEmpty()) {
-        sql += MatchClause;
+        sql += MatchClause();
         args << m_pattern << m_pattern;
     }
     if (m_lastId > 0) {

@@ -28,6 +28,8 @@ public:
     bool answers(const QString& text) const { return m_searched == text.trimmed(); }
     ProductRow product(int row) const; // empty row out of range
     static QStringList captions();
+    // The where clause of the search: two bound ContainsPattern texts.
+    static QString MatchClause();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

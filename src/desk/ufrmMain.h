@@ -215,7 +215,8 @@ private:
     // stored receipt is open, 添加收据 otherwise.
     void StoreFromKeyboard();
     // The editor's mode: the receipt open for change, or none (new receipt).
-    void SetOpenedReceipt(const QString& receiptNO);
+    // The receipt open for change, with the version read (ReceiptStore::Receipt::version).
+    void SetOpenedReceipt(const QString& receiptNO, qint64 version = 0);
     // Enter on a cell of the line grid: the name takes the picked product or
     // keeps the typed text, then on to the next cell; see LineEntry.
     void EnterInGrid();
@@ -232,6 +233,7 @@ private:
     void SelectListedItem(QComboBox* combo, const QString& text);
 
     QString m_openedNO;
+    qint64 m_openedVersion = 0;
     int m_storedWindowState = 0; // WindowState as last read or written
     bool m_quietPayUnit = false; // filling the box without looking up phone and address
     // What the paying party shown brought into the phone and address boxes.

@@ -341,10 +341,10 @@ private slots:
                  GlobalHelper::MoneyToCapitals(47.5));
         QCOMPARE(storedLines(store), 2);
         QCOMPARE(
-            store.scalar(QStringLiteral("select Product from tb_ReceiptDetail where [index] = 1")).toString(),
+            store.scalar(QStringLiteral("select Product from tb_ReceiptDetail where \"index\" = 1")).toString(),
             QStringLiteral("木耳"));
         QCOMPARE(
-            store.scalar(QStringLiteral("select Product from tb_ReceiptDetail where [index] = 2")).toString(),
+            store.scalar(QStringLiteral("select Product from tb_ReceiptDetail where \"index\" = 2")).toString(),
             QStringLiteral("香菇"));
 
         // The editor is ready for the next receipt; the paying party carries over.
@@ -386,7 +386,7 @@ private slots:
         QCOMPARE(w->sgAdd->rowCount(), 50);
         w->btnAdd->click();
         QCOMPARE(storedLines(store), 50);
-        QCOMPARE(store.scalar(QStringLiteral("select Product from tb_ReceiptDetail where [index] = 50"))
+        QCOMPARE(store.scalar(QStringLiteral("select Product from tb_ReceiptDetail where \"index\" = 50"))
                      .toString(),
                  QStringLiteral("第50行"));
     }

@@ -67,6 +67,13 @@ void setRule(const QString& prefix, const QString& beginNum)
     IniHelper::Write(ConfigKeys::ReceiptNOBeginNum, beginNum);
 }
 
+// The version of the stored receipt as opening it reads it.
+qint64 versionOf(const QString& number)
+{
+    const std::optional<Receipt> stored = LoadReceipt(number);
+    return stored ? stored->version : 0;
+}
+
 int count(TempStore& store, const QString& sql, const QVariantList& args = {})
 {
     return store.scalar(sql, args).toInt();
@@ -115,7 +122,7 @@ private slots:
 
         const auto row = [&](int index, const char* column) {
             return store
-                .scalar(QStringLiteral("select %1 from tb_ReceiptDetail where [index] = ?")
+                .scalar(QStringLiteral("select %1 from tb_ReceiptDetail where \"index\" = ?")
                             .arg(QLatin1String(column)),
                         {index})
                 .toString();
@@ -342,7 +349,7 @@ private slots:
         // The same check guards a change.
         QCOMPARE(SaveNewReceipt(receipt(QStringLiteral("0000001"), {line("a", "1", "5")})).result,
                  SaveResult::Saved);
-        const SaveOutcome change = ReplaceReceipt(QStringLiteral("0000001"), r);
+        const SaveOutcome change = ReplaceReceipt(QStringLiteral("0000001"), versionOf("0000001"), r);
         QCOMPARE(change.result, SaveResult::AmountMismatch);
         QCOMPARE(count(store, "select count(*) from tb_ReceiptDetail"), 1);
     }
@@ -396,7 +403,7 @@ private slots:
 
         Receipt changed = receipt("R01", {line("new", "4", "2.5")});
         changed.header.payUnit = QStringLiteral("新单位");
-        const SaveOutcome out = ReplaceReceipt(QStringLiteral("R01"), changed);
+        const SaveOutcome out = ReplaceReceipt(QStringLiteral("R01"), versionOf("R01"), changed);
         QCOMPARE(out.result, SaveResult::Saved);
         QCOMPARE(out.receiptNO, QStringLiteral("R01"));
         QCOMPARE(store.scalar("select ReceiptNO from tb_ReceiptMain order by ID desc limit 1").toString(),
@@ -418,7 +425,7 @@ private slots:
         SaveNewReceipt(receipt("R01", {line("mine", "1", "1")}));
         SaveNewReceipt(receipt("R02", {line("theirs", "1", "2")}));
         const SaveOutcome out =
-            ReplaceReceipt(QStringLiteral("R01"), receipt("r02", {line("over", "1", "3")}));
+            ReplaceReceipt(QStringLiteral("R01"), versionOf("R01"), receipt("r02", {line("over", "1", "3")}));
         QCOMPARE(out.result, SaveResult::NumberTaken);
         QCOMPARE(store.scalar("select Product from tb_ReceiptDetail where ReceiptNO = 'R01'").toString(),
                  QStringLiteral("mine"));
@@ -426,7 +433,8 @@ private slots:
                  QStringLiteral("theirs"));
 
         // A free number is taken: the receipt moves to it.
-        QCOMPARE(ReplaceReceipt(QStringLiteral("R01"), receipt("R77", {line("moved", "1", "3")})).result,
+        QCOMPARE(ReplaceReceipt(QStringLiteral("R01"), versionOf("R01"), receipt("R77", {line("moved", "1", "3")}))
+                     .result,
                  SaveResult::Saved);
         QVERIFY(!ReceiptNOExists(QStringLiteral("R01")));
         QCOMPARE(orphans(store), 0);
@@ -437,8 +445,9 @@ private slots:
         TempStore store;
         setRule(QStringLiteral("R"), QStringLiteral("01"));
         SaveNewReceipt(receipt("R01", {line("a", "1", "1")}));
+        const qint64 opened = versionOf("R01");
         QVERIFY(DeleteReceipt(QStringLiteral("R01")));
-        const SaveOutcome out = ReplaceReceipt(QStringLiteral("R01"), receipt("R01", {line("b", "1", "1")}));
+        const SaveOutcome out = ReplaceReceipt(QStringLiteral("R01"), opened, receipt("R01", {line("b", "1", "1")}));
         QCOMPARE(out.result, SaveResult::NotFound);
         QCOMPARE(count(store, "select count(*) from tb_ReceiptMain"), 0);
         QCOMPARE(count(store, "select count(*) from tb_ReceiptDetail"), 0);
