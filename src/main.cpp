@@ -7,6 +7,7 @@
 #include "core/ufrmLogin.h"
 #include "desk/ufrmMain.h"
 #include "desk/ufrmReceiptNO.h"
+#include "maintenance/DatabaseCommand.h"
 #include "maintenance/MaintenanceCommand.h"
 #include "maintenance/MaintenanceWindows.h"
 #include "maintenance/ProgramStart.h"
@@ -40,6 +41,9 @@ int main(int argc, char* argv[])
     // "kaipiaobao backup …" and "kaipiaobao restore …" for the terminal.
     if (MaintenanceCommand::Requested(argc, argv))
         return MaintenanceCommand::Run(argc, argv);
+    // "kaipiaobao db …" sets up the server store of several desks.
+    if (DatabaseCommand::Requested(argc, argv))
+        return DatabaseCommand::Run(argc, argv);
 
     QApplication app(argc, argv);
     AppStartup::InitApplication(app);
@@ -56,8 +60,7 @@ int main(int argc, char* argv[])
     }
     // A missing or broken store is reported once; nothing is created in its place.
     if (!ADOHelper::CheckStore(&reason)) {
-        ADOHelper::ShowErrorBox(QStringLiteral("无法打开数据库文件：\r%1\r\r%2\r\r程序将退出。")
-                                    .arg(QDir::toNativeSeparators(DataLocation::DatabaseFile()), reason));
+        ADOHelper::ShowErrorBox(ADOHelper::UnusableStoreMessage(reason) + QStringLiteral("\r\r程序将退出。"));
         return 2;
     }
     ProgramStart::BeforeLogin();
