@@ -1,4 +1,5 @@
 #include "TestRegistry.h"
+#include "TestServer.h"
 #include "TestSupport.h"
 
 #include "core/AppStartup.h"
@@ -7,15 +8,16 @@
 #include <QTest>
 
 namespace TestRegistry {
-std::vector<std::pair<const char*, Factory>>& All()
+std::vector<Entry>& All()
 {
-    static std::vector<std::pair<const char*, Factory>> tests;
+    static std::vector<Entry> tests;
     return tests;
 }
 } // namespace TestRegistry
 
-// Runs every registered test class. Arguments after "--only Name" limit the
-// run to one class; the rest go to Qt Test as usual.
+// Runs every registered test class; on the server store (KPB_TEST_STORE=
+// postgresql) only the store-level ones. Arguments after "--only Name" limit
+// the run to one class; the rest go to Qt Test as usual.
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -32,13 +34,17 @@ int main(int argc, char** argv)
     }
 
     int failures = 0;
-    for (const auto& [name, factory] : TestRegistry::All()) {
+    const bool onServer = TestSupport::OnServer();
+    for (const auto& [name, factory, bothStores] : TestRegistry::All()) {
         if (!only.isEmpty() && only != QLatin1String(name))
+            continue;
+        if (onServer && !bothStores)
             continue;
         std::unique_ptr<QObject> test = factory();
         fakeUi.reset();
         failures += QTest::qExec(test.get(), args);
     }
+    TestSupport::TestServer::StopIfStarted();
     SetUi(nullptr);
     return failures == 0 ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "DeskTestUtil.h"
 #include "TestRegistry.h"
+#include "TestServer.h"
 #include "TestSupport.h"
 
 #include "core/ConfigKeys.h"
@@ -85,6 +86,7 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { KPB_SKIP_WITHOUT_SERVER(); }
     void init()
     {
         Fake().reset();
@@ -1072,5 +1074,5 @@ private slots:
     }
 };
 
-KPB_REGISTER_TEST(TestMainWindow);
+KPB_REGISTER_STORE_TEST(TestMainWindow);
 #include "tst_mainwindow.moc"

@@ -1,4 +1,5 @@
 #include "TestRegistry.h"
+#include "TestServer.h"
 #include "TestSupport.h"
 
 #include "desk/ProductSearchModel.h"
@@ -49,6 +50,7 @@ class TstReceiptList : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { KPB_SKIP_WITHOUT_SERVER(); }
     void init() { Fake().reset(); }
 
     void bounds_data()
@@ -427,5 +429,5 @@ private slots:
     }
 };
 
-KPB_REGISTER_TEST(TstReceiptList);
+KPB_REGISTER_STORE_TEST(TstReceiptList);
 #include "tst_receiptlist.moc"

@@ -1,4 +1,5 @@
 #include "TestRegistry.h"
+#include "TestServer.h"
 #include "TestSupport.h"
 
 #include "core/Clock.h"
@@ -96,6 +97,7 @@ class TstReceiptStore : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { KPB_SKIP_WITHOUT_SERVER(); }
     void init() { Fake().reset(); }
 
     void newReceiptIsStoredWithItsLinesAndDigitColumns()
@@ -189,9 +191,8 @@ private slots:
         TempStore store;
         setRule(QStringLiteral("A"), QStringLiteral("0000001"));
         // Another writer takes the number between the check and the insert.
-        QVERIFY(store.exec("create trigger sneak before insert on tb_ReceiptMain "
-                           "when new.ReceiptNO = 'A0000001' "
-                           "begin insert into tb_ReceiptMain (ReceiptNO) values ('a0000001'); end"));
+        QVERIFY(store.runBeforeInsert("sneak", "tb_ReceiptMain", "new.ReceiptNO = 'A0000001'",
+                                      "insert into tb_ReceiptMain (ReceiptNO) values ('a0000001')"));
         const SaveOutcome out = SaveNewReceipt(receipt(QStringLiteral("A0000001"), {line("x", "1", "5")}));
         QCOMPARE(out.result, SaveResult::Saved);
         QCOMPARE(out.receiptNO, QStringLiteral("A0000002"));
@@ -360,8 +361,7 @@ private slots:
         setRule(QStringLiteral("F"), QStringLiteral("0000001"));
         QVERIFY(SaveNewReceipt(receipt(QStringLiteral("F0000001"), {line("ok", "1", "1")})).result ==
                 SaveResult::Saved);
-        QVERIFY(store.exec("create trigger fault before insert on tb_ReceiptDetail "
-                           "when new.Product = '故障' begin select raise(abort, 'disk on fire'); end"));
+        QVERIFY(store.failInsert("fault", "tb_ReceiptDetail", "new.Product = '故障'", "disk on fire"));
         const SaveOutcome out = SaveNewReceipt(
             receipt(QStringLiteral("F0000002"),
                     {line("first", "1", "1"), line("故障", "1", "2"), line("third", "1", "3")}));
@@ -375,7 +375,7 @@ private slots:
         QCOMPARE(count(store, "select count(*) from tb_ReceiptMain"), 1);
 
         // The same number goes through once the fault is gone.
-        QVERIFY(store.exec("drop trigger fault"));
+        QVERIFY(store.dropTrigger("fault", "tb_ReceiptDetail"));
         QCOMPARE(SaveNewReceipt(receipt(QStringLiteral("F0000002"), {line("故障", "1", "2")})).receiptNO,
                  QStringLiteral("F0000002"));
     }
@@ -384,8 +384,7 @@ private slots:
     {
         TempStore store;
         setRule(QString(), QStringLiteral("1"));
-        QVERIFY(store.exec("create trigger fault before insert on tb_ReceiptMain "
-                           "begin select raise(abort, 'no headers today'); end"));
+        QVERIFY(store.failInsert("fault", "tb_ReceiptMain", QString(), "no headers today"));
         const SaveOutcome out = SaveNewReceipt(receipt(QStringLiteral("1"), {line("a", "1", "1")}));
         QCOMPARE(out.result, SaveResult::StoreError);
         QCOMPARE(count(store, "select count(*) from tb_ReceiptDetail"), 0);
@@ -409,8 +408,7 @@ private slots:
         QCOMPARE(store.scalar("select ReceiptNO from tb_ReceiptMain order by ID desc limit 1").toString(),
                  QStringLiteral("R01"));
         QCOMPARE(count(store, "select count(*) from tb_ReceiptMain"), 2);
-        QCOMPARE(store.scalar("select group_concat(Product) from tb_ReceiptDetail where ReceiptNO = 'R01'")
-                     .toString(),
+        QCOMPARE(store.column("select Product from tb_ReceiptDetail where ReceiptNO = 'R01'").join(','),
                  QStringLiteral("new"));
         QCOMPARE(store.scalar("select PayUnit from tb_ReceiptMain where ReceiptNO = 'R01'").toString(),
                  QStringLiteral("新单位"));
@@ -492,10 +490,7 @@ private slots:
         QCOMPARE(listed, (QStringList{"M03", "M01"}));
         QVERIFY(DeleteReceipts(listed));
         QCOMPARE(
-            store
-                .scalar(
-                    "select group_concat(ReceiptNO) from (select ReceiptNO from tb_ReceiptMain order by ID)")
-                .toString(),
+            store.column("select ReceiptNO from tb_ReceiptMain order by ID").join(','),
             QStringLiteral("M02,M04"));
         QCOMPARE(count(store, "select count(*) from tb_ReceiptDetail"), 2);
         QCOMPARE(orphans(store), 0);
@@ -518,10 +513,7 @@ private slots:
 
         QVERIFY(DeleteReceiptsInPeriod(ListBounds(ReceiptListFilter::ThisMonth, Clock::Today())));
         QCOMPARE(
-            store
-                .scalar(
-                    "select group_concat(ReceiptNO) from (select ReceiptNO from tb_ReceiptMain order by ID)")
-                .toString(),
+            store.column("select ReceiptNO from tb_ReceiptMain order by ID").join(','),
             QStringLiteral("P02,P04"));
         QCOMPARE(count(store, "select count(*) from tb_ReceiptDetail"), 2);
         QCOMPARE(orphans(store), 0);
@@ -589,5 +581,5 @@ private slots:
     }
 };
 
-KPB_REGISTER_TEST(TstReceiptStore);
+KPB_REGISTER_STORE_TEST(TstReceiptStore);
 #include "tst_receiptstore.moc"

@@ -426,5 +426,5 @@ private slots:
     }
 };
 
-KPB_REGISTER_TEST(TestNameListWindows);
+KPB_REGISTER_STORE_TEST(TestNameListWindows);
 #include "tst_namelists.moc"
