@@ -301,6 +301,12 @@ bool TempStore::dropTrigger(const QString& name, const QString& table)
                       : exec(QStringLiteral("drop trigger %1").arg(name));
 }
 
+QString ZeroPaddedSql(const QString& expression, int width)
+{
+    return OnServer() ? QStringLiteral("lpad((%1)::text, %2, '0')").arg(expression).arg(width)
+                      : QStringLiteral("printf('%0%2d', %1)").arg(expression).arg(width);
+}
+
 FixedNow::FixedNow(const QDateTime& moment)
 {
     Clock::SetFixedNow(moment);

@@ -109,6 +109,10 @@ private:
     QString m_problem;
 };
 
+// SQL for an integer expression as decimal text, zero-padded to the width, on
+// the store of this run (set-up statements of the tests).
+QString ZeroPaddedSql(const QString& expression, int width);
+
 // Fixes "now" while the object lives.
 class FixedNow
 {
