@@ -595,6 +595,8 @@ DbTransaction::DbTransaction(Lock lock)
         return;
     }
     QSqlError error;
+    if (lock == Lock::Writing)
+        lock = ADOHelper::Store()->kind() == StoreBackend::Kind::File ? Lock::Immediate : Lock::OnFirstWrite;
     if (lock == Lock::Immediate) {
         m_active = ADOHelper::Store()->beginImmediate(db, &error);
     } else {

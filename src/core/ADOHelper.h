@@ -161,6 +161,11 @@ public:
         // write it decides. On a server every such unit holds one advisory
         // lock of the database until it ends.
         Immediate,
+        // The unit looks up, then writes: on the file store as Immediate (a
+        // reader there cannot wait to become the writer); on a server as
+        // OnFirstWrite, where the rows' own locks and the unique indexes
+        // decide and desks do not wait for each other's whole unit.
+        Writing,
     };
 
     explicit DbTransaction(Lock lock = Lock::OnFirstWrite);

@@ -305,7 +305,7 @@ SaveOutcome SaveNewReceipt(const Receipt& receipt)
     if (!GlobalHelper::CanAdvanceBeginNum(begin))
         return outcome(SaveResult::NumberRuleBroken, receipt.header.receiptNO);
 
-    DbTransaction transaction;
+    DbTransaction transaction(DbTransaction::Lock::Writing);
     if (!transaction.isActive())
         return outcome(SaveResult::StoreError, receipt.header.receiptNO);
 
@@ -355,7 +355,7 @@ SaveOutcome ReplaceReceipt(const QString& openedNO, qint64 openedVersion, const 
     if (const SaveResult result = check(receipt, &checked); result != SaveResult::Saved)
         return refused(result, number, checked);
 
-    DbTransaction transaction;
+    DbTransaction transaction(DbTransaction::Lock::Writing);
     if (!transaction.isActive())
         return outcome(SaveResult::StoreError, number);
 
@@ -393,7 +393,7 @@ SaveOutcome ReplaceReceipt(const QString& openedNO, qint64 openedVersion, const 
 
 bool DeleteReceipt(const QString& receiptNO)
 {
-    DbTransaction transaction;
+    DbTransaction transaction(DbTransaction::Lock::Writing);
     if (!transaction.isActive())
         return false;
     int affected = 0;
@@ -404,7 +404,7 @@ bool DeleteReceipt(const QString& receiptNO)
 
 bool DeleteReceipts(const QStringList& receiptNOs)
 {
-    DbTransaction transaction;
+    DbTransaction transaction(DbTransaction::Lock::Writing);
     if (!transaction.isActive())
         return false;
     for (const QString& number : receiptNOs) {
@@ -418,7 +418,7 @@ bool DeleteReceiptsInPeriod(const std::optional<DateBounds>& period)
 {
     const QString where = period ? QStringLiteral(" where ReceiptDate between ? and ? \n") : QString();
     const QVariantList args = period ? QVariantList{period->from, period->to} : QVariantList{};
-    DbTransaction transaction;
+    DbTransaction transaction(DbTransaction::Lock::Writing);
     if (!transaction.isActive())
         return false;
     // Lines first: they are found through the headers that are still there.

@@ -13,6 +13,11 @@ std::vector<Entry>& All()
     static std::vector<Entry> tests;
     return tests;
 }
+std::vector<std::pair<const char*, Role>>& Roles()
+{
+    static std::vector<std::pair<const char*, Role>> roles;
+    return roles;
+}
 } // namespace TestRegistry
 
 // Runs every registered test class; on the server store (KPB_TEST_STORE=
@@ -26,6 +31,16 @@ int main(int argc, char** argv)
     SetUi(&fakeUi);
 
     QStringList args = QCoreApplication::arguments();
+    if (args.size() > 2 && args.at(1) == QLatin1String("--role")) {
+        for (const auto& [name, role] : TestRegistry::Roles()) {
+            if (args.at(2) == QLatin1String(name)) {
+                const int status = role(args.mid(3));
+                SetUi(nullptr);
+                return status;
+            }
+        }
+        return 2;
+    }
     QString only;
     const qsizetype at = args.indexOf(QStringLiteral("--only"));
     if (at >= 0 && at + 1 < args.size()) {

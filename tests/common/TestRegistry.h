@@ -28,6 +28,17 @@ struct Registrar
     }
 };
 
+// A part a test executable plays as a second program that a test starts
+// ("--role NAME ARGS…" instead of running tests): a desk beside the test.
+// Returns the exit status.
+using Role = std::function<int(const QStringList& args)>;
+std::vector<std::pair<const char*, Role>>& Roles();
+
+struct RoleRegistrar
+{
+    RoleRegistrar(const char* name, Role role) { Roles().emplace_back(name, std::move(role)); }
+};
+
 } // namespace TestRegistry
 
 #define KPB_REGISTER_TEST(Class)                                                                             \

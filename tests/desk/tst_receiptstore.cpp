@@ -2,7 +2,9 @@
 #include "TestServer.h"
 #include "TestSupport.h"
 
+#include "core/ADOHelper.h"
 #include "core/Clock.h"
+#include "core/DataLocation.h"
 #include "core/ConfigKeys.h"
 #include "core/IniHelper.h"
 #include "desk/Money.h"
@@ -11,6 +13,13 @@
 #include "desk/ReceiptStore.h"
 
 #include <QTest>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
 
 using namespace ReceiptStore;
 using TestSupport::Fake;
@@ -451,6 +460,76 @@ private slots:
         QCOMPARE(count(store, "select count(*) from tb_ReceiptDetail"), 0);
     }
 
+    // Two desks opened the same receipt; the second stores its change after
+    // the first did. Its change is refused and the first desk's work stays.
+    void replaceOfAReceiptChangedMeanwhileIsRefused()
+    {
+        TempStore store;
+        setRule(QStringLiteral("R"), QStringLiteral("01"));
+        SaveNewReceipt(receipt("R01", {line("a", "1", "1")}));
+        const qint64 openedHere = versionOf("R01");
+        const qint64 openedThere = versionOf("R01");
+        QCOMPARE(ReplaceReceipt(QStringLiteral("R01"), openedThere, receipt("R01", {line("there", "1", "2")})).result,
+                 SaveResult::Saved);
+
+        const SaveOutcome out = ReplaceReceipt(QStringLiteral("R01"), openedHere, receipt("R01", {line("here", "1", "3")}));
+        QCOMPARE(out.result, SaveResult::ChangedMeanwhile);
+        QCOMPARE(out.receiptNO, QStringLiteral("R01"));
+        QCOMPARE(store.column("select Product from tb_ReceiptDetail").join(','), QStringLiteral("there"));
+        QCOMPARE(count(store, "select count(*) from tb_ReceiptMain"), 1);
+        QVERIFY(Fake().errorReports().isEmpty());
+
+        // Opened anew, the change goes through.
+        QCOMPARE(ReplaceReceipt(QStringLiteral("R01"), versionOf("R01"), receipt("R01", {line("here", "1", "3")})).result,
+                 SaveResult::Saved);
+        QCOMPARE(store.column("select Product from tb_ReceiptDetail").join(','), QStringLiteral("here"));
+    }
+
+    // Two desk programs with the same number rule, each with its own
+    // Config.ini, store receipts on one store at the same moment: every
+    // receipt is stored once under a number of its own, the desk whose
+    // number was taken meanwhile moves on to the next, and no desk sees an
+    // error.
+    void twoDeskProgramsStoringAtOnceGetUniqueNumbers()
+    {
+        TempStore store;
+        setRule(QStringLiteral("D"), QStringLiteral("00001"));
+        const int each = TestSupport::OnServer() ? 1000 : 300;
+
+        // The second desk: its own Data folder and Config.ini, the same store.
+        QTemporaryDir second;
+        QVERIFY(QDir().mkpath(second.path() + QStringLiteral("/Data")));
+        QVERIFY(QFile::copy(store.configFile(), second.path() + QStringLiteral("/Data/Config.ini")));
+        QVERIFY(QFile::link(store.databaseFile(), second.path() + QStringLiteral("/Data/Data.mdb")));
+        ADOHelper::CloseConnections();
+
+        QList<std::shared_ptr<QProcess>> desks;
+        for (const auto& [folder, product] : {std::pair{store.appFolder(), QStringLiteral("一号台")},
+                                              std::pair{second.path(), QStringLiteral("二号台")}}) {
+            auto desk = std::make_shared<QProcess>();
+            desk->start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--role"), QStringLiteral("desk"), folder, QString::number(each), product});
+            desks << desk;
+        }
+        int movedOn = 0;
+        for (const auto& desk : desks) {
+            QVERIFY(desk->waitForFinished(300000));
+            const QString said = QString::fromUtf8(desk->readAllStandardOutput()).trimmed();
+            QVERIFY2(desk->exitStatus() == QProcess::NormalExit && desk->exitCode() == 0,
+                     qPrintable(said + QString::fromUtf8(desk->readAllStandardError())));
+            movedOn += said.section(QLatin1Char(' '), 1, 1).toInt();
+        }
+
+        QCOMPARE(count(store, "select count(*) from tb_ReceiptMain"), 2 * each);
+        QCOMPARE(count(store, "select count(distinct lower(ReceiptNO)) from tb_ReceiptMain"), 2 * each);
+        for (const char* product : {"一号台", "二号台"})
+            QCOMPARE(count(store, "select count(*) from tb_ReceiptDetail where Product = ?",
+                           {QString::fromUtf8(product)}),
+                     each);
+        QCOMPARE(orphans(store), 0);
+        qInfo("%d of %d receipts took the next number", movedOn, 2 * each);
+    }
+
     void deleteRemovesHeaderAndLines()
     {
         TempStore store;
@@ -582,4 +661,31 @@ private slots:
 };
 
 KPB_REGISTER_STORE_TEST(TstReceiptStore);
+
+// One desk program of twoDeskProgramsStoringAtOnceGetUniqueNumbers: stores
+// the given number of receipts as 添加收据 does, each under the number the
+// box shows, and prints "SAVED MOVED" (receipts stored; of them, under
+// another number than shown). Exit status 1 when one was not stored or an
+// error box was shown.
+static const TestRegistry::RoleRegistrar deskRole("desk", [](const QStringList& args) {
+    if (args.size() != 3)
+        return 2;
+    DataLocation::SetAppFolder(args.at(0));
+    int saved = 0, moved = 0;
+    for (int i = 0; i < args.at(1).toInt(); ++i) {
+        const QString shown = GlobalHelper::GetNextReceiptNO();
+        const SaveOutcome out = SaveNewReceipt(receipt(shown, {line(args.at(2), "1", "1")}));
+        if (out.result != SaveResult::Saved) {
+            std::fprintf(stderr, "not stored (%d): %s\n", int(out.result), qPrintable(shown));
+            return 1;
+        }
+        ++saved;
+        moved += out.receiptNO != shown ? 1 : 0;
+    }
+    ADOHelper::CloseConnections();
+    for (const QString& text : Fake().errorReports())
+        std::fprintf(stderr, "error box: %s\n", qPrintable(text));
+    std::printf("%d %d\n", saved, moved);
+    return Fake().errorReports().isEmpty() ? 0 : 1;
+});
 #include "tst_receiptstore.moc"
