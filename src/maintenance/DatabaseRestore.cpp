@@ -3,6 +3,7 @@
 #include "core/ADOHelper.h"
 #include "core/Clock.h"
 #include "core/DataLocation.h"
+#include "core/ErrorText.h"
 #include "core/FailureReason.h"
 #include "core/GlobalHelper.h"
 #include "core/StoreLock.h"
@@ -342,6 +343,9 @@ const QRegularExpression& LeftoverPattern()
 
 Result Restore(const QString& chosenFile, const StoreFile::Progress& progress)
 {
+    // The local file is not where a server store keeps its rows.
+    if (ADOHelper::StoreKind() == StoreBackend::Kind::Server)
+        return failed(ErrorText::ServerStoreNotCopied());
     // A full path: never taken for a URI of SQLite's, whatever was typed.
     const QString backupFile = QFileInfo(chosenFile).absoluteFilePath();
     const QString store = DataLocation::DatabaseFile();

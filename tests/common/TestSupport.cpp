@@ -304,7 +304,8 @@ bool TempStore::dropTrigger(const QString& name, const QString& table)
 QString ZeroPaddedSql(const QString& expression, int width)
 {
     return OnServer() ? QStringLiteral("lpad((%1)::text, %2, '0')").arg(expression).arg(width)
-                      : QStringLiteral("printf('%0%2d', %1)").arg(expression).arg(width);
+                      : QStringLiteral("printf('%0") + QString::number(width) + QStringLiteral("d', ") + expression +
+                            QLatin1Char(')');
 }
 
 FixedNow::FixedNow(const QDateTime& moment)
