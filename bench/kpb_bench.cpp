@@ -428,7 +428,7 @@ int main(int argc, char** argv)
     IniHelper::Write(ConfigKeys::ReceiptNOBeginNum, QStringLiteral("0000001"));
     QString lastSaved;
     int bareNumber = 0;
-    sqlite3_stmt* find = bare.prepare(ReceiptStore::Sql::FindHeader);
+    sqlite3_stmt* find = bare.prepare(ReceiptStore::Sql::FindHeader());
     sqlite3_stmt* insertHeader = bare.prepare(ReceiptStore::Sql::InsertHeader);
     sqlite3_stmt* insertLine = bare.prepare(ReceiptStore::Sql::InsertLine);
     const auto [oursSave, floorSave] = measure(
@@ -481,8 +481,8 @@ int main(int argc, char** argv)
     // Opening a stored 50-line receipt.
     {
         std::optional<Receipt> loaded;
-        sqlite3_stmt* header = bare.prepare(ReceiptStore::Sql::LoadHeader);
-        sqlite3_stmt* lines = bare.prepare(ReceiptStore::Sql::LoadLines);
+        sqlite3_stmt* header = bare.prepare(ReceiptStore::Sql::LoadHeader());
+        sqlite3_stmt* lines = bare.prepare(ReceiptStore::Sql::LoadLines());
         const auto [ours, floor] = measure(
             o.runs, [&] { loaded = ReceiptStore::LoadReceipt(lastSaved); },
             [&] {

@@ -5,9 +5,10 @@ set -euo pipefail
 
 PACKAGES=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6opengl6-dev
   qt6-charts-dev qt6-svg-dev libqt6svg6
   qt6-l10n-tools qt6-translations-l10n
+  libpq-dev postgresql-15 postgresql-client-15 util-linux
   libsqlite3-dev libxlsxwriter-dev libzip-dev libsodium-dev zlib1g-dev
   fonts-noto-cjk fonts-liberation fonts-liberation2 unicode-data
   xdg-utils

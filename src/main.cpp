@@ -1,6 +1,7 @@
 // 青川开票宝: issue, store and print cash receipts.
 #include "app/AppSession.h"
 #include "core/AppStartup.h"
+#include "maintenance/DatabaseCommand.h"
 #include "maintenance/MaintenanceCommand.h"
 #include "printing/PrintCommand.h"
 
@@ -16,6 +17,9 @@ int main(int argc, char* argv[])
     // "kaipiaobao backup …" and "kaipiaobao restore …" for the terminal.
     if (MaintenanceCommand::Requested(argc, argv))
         return MaintenanceCommand::Run(argc, argv);
+    // "kaipiaobao db …" sets up the server store of several desks.
+    if (DatabaseCommand::Requested(argc, argv))
+        return DatabaseCommand::Run(argc, argv);
 
     QApplication app(argc, argv);
     AppStartup::InitApplication(app);

@@ -2,7 +2,6 @@
 
 #include "app/ufrmMain.h"
 #include "core/ADOHelper.h"
-#include "core/DataLocation.h"
 #include "core/GlobalHelper.h"
 #include "core/StoreLock.h"
 #include "core/ufrmLogin.h"
@@ -24,7 +23,6 @@
 #include "statistics/ufrmStatSale.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QTimer>
 
 #include <memory>
@@ -60,8 +58,7 @@ int Run(QApplication& app)
     }
     // A missing or broken store is reported once; nothing is created in its place.
     if (!ADOHelper::CheckStore(&reason)) {
-        ADOHelper::ShowErrorBox(QStringLiteral("无法打开数据库文件：\r%1\r\r%2\r\r程序将退出。")
-                                    .arg(QDir::toNativeSeparators(DataLocation::DatabaseFile()), reason));
+        ADOHelper::ShowErrorBox(ADOHelper::UnusableStoreMessage(reason) + QStringLiteral("\r\r程序将退出。"));
         return 2;
     }
     ProgramStart::BeforeLogin();

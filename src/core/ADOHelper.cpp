@@ -6,15 +6,21 @@
 #include "core/IniHelper.h"
 #include "core/UiSeam.h"
 
+#include "core/ServerStore.h"
+#include "core/StoreSql.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QThread>
 #include <QUrl>
 
+#include <deque>
 #include <stdexcept>
 
 namespace ADOHelper {
@@ -63,53 +69,102 @@ struct StoreError : std::runtime_error
     }
 };
 
+// The store the settings choose, read once for the Data folder in use.
+struct ChosenStore
+{
+    QMutex mutex;
+    QString configFile;
+    std::shared_ptr<const StoreBackend> store;
+};
+
+ChosenStore& chosen()
+{
+    static ChosenStore c;
+    return c;
+}
+
+// Units of work under way on this thread's connection.
+thread_local int unitsUnderWay = 0;
+
+// Statements a server store prepared on this thread's connection, kept for
+// its life while no KeptQuery uses them; the least recently used go first.
+struct KeptStatements
+{
+    static constexpr int Most = 200;
+    QString connection;
+    quint64 generation = 0; // a new one for every connection
+    QHash<QString, std::shared_ptr<QSqlQuery>> idle;
+    QStringList order; // least recently used first
+
+    void clear()
+    {
+        idle.clear();
+        order.clear();
+        connection.clear();
+        ++generation;
+    }
+};
+thread_local KeptStatements kept;
+
+// Removes the connection of this thread, the statements kept for it first.
+void dropConnection(const QString& name)
+{
+    if (kept.connection == name)
+        kept.clear();
+    if (QSqlDatabase::contains(name)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+}
+
 QSqlDatabase openConnection()
 {
     const QString name = connectionName();
+    const std::shared_ptr<const StoreBackend> store = Store();
     if (QSqlDatabase::contains(name)) {
         QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isOpen())
+        // Within a unit a connection is never swapped: what went before it
+        // would be lost without a word.
+        if (db.isOpen() && (unitsUnderWay > 0 || store->reachable(db)))
             return db;
-        QSqlDatabase::removeDatabase(name);
-    }
-    const QString file = DataLocation::DatabaseFile();
-    if (const QString problem = ErrorText::NotAFileReason(file); !problem.isEmpty())
-        throw StoreError(QStringLiteral("QSqlError(ConnectionError)"),
-                         QStringLiteral("数据库文件“%1”%2").arg(QDir::toNativeSeparators(file), problem));
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    // mode=rw: opening never creates a missing file.
-    QUrl url = QUrl::fromLocalFile(file);
-    url.setQuery(QStringLiteral("mode=rw"));
-    db.setDatabaseName(url.toString(QUrl::FullyEncoded));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open()) {
-        const QSqlError error = db.lastError();
         db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
-        throw StoreError(sqlErrorClass(error), ErrorText::SqlReason(error));
+        dropConnection(name);
     }
-    return db;
+    QString errorClass, reason;
+    if (!store->open(name, &errorClass, &reason))
+        throw StoreError(errorClass, reason);
+    return QSqlDatabase::database(name, false);
 }
 
 bool prepareAndExec(QSqlQuery& query, const QString& sql, const QVariantList& args)
 {
+    query = QSqlQuery(openConnection());
+    query.setForwardOnly(true);
     if (!query.prepare(sql))
         return false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QVariant& value = args.at(i);
-        // Texts are never NULL in this store; an untouched box gives a null QString.
-        if (value.typeId() == QMetaType::QString && value.toString().isNull())
-            query.bindValue(i, QStringLiteral(""));
-        else
-            query.bindValue(i, value);
-    }
+    BindValues(query, args);
     return query.exec();
 }
 
-void requireAccess(const QString& kind)
+void requireStore(const QString& kind)
 {
-    if (kind != KindAccess)
+    if (!kind.isEmpty() && kind != Store()->kindName())
         throw StoreError(QStringLiteral("EDatabaseKind"), QStringLiteral("不支持的数据库类型：%1").arg(kind));
+}
+
+// A value of a connection text of the client library, quoted where it must be.
+QString connValue(const QString& value)
+{
+    static const QRegularExpression plain(QStringLiteral("^[^\\s'\\\\]+$"));
+    if (plain.match(value).hasMatch())
+        return value;
+    QString quoted = value;
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 } // namespace
@@ -148,6 +203,35 @@ void ShowSqlErrorReport(const QString& operation, const QSqlError& error)
     ShowErrorReport(operation, sqlErrorClass(error), ErrorText::SqlReason(error));
 }
 
+std::shared_ptr<const StoreBackend> Store()
+{
+    ChosenStore& c = chosen();
+    const QString configFile = DataLocation::ConfigFile();
+    QMutexLocker lock(&c.mutex);
+    if (!c.store || c.configFile != configFile) {
+        c.store = StoreBackend::Configured();
+        c.configFile = configFile;
+    }
+    return c.store;
+}
+
+StoreBackend::Kind StoreKind()
+{
+    return Store()->kind();
+}
+
+QString UnusableStoreMessage(const QString& reason)
+{
+    const std::shared_ptr<const StoreBackend> store = Store();
+    if (store->kind() == StoreBackend::Kind::File) {
+        // A missing store's reason names the file already.
+        const QString file = QDir::toNativeSeparators(DataLocation::DatabaseFile());
+        return reason.contains(file) ? QStringLiteral("无法打开数据库：%1").arg(reason)
+                                     : QStringLiteral("无法打开数据库文件“%1”：%2").arg(file, reason);
+    }
+    return QStringLiteral("无法使用%1：%2").arg(store->place(), reason);
+}
+
 QSqlDatabase Connection()
 {
     try {
@@ -157,17 +241,22 @@ QSqlDatabase Connection()
     }
 }
 
+QSqlDatabase ReportedConnection(const QString& operation)
+{
+    try {
+        return openConnection();
+    } catch (const StoreError& e) {
+        ShowErrorReport(operation, e.errorClass, e.message);
+        return QSqlDatabase();
+    }
+}
+
 bool CheckStore(QString* reason)
 {
     try {
         QSqlDatabase db = openConnection();
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name in "
-                                   "('tb_ReceiptMain','tb_ReceiptDetail','tb_User','tb_PrintSetting')")) ||
-            !q.next() || q.value(0).toInt() != 4) {
-            const QString why = q.lastError().isValid() ? ErrorText::SqlReason(q.lastError())
-                                                        : QStringLiteral("文件中没有收据数据表");
-            q = QSqlQuery();
+        QString why;
+        if (!Store()->holdsProgramTables(db, &why)) {
             db = QSqlDatabase();
             CloseConnections();
             if (reason)
@@ -184,14 +273,68 @@ bool CheckStore(QString* reason)
 
 void CloseConnections()
 {
-    const QString name = connectionName();
-    if (QSqlDatabase::contains(name)) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            if (db.isOpen())
-                db.close();
+    dropConnection(connectionName());
+    ChosenStore& c = chosen();
+    QMutexLocker lock(&c.mutex);
+    c.store.reset();
+}
+
+KeptQuery::~KeptQuery()
+{
+    release();
+}
+
+void KeptQuery::release()
+{
+    std::unique_ptr<QSqlQuery> query = std::move(m_query);
+    if (!query || m_key.isEmpty() || !m_prepared)
+        return;
+    // Kept only for the connection it was prepared on, while that is open.
+    if (kept.generation != m_generation || kept.idle.contains(m_key))
+        return;
+    query->finish();
+    if (kept.idle.size() >= KeptStatements::Most)
+        kept.idle.remove(kept.order.takeFirst());
+    kept.idle.insert(m_key, std::shared_ptr<QSqlQuery>(query.release()));
+    kept.order.removeOne(m_key);
+    kept.order.append(m_key);
+}
+
+bool KeptQuery::prepare(const QSqlDatabase& db, const QString& sql, bool forwardOnly)
+{
+    release();
+    m_key.clear();
+    m_prepared = false;
+    if (Store()->keepsStatements() && db.isOpen()) {
+        if (kept.connection != db.connectionName()) {
+            kept.clear();
+            kept.connection = db.connectionName();
         }
-        QSqlDatabase::removeDatabase(name);
+        m_generation = kept.generation;
+        m_key = (forwardOnly ? QLatin1Char('f') : QLatin1Char('s')) + sql;
+        if (const auto it = kept.idle.find(m_key); it != kept.idle.end()) {
+            m_query = std::make_unique<QSqlQuery>(std::move(*it.value()));
+            kept.idle.erase(it);
+            kept.order.removeOne(m_key);
+            m_prepared = true;
+            return true;
+        }
+    }
+    m_query = std::make_unique<QSqlQuery>(db);
+    m_query->setForwardOnly(forwardOnly);
+    m_prepared = m_query->prepare(sql);
+    return m_prepared;
+}
+
+void BindValues(QSqlQuery& query, const QVariantList& args)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QVariant& value = args.at(i);
+        // Texts are never NULL in this store; an untouched box gives a null QString.
+        if (value.typeId() == QMetaType::QString && value.toString().isNull())
+            query.bindValue(i, QStringLiteral(""));
+        else
+            query.bindValue(i, value);
     }
 }
 
@@ -201,6 +344,21 @@ QString GetConnString(const QString& kind)
         return DataLocation::DatabaseFile();
 
     const QString section = kind.toLower();
+    if (section == KindPostgreSQL) {
+        const ServerSettings s = ServerSettings::Configured();
+        QStringList parts;
+        if (!s.host.isEmpty())
+            parts << QStringLiteral("host=") + connValue(s.host);
+        if (s.port > 0)
+            parts << QStringLiteral("port=%1").arg(s.port);
+        parts << QStringLiteral("dbname=") + connValue(s.database);
+        if (!s.user.isEmpty())
+            parts << QStringLiteral("user=") + connValue(s.user);
+        if (!s.password.isEmpty())
+            parts << QStringLiteral("password=") + connValue(s.password);
+        parts << QStringLiteral("sslmode=") + connValue(s.sslMode);
+        return parts.join(QLatin1Char(' '));
+    }
     const QString ds = IniHelper::ReadIniString(section, QStringLiteral("DataSource"), QString());
     const QString db = IniHelper::ReadIniString(section, QStringLiteral("Database"), QString());
     const QString uid = IniHelper::ReadIniString(section, QStringLiteral("UserID"), QString());
@@ -228,9 +386,7 @@ QString GetConnString(const QString& kind)
 bool GetQuery(QSqlQuery& query, const QString& sql, const QVariantList& args, const QString& kind)
 {
     try {
-        requireAccess(kind);
-        query = QSqlQuery(openConnection());
-        query.setForwardOnly(true);
+        requireStore(kind);
         if (!prepareAndExec(query, sql, args))
             throw StoreError(sqlErrorClass(query.lastError()), ErrorText::SqlReason(query.lastError()));
         return true;
@@ -244,8 +400,8 @@ bool GetQuery(QSqlQuery& query, const QString& sql, const QVariantList& args, co
 bool ExecSql(const QString& sql, const QVariantList& args, const QString& kind)
 {
     try {
-        requireAccess(kind);
-        QSqlQuery query(openConnection());
+        requireStore(kind);
+        QSqlQuery query;
         if (!prepareAndExec(query, sql, args))
             throw StoreError(sqlErrorClass(query.lastError()), ErrorText::SqlReason(query.lastError()));
         return query.numRowsAffected() > 0;
@@ -279,9 +435,9 @@ bool Exists(const QString& table, const QString& field, const QString& value, bo
     lines << QStringLiteral(" select ") + field << QStringLiteral(" from ") + table;
     QVariantList args;
     if (ignoreCase) {
-        // NOCASE folds A-Z only, like LowerAsciiLetters, and can use the
-        // store's NOCASE indexes where lower(field) would scan the table.
-        lines << QStringLiteral(" where ") + field + QStringLiteral(" = ? collate nocase ");
+        // A-Z folded only, like LowerAsciiLetters, in the form the store's
+        // indexes of such look-ups serve.
+        lines << QStringLiteral(" where ") + StoreSql::NoCaseEquals(field) + QStringLiteral(" ");
         args << value;
     } else {
         lines << QStringLiteral(" where ") + field + QStringLiteral(" = ? ");
@@ -289,8 +445,7 @@ bool Exists(const QString& table, const QString& field, const QString& value, bo
     }
     lines << QStringLiteral(" limit 1 ");
     try {
-        QSqlQuery query(openConnection());
-        query.setForwardOnly(true);
+        QSqlQuery query;
         if (!prepareAndExec(query, lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), args))
             throw StoreError(sqlErrorClass(query.lastError()), ErrorText::SqlReason(query.lastError()));
         return query.next();
@@ -315,9 +470,8 @@ int BindComboBox1(QComboBox* combo, const QString& sql, const QVariantList& args
                   const QString& kind)
 {
     try {
-        requireAccess(kind);
-        QSqlQuery query(openConnection());
-        query.setForwardOnly(true);
+        requireStore(kind);
+        QSqlQuery query;
         if (!prepareAndExec(query, sql, args))
             throw StoreError(sqlErrorClass(query.lastError()), ErrorText::SqlReason(query.lastError()));
         const int field = query.record().indexOf(fieldName);
@@ -389,6 +543,29 @@ QString DecryptString(const QString& source, const QString& key)
     return result;
 }
 
+QString EncryptString(const QString& plain, const QString& key, int start)
+{
+    if (key.isEmpty() || start < 0 || start > 255)
+        return QString();
+    const auto pair = [](int value) { return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper(); };
+    QString result = pair(start);
+    int offset = start;
+    int keyPosition = 0;
+    for (QChar c : plain) {
+        const int code = c.unicode();
+        const int k = key.at(keyPosition).unicode();
+        // Each pair holds one byte: only the characters 1 to 255 can be written.
+        if (code < 1 || code > 255 || k > 255)
+            return QString();
+        keyPosition = (keyPosition + 1) % int(key.size());
+        const int t = code + offset <= 255 ? code + offset : code + offset - 255;
+        const int v = t ^ k;
+        result += pair(v);
+        offset = v;
+    }
+    return result;
+}
+
 void ShowDoneBox(const QString& message)
 {
     Ui().showMessage(UiSeam::BoxKind::Done, QStringLiteral("完成"), message);
@@ -410,42 +587,51 @@ bool ShowConfirmBox(const QString& message)
 
 DbTransaction::DbTransaction(Lock lock)
 {
-    QSqlDatabase db = ADOHelper::Connection();
-    if (!db.isValid())
+    QSqlDatabase db;
+    try {
+        db = ADOHelper::openConnection();
+    } catch (const ADOHelper::StoreError& e) {
+        ADOHelper::ShowErrorReport(QStringLiteral("ExecSql"), e.errorClass, e.message);
         return;
-    QString error;
+    }
+    QSqlError error;
+    if (lock == Lock::Writing)
+        lock = ADOHelper::Store()->kind() == StoreBackend::Kind::File ? Lock::Immediate : Lock::OnFirstWrite;
     if (lock == Lock::Immediate) {
-        // The driver's own transaction() begins a deferred one.
-        QSqlQuery begin(db);
-        m_active = begin.exec(QStringLiteral("begin immediate"));
-        if (!m_active)
-            error = ErrorText::SqlReason(begin.lastError());
+        m_active = ADOHelper::Store()->beginImmediate(db, &error);
     } else {
         m_active = db.transaction();
         if (!m_active)
-            error = ErrorText::SqlReason(db.lastError());
+            error = db.lastError();
     }
-    if (!m_active)
+    if (!m_active) {
         ADOHelper::ShowErrorReport(QStringLiteral("ExecSql"), QStringLiteral("QSqlError(TransactionError)"),
-                                   error);
+                                   ErrorText::SqlReason(error));
+        return;
+    }
+    m_connection = db.connectionName();
+    ++ADOHelper::unitsUnderWay;
 }
 
 DbTransaction::~DbTransaction()
 {
-    if (m_active)
-        ADOHelper::Connection().rollback();
+    if (!m_active)
+        return;
+    QSqlDatabase::database(m_connection, false).rollback();
+    --ADOHelper::unitsUnderWay;
 }
 
 bool DbTransaction::commit()
 {
     if (!m_active)
         return false;
-    QSqlDatabase db = ADOHelper::Connection();
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (!db.commit()) {
         ADOHelper::ShowErrorReport(QStringLiteral("ExecSql"), QStringLiteral("QSqlError(TransactionError)"),
                                    ErrorText::SqlReason(db.lastError()));
         return false; // the destructor rolls back
     }
     m_active = false;
+    --ADOHelper::unitsUnderWay;
     return true;
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "core/StoreBackend.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+
+#include <memory>
 
 class QComboBox;
 
@@ -16,34 +20,49 @@ class QComboBox;
 namespace ADOHelper {
 
 inline const QString KindAccess = QStringLiteral("access");
+inline const QString KindPostgreSQL = QStringLiteral("postgresql");
 
 // The connection text of a database kind. "access" (exactly) yields the path
-// of the local store; "mssql", "sybase_oledb" and "sybase_odbc" are built from
-// the section of Config.ini named after the kind.
+// of the local store; "postgresql" the connection text of the client library
+// (host=… port=… dbname=… user=… password=… sslmode=…) from the section
+// [postgresql]; "mssql", "sybase_oledb" and "sybase_odbc" are built from the
+// section of Config.ini named after the kind.
 QString GetConnString(const QString& kind);
+
+// The store the settings choose ([Main] DatabaseKind), as the data layer
+// uses it now. Read again after CloseConnections() or when the Data folder moves.
+std::shared_ptr<const StoreBackend> Store();
+StoreBackend::Kind StoreKind();
+// One line saying that the store cannot be used, naming the file or the
+// server and the database, with the reason CheckStore gave.
+QString UnusableStoreMessage(const QString& reason);
+
+// The operations below take the kind of the store they mean; empty means the
+// store the settings choose, and any other kind than that one is refused with
+// the error report.
 
 // Opens the query on the statement with its values. Returns false (after the
 // error report) when it fails; the query then holds no result.
 bool GetQuery(QSqlQuery& query, const QString& sql, const QVariantList& args = {},
-              const QString& kind = KindAccess);
+              const QString& kind = QString());
 
 // True when the statement affected at least one row.
-bool ExecSql(const QString& sql, const QVariantList& args = {}, const QString& kind = KindAccess);
-bool ExecInsert(const QString& sql, const QVariantList& args = {}, const QString& kind = KindAccess);
-bool ExecUpdate(const QString& sql, const QVariantList& args = {}, const QString& kind = KindAccess);
-bool ExecDelete(const QString& sql, const QVariantList& args = {}, const QString& kind = KindAccess);
+bool ExecSql(const QString& sql, const QVariantList& args = {}, const QString& kind = QString());
+bool ExecInsert(const QString& sql, const QVariantList& args = {}, const QString& kind = QString());
+bool ExecUpdate(const QString& sql, const QVariantList& args = {}, const QString& kind = QString());
+bool ExecDelete(const QString& sql, const QVariantList& args = {}, const QString& kind = QString());
 
 // True when a row of the table has the value in the field. With ignoreCase
 // only the letters A-Z are folded, on both sides.
 bool Exists(const QString& table, const QString& field, const QString& value, bool ignoreCase);
 
 // The first column of every row.
-QStringList GetFieldList(const QString& sql, const QVariantList& args = {}, const QString& kind = KindAccess);
+QStringList GetFieldList(const QString& sql, const QVariantList& args = {}, const QString& kind = QString());
 
 // Fills the combo box with the named field of every row, selects the first
 // item and returns the number of rows.
 int BindComboBox1(QComboBox* combo, const QString& sql, const QVariantList& args, const QString& fieldName,
-                  const QString& kind = KindAccess);
+                  const QString& kind = QString());
 
 // Selects the first item equal to the text (letter case counts); otherwise
 // selects nothing and shows the text in an editable box.
@@ -51,6 +70,10 @@ void SetComboBoxItemIndex(QComboBox* combo, const QString& text);
 
 // Decrypts a text of hexadecimal pairs written with the connection password key.
 QString DecryptString(const QString& source, const QString& key);
+// The inverse: what DecryptString turns back into `plain` with the key. The
+// first pair is a starting value of 0 to 255 that makes equal passwords
+// look different.
+QString EncryptString(const QString& plain, const QString& key, int start);
 
 void ShowDoneBox(const QString& message);
 void ShowHintBox(const QString& message);
@@ -63,13 +86,55 @@ void ShowErrorReport(const QString& operation, const QString& errorClass, const 
 void ShowSqlErrorReport(const QString& operation, const QSqlError& error);
 
 // The store's connection for the calling thread, opened on first use and kept.
-// Opening never creates the file: a missing store is an error.
+// Opening never creates the file: a missing store is an error. A connection
+// that no longer reaches the server is opened anew, unless a unit of work
+// (DbTransaction) is under way on it: that unit fails as a whole.
 QSqlDatabase Connection();
+// The same; when it cannot be opened, the error report for the operation is
+// shown and the connection given back is invalid.
+QSqlDatabase ReportedConnection(const QString& operation);
 // Opens the store and checks that it holds the program's tables. On failure
 // returns false and, when asked, the reason; no report is shown.
 bool CheckStore(QString* reason = nullptr);
-// Closes every connection of this thread (before the file is replaced, and in tests).
+// Closes every connection of this thread (before the file is replaced, and in
+// tests) and reads the store's settings anew at the next use.
 void CloseConnections();
+
+// A statement prepared on a connection of this thread. A server store keeps
+// the statement prepared when the object ends, and the next KeptQuery of the
+// same text on the connection takes it up again: one round trip to the
+// server instead of three. While one is in use, another of the same text is
+// prepared anew. For the file store it is a plain prepared query.
+class KeptQuery
+{
+public:
+    KeptQuery() = default;
+    KeptQuery(const QSqlDatabase& db, const QString& sql, bool forwardOnly = true) { prepare(db, sql, forwardOnly); }
+    ~KeptQuery();
+    KeptQuery(const KeptQuery&) = delete;
+    KeptQuery& operator=(const KeptQuery&) = delete;
+
+    // False when the statement cannot be prepared; lastError() says why.
+    bool prepare(const QSqlDatabase& db, const QString& sql, bool forwardOnly = true);
+    bool isPrepared() const { return m_prepared; }
+    QSqlError lastError() const { return m_query ? m_query->lastError() : QSqlError(); }
+
+    QSqlQuery& operator*() { return *m_query; }
+    QSqlQuery* operator->() { return m_query.get(); }
+
+    // Gives the statement back (kept, on a server) before the object ends.
+    void release();
+
+private:
+
+    std::unique_ptr<QSqlQuery> m_query;
+    QString m_key; // empty when the statement is not to be kept
+    quint64 m_generation = 0;
+    bool m_prepared = false;
+};
+
+// Binds the values in order; a null text is bound as empty text (texts are never NULL in the store).
+void BindValues(QSqlQuery& query, const QVariantList& args);
 
 // Only A-Z become a-z; every other character stays as it is.
 QString LowerAsciiLetters(const QString& text);
@@ -81,7 +146,9 @@ QString ContainsPattern(const QString& text);
 } // namespace ADOHelper
 
 // One unit of work on the store: rolled back when it goes out of scope
-// unless commit() succeeded.
+// unless commit() succeeded. A unit that cannot begin shows the error report.
+// On a server a lost connection ends the unit (the server rolls it back);
+// the connection is opened anew only after it, at the next use.
 class DbTransaction
 {
 public:
@@ -90,8 +157,15 @@ public:
         OnFirstWrite, // others may write until this unit writes
         // The store is taken for writing at once (waiting for another program
         // to finish its own unit): what is read inside cannot change before
-        // the commit. For a look-up followed by the write it decides.
+        // the commit by another such unit. For a look-up followed by the
+        // write it decides. On a server every such unit holds one advisory
+        // lock of the database until it ends.
         Immediate,
+        // The unit looks up, then writes: on the file store as Immediate (a
+        // reader there cannot wait to become the writer); on a server as
+        // OnFirstWrite, where the rows' own locks and the unique indexes
+        // decide and desks do not wait for each other's whole unit.
+        Writing,
     };
 
     explicit DbTransaction(Lock lock = Lock::OnFirstWrite);
@@ -104,4 +178,5 @@ public:
 
 private:
     bool m_active = false;
+    QString m_connection;
 };

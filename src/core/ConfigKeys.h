@@ -24,6 +24,10 @@ struct BoolKey
     bool defaultValue;
 };
 
+// Which store holds the data: "access" the local file Data/Data.mdb (one
+// desk), "postgresql" a database on a PostgreSQL server that several desks
+// share, as the section [postgresql] describes.
+inline constexpr TextKey DatabaseKind{"DatabaseKind", "access"};
 inline constexpr IntKey WindowState{"WindowState", 0};
 inline constexpr IntKey ReceiptListFilter{"ReceiptListFilter", 0};
 inline constexpr IntKey ReceiptTemplateIndex{"ReceiptTemplateIndex", 0};
@@ -71,6 +75,27 @@ inline constexpr BoolKey StatAccount{"StatAccount", true};
 inline constexpr BoolKey StatPayee{"StatPayee", true};
 // Key of DecryptString for the passwords of the other connection kinds.
 inline constexpr TextKey ConnPasswordKey{"ConnPasswordKey", "QingChuanKPB!"};
+
+// Keys of the connection section of a database kind other than "access".
+struct ConnectionKey
+{
+    const char* name;
+    const char* defaultValue;
+};
+// Section [postgresql]: the server store of DatabaseKind=postgresql.
+inline const QString SectionPostgreSQL = QStringLiteral("postgresql");
+// A host name or address, "host:port", or the folder of the server's Unix
+// socket ("/var/run/postgresql"); empty means the local socket.
+inline constexpr ConnectionKey PgDataSource{"DataSource", ""};
+inline constexpr ConnectionKey PgDatabase{"Database", ""};
+// Empty means the name of the system's user.
+inline constexpr ConnectionKey PgUserID{"UserID", ""};
+// Hexadecimal pairs that DecryptString turns into the password with
+// ConnPasswordKey ("kaipiaobao db password" writes them); empty leaves the
+// password to the client library's own password file (~/.pgpass).
+inline constexpr ConnectionKey PgPassword{"Password", ""};
+// disable, allow, prefer, require, verify-ca or verify-full.
+inline constexpr ConnectionKey PgSslMode{"SslMode", "prefer"};
 
 inline const QString SectionMain = QStringLiteral("Main");
 inline const QString ConfigFileName = QStringLiteral("Data\\Config.ini");

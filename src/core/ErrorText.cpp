@@ -187,6 +187,61 @@ QString sqliteCodeReason(int code)
     }
 }
 
+// The server's SQLSTATE: the exact state first, then its two-character class.
+const std::pair<const char*, const char16_t*> ServerStates[] = {
+    {"57P01", u"无法连接数据库服务器：服务器已关闭或正在重启"},
+    {"57P02", u"无法连接数据库服务器：服务器已关闭或正在重启"},
+    {"57P03", u"无法连接数据库服务器：服务器正在启动，暂时不能连接"},
+    {"57014", u"数据库操作被中断"},
+    {"55P03", u"数据正被其他电脑使用，等待超时，请稍后再试"},
+    {"40P01", u"与其他电脑同时修改了同样的数据，操作已取消，请重试"},
+    {"40001", u"与其他电脑同时修改了同样的数据，操作已取消，请重试"},
+    {"25P02", u"同一操作中前面的语句已出错，操作已取消"},
+    {"23505", u"数据违反约束（例如编号重复）"},
+    {"3D000", u"无法连接数据库服务器：服务器上没有这个数据库"},
+    {"42P01", u"数据库中缺少本程序的数据表"},
+    {"42501", u"没有操作这些数据的权限"},
+    {"53100", u"数据库服务器的磁盘已满"},
+    {"08", u"无法连接数据库服务器"},
+    {"28", u"无法连接数据库服务器：用户名或密码不对"},
+    {"23", u"数据违反约束"},
+    {"22", u"数据的格式或取值不对"},
+    {"42", u"数据库语句执行出错"},
+    {"53", u"数据库服务器的资源不足"},
+    {"54", u"超出数据库服务器的限制"},
+    {"0A", u"数据库服务器不支持这个操作"},
+    {"XX", u"数据库服务器内部错误"},
+};
+
+// What the client library says when it has no SQLSTATE to give: it never
+// reached the server, or lost it.
+const std::pair<const char*, const char16_t*> ServerWords[] = {
+    {"password authentication failed", u"无法连接数据库服务器：用户名或密码不对"},
+    {"no password supplied", u"无法连接数据库服务器：没有提供密码"},
+    {"authentication failed", u"无法连接数据库服务器：用户名或密码不对"},
+    {"pg_hba.conf", u"无法连接数据库服务器：服务器不允许本机以这个用户连接这个数据库"},
+    {"database \"", u"无法连接数据库服务器：服务器上没有这个数据库"},
+    {"role \"", u"无法连接数据库服务器：服务器上没有这个用户"},
+    {"could not translate host name", u"无法连接数据库服务器：找不到这台服务器（名称无法解析）"},
+    {"Connection refused", u"无法连接数据库服务器：服务器拒绝连接（数据库服务没有运行，或端口不对）"},
+    {"No such file or directory", u"无法连接数据库服务器：数据库服务没有运行"},
+    {"timeout expired", u"无法连接数据库服务器：连接超时"},
+    {"timed out", u"无法连接数据库服务器：连接超时"},
+    {"No route to host", u"无法连接数据库服务器：网络不通"},
+    {"Network is unreachable", u"无法连接数据库服务器：网络不通"},
+    {"starting up", u"无法连接数据库服务器：服务器正在启动，暂时不能连接"},
+    {"shutting down", u"无法连接数据库服务器：服务器正在关闭"},
+    {"too many clients", u"无法连接数据库服务器：服务器的连接数已满"},
+    {"connection slots", u"无法连接数据库服务器：服务器的连接数已满"},
+    {"server closed the connection", u"无法连接数据库服务器：与服务器的连接已断开"},
+    {"terminating connection", u"无法连接数据库服务器：与服务器的连接已断开"},
+    {"no connection to the server", u"无法连接数据库服务器：与服务器的连接已断开"},
+    {"connection to server was lost", u"无法连接数据库服务器：与服务器的连接已断开"},
+    {"could not send data", u"无法连接数据库服务器：与服务器的连接已断开"},
+    {"could not receive data", u"无法连接数据库服务器：与服务器的连接已断开"},
+    {"SSL", u"无法连接数据库服务器：加密连接失败"},
+};
+
 QString sqlKindReason(QSqlError::ErrorType type)
 {
     switch (type) {
@@ -292,6 +347,17 @@ QString ImageReason(const QImageReader& reader)
 QString SqlReason(const QSqlError& error)
 {
     const QString detail = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    if (error.driverText().startsWith(QLatin1String("QPSQL"))) {
+        // The driver appends the state to the server's text: "…(23505)".
+        QString message = detail;
+        const QString state = error.nativeErrorCode();
+        if (!state.isEmpty() && message.endsWith(QStringLiteral("(%1)").arg(state)))
+            message.chop(state.size() + 2);
+        const QString reason = ServerReason(state, message);
+        return error.type() == QSqlError::ConnectionError && !reason.startsWith(QStringLiteral("无法连接"))
+                   ? WithDetail(QStringLiteral("无法连接数据库服务器"), message)
+                   : reason;
+    }
     bool numeric = false;
     const int code = error.nativeErrorCode().toInt(&numeric);
     // SQLite's result codes; a server's five-character state is not one of them.
@@ -301,6 +367,27 @@ QString SqlReason(const QSqlError& error)
             return WithDetail(reason, detail);
     }
     return WithDetail(sqlKindReason(error.type()), detail);
+}
+
+QString ServerReason(const QString& sqlState, const QString& message)
+{
+    if (sqlState.size() == 5) {
+        for (const auto& [state, reason] : ServerStates) {
+            if (sqlState.startsWith(QLatin1String(state)))
+                return WithDetail(QString::fromUtf16(reason), message);
+        }
+    }
+    for (const auto& [words, reason] : ServerWords) {
+        if (message.contains(QLatin1String(words), Qt::CaseInsensitive))
+            return WithDetail(QString::fromUtf16(reason), message);
+    }
+    return WithDetail(QStringLiteral("数据库服务器报告错误"), message);
+}
+
+QString ServerStoreNotCopied()
+{
+    return QStringLiteral("数据保存在数据库服务器上（DatabaseKind=postgresql），本机的数据库文件不是这些数据，"
+                          "因此不做备份或还原；请在服务器上用 pg_dump 备份、用 pg_restore 还原");
 }
 
 QString SqliteReason(int resultCode, const QString& systemText)

@@ -46,9 +46,19 @@ QString NotAFileReason(const QString& path);
 // the reader's own text as the detail.
 QString ImageReason(const QImageReader& reader);
 
-// A failed database operation: the reason of the SQLite result code the
-// driver reports, else of the error's kind; the database's text as the detail.
+// A failed database operation: the reason of the SQLite result code or of
+// the server's SQLSTATE the driver reports, else of the error's kind; the
+// database's text as the detail.
 QString SqlReason(const QSqlError& error);
+// A failure a PostgreSQL server or its client library reports: the reason of
+// the five-character SQLSTATE when there is one, else of the client
+// library's words ("Connection refused", "password authentication failed");
+// the message as the detail. Every failure to reach the server opens with
+// "无法连接数据库服务器".
+QString ServerReason(const QString& sqlState, const QString& message);
+// Why the program's backup and restore refuse a server store: they copy the
+// local store file, which does not hold a server store's data.
+QString ServerStoreNotCopied();
 // The same for the SQLite C API: a result code (primary or extended) and
 // sqlite3_errmsg's text.
 QString SqliteReason(int resultCode, const QString& systemText = QString());

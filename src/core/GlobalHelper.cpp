@@ -1,6 +1,7 @@
 #include "core/GlobalHelper.h"
 
 #include "core/ADOHelper.h"
+#include "core/StoreSql.h"
 #include "core/PasswordHash.h"
 #include "core/UiSeam.h"
 
@@ -87,9 +88,11 @@ bool CheckLogin(const QString& userName, const QString& password, LoginUser* use
     if (!ADOHelper::GetQuery(query,
                              QStringLiteral(" select UserName, RealName, Power, PWD \n"
                                             " from tb_User \n"
-                                            " where UserName = ? collate nocase \n"
-                                            " and   Status = ? \n"
-                                            " order by ID \n"),
+                                            " where ") +
+                                 StoreSql::NoCaseEquals(QStringLiteral("UserName")) +
+                                 QStringLiteral(" \n"
+                                                " and   Status = ? \n"
+                                                " order by ID \n"),
                              {userName, StatusValid}))
         return false;
     const QString entered = password.trimmed();

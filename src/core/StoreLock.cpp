@@ -1,5 +1,6 @@
 #include "core/StoreLock.h"
 
+#include "core/ADOHelper.h"
 #include "core/DataLocation.h"
 #include "core/ErrorText.h"
 
@@ -38,6 +39,12 @@ StoreLock& StoreLock::Process()
 
 StoreLock::Result StoreLock::lock(Mode mode, QString* why)
 {
+    // Only the file store has a file to claim: a server store is shared by
+    // several desks at once and answers for itself.
+    if (ADOHelper::StoreKind() != StoreBackend::Kind::File) {
+        unlock();
+        return Result::Locked;
+    }
     const QString file = LockFile();
     if (m_fd >= 0 && m_file != file)
         unlock(); // the store has moved (tests): the old claim means nothing now

@@ -10,8 +10,9 @@
 // an open file: they end with their holder however it ends, so a lock file
 // left behind means nothing and is never removed.
 //
-// The claim belongs to the store file in the Data folder; a store reached
-// over the network would answer for itself.
+// The claim belongs to the store file in the Data folder; with a server store
+// (DatabaseKind=postgresql) there is no file to claim, and every claim is
+// granted at once without touching one.
 class StoreLock
 {
 public:

@@ -347,9 +347,10 @@ void TReceiptEditor::StoreFromKeyboard()
         command->click();
 }
 
-void TReceiptEditor::SetOpenedReceipt(const QString& receiptNO)
+void TReceiptEditor::SetOpenedReceipt(const QString& receiptNO, qint64 version)
 {
     m_openedNO = receiptNO;
+    m_openedVersion = version;
     btnEdit->setEnabled(!receiptNO.isEmpty());
     btnEdit->setDefault(!receiptNO.isEmpty());
     btnAdd->setDefault(receiptNO.isEmpty());
@@ -919,6 +920,7 @@ void TReceiptEditor::btnAddClick()
         return;
     case ReceiptStore::SaveResult::NumberTaken:
     case ReceiptStore::SaveResult::NotFound:
+    case ReceiptStore::SaveResult::ChangedMeanwhile:
     case ReceiptStore::SaveResult::StoreError:
         return; // the data layer has reported it; the editor keeps its content
     }
@@ -944,7 +946,7 @@ void TReceiptEditor::btnEditClick()
         return;
     // A change keeps the receipt's own number, whatever the number box shows now.
     const ReceiptStore::SaveOutcome outcome =
-        ReceiptStore::ReplaceReceipt(m_openedNO, CollectReceipt(m_openedNO));
+        ReceiptStore::ReplaceReceipt(m_openedNO, m_openedVersion, CollectReceipt(m_openedNO));
     switch (outcome.result) {
     case ReceiptStore::SaveResult::Saved:
         break;
@@ -958,6 +960,13 @@ void TReceiptEditor::btnEditClick()
         ADOHelper::ShowErrorBox(QStringLiteral("要修改的收据 ") + m_openedNO +
                                 QStringLiteral(" 已不存在（可能已被删除），修改未保存。\r\r") +
                                 QStringLiteral("录入的内容仍在，可用【添加收据】保存为新收据。"));
+        SetOpenedReceipt(QString());
+        return;
+    case ReceiptStore::SaveResult::ChangedMeanwhile:
+        ADOHelper::ShowErrorBox(QStringLiteral("要修改的收据 ") + m_openedNO +
+                                QStringLiteral(" 在打开之后已被修改（可能是在另一台电脑上），本次修改未保存。\r\r") +
+                                QStringLiteral("录入的内容仍在：可重新打开该收据查看修改后的内容，"
+                                               "或用【添加收据】保存为新收据。"));
         SetOpenedReceipt(QString());
         return;
     case ReceiptStore::SaveResult::NumberTaken:
@@ -996,7 +1005,7 @@ QString TReceiptEditor::AmountMismatchMessage(int lineIndex) const
 void TReceiptEditor::OpenReceipt(const Receipt& stored)
 {
     const ReceiptHeader& h = stored.header;
-    SetOpenedReceipt(h.receiptNO);
+    SetOpenedReceipt(h.receiptNO, stored.version);
     ClearReceiptInput();
     ShowReceiptNO(h.receiptNO);
     deReceiptDate->setDate(h.date.date());

@@ -149,8 +149,9 @@ private:
     void ConnectSignals();
     // Enter through the header and the lines, Tab in the same order, Ctrl+Enter stores.
     void ConnectKeyboard();
-    // The editor's mode: the receipt open for change, or none (new receipt).
-    void SetOpenedReceipt(const QString& receiptNO);
+    // The editor's mode: the receipt open for change with the version read
+    // (ReceiptStore::Receipt::version), or none (new receipt).
+    void SetOpenedReceipt(const QString& receiptNO, qint64 version = 0);
     // Enter on a cell of the line grid: the name takes the picked product or
     // keeps the typed text, then on to the next cell; see LineEntry.
     void EnterInGrid();
@@ -166,6 +167,7 @@ private:
     void PlacePickerInWindow();
 
     QString m_openedNO;
+    qint64 m_openedVersion = 0;
     bool m_quietPayUnit = false; // filling the box without looking up phone and address
     // What the paying party shown brought into the phone and address boxes.
     QString m_partyPhone, m_partyAddress;

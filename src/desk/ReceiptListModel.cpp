@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/Money.h"
 #include "core/PlainText.h"
+#include "core/StoreSql.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -79,8 +80,14 @@ namespace {
 QString sortKey(int column)
 {
     if (column == 1)
-        return QStringLiteral("ReceiptNO collate nocase");
+        return StoreSql::NoCaseKey(QStringLiteral("ReceiptNO"));
     return QLatin1String(ColumnFields[column]);
+}
+
+// A bound sort value compared with sortKey(column).
+QString boundSortKey(int column)
+{
+    return column == 1 ? StoreSql::BoundNoCaseKey() : QStringLiteral("?");
 }
 
 bool sortKeyIndexed(int column)
@@ -179,7 +186,8 @@ bool ReceiptListModel::readPage(int maxRows)
                 const QString op =
                     m_sortOrder == Qt::AscendingOrder ? QStringLiteral(">") : QStringLiteral("<");
                 const QString key = sortKey(m_sortColumn);
-                sql += QStringLiteral("(%1 %2= ? and (%1 %2 ? or ID %2 ?)) \n").arg(key, op);
+                sql += QStringLiteral("(%1 %2= %3 and (%1 %2 %3 or ID %2 ?)) \n")
+                           .arg(key, op, boundSortKey(m_sortColumn));
                 args << m_lastKey << m_lastKey << m_lastId;
             }
         }

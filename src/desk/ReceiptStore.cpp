@@ -4,21 +4,62 @@
 #include "core/ConfigKeys.h"
 #include "core/IniHelper.h"
 #include "core/Money.h"
+#include "core/StoreSql.h"
 #include "desk/ReceiptNumbering.h"
 
 #include <QSqlError>
-#include <QSqlQuery>
 
 #include <cmath>
 
 namespace ReceiptStore {
 
+namespace Sql {
+
+QString FindHeader()
+{
+    return QStringLiteral(" select ID from tb_ReceiptMain \n where ") + StoreSql::NoCaseEquals(QStringLiteral("ReceiptNO")) +
+           QStringLiteral(" \n limit 1 \n");
+}
+
+QString LoadHeader()
+{
+    return QStringLiteral(" select ReceiptNO, ReceiptDate, PayUnit, PayUnitPhone, PayUnitAddress, \n"
+                          " PayType, Accountant, Payee, TotalMoney, TotalMoneyBig, Remark, ID \n"
+                          " from tb_ReceiptMain \n"
+                          " where ") +
+           StoreSql::NoCaseEquals(QStringLiteral("ReceiptNO")) + QStringLiteral(" \n limit 1 \n");
+}
+
+QString LoadLines()
+{
+    return QStringLiteral(" select Product, ProUnit, Num, Price, SubTotal, Remark \n"
+                          " from tb_ReceiptDetail \n"
+                          " where ") +
+           StoreSql::NoCaseEquals(QStringLiteral("ReceiptNO")) + QStringLiteral(" \n order by ID asc \n");
+}
+
+} // namespace Sql
+
 namespace {
 
-const QString DeleteHeaderSql =
-    QStringLiteral(" delete from tb_ReceiptMain   where ReceiptNO = ? collate nocase \n");
-const QString DeleteLinesSql =
-    QStringLiteral(" delete from tb_ReceiptDetail where ReceiptNO = ? collate nocase \n");
+QString deleteHeaderSql()
+{
+    return QStringLiteral(" delete from tb_ReceiptMain   where ") + StoreSql::NoCaseEquals(QStringLiteral("ReceiptNO")) +
+           QStringLiteral(" \n");
+}
+
+QString deleteLinesSql()
+{
+    return QStringLiteral(" delete from tb_ReceiptDetail where ") + StoreSql::NoCaseEquals(QStringLiteral("ReceiptNO")) +
+           QStringLiteral(" \n");
+}
+
+// The opened receipt's header as it was read: its key and its number.
+QString deleteOpenedHeaderSql()
+{
+    return QStringLiteral(" delete from tb_ReceiptMain   where ID = ? and ") +
+           StoreSql::NoCaseEquals(QStringLiteral("ReceiptNO")) + QStringLiteral(" \n");
+}
 
 // Digit columns Money9..Money1 by their place from the right of the money text.
 constexpr int DigitPlaces[9] = {10, 9, 8, 7, 6, 5, 4, 2, 1};
@@ -28,56 +69,28 @@ void report(const QString& operation, const QSqlError& error)
     ADOHelper::ShowSqlErrorReport(operation, error);
 }
 
-bool isUniqueConflict(const QSqlError& error)
+// Runs the statement with the values; false after the error report.
+bool run(ADOHelper::KeptQuery& query, const QString& sql, const QVariantList& args, const QString& operation)
 {
-    return error.databaseText().contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive);
-}
-
-enum class Exec
-{
-    Ok,
-    UniqueConflict, // not reported: the caller handles it
-    Failed,         // reported
-};
-
-Exec run(QSqlQuery& query, const QVariantList& args, const QString& operation, bool uniqueIsExpected = false)
-{
-    for (int i = 0; i < args.size(); ++i)
-        query.bindValue(i, args.at(i));
-    if (query.exec())
-        return Exec::Ok;
-    if (uniqueIsExpected && isUniqueConflict(query.lastError()))
-        return Exec::UniqueConflict;
-    report(operation, query.lastError());
-    return Exec::Failed;
-}
-
-bool prepare(QSqlQuery& query, const QString& sql, const QString& operation)
-{
-    if (query.prepare(sql))
-        return true;
+    const QSqlDatabase db = ADOHelper::ReportedConnection(operation);
+    if (!db.isValid())
+        return false;
+    if (query.prepare(db, sql)) {
+        ADOHelper::BindValues(*query, args);
+        if (query->exec())
+            return true;
+    }
     report(operation, query.lastError());
     return false;
-}
-
-// Opens the store through the data layer so that a missing or broken file
-// gets its error report.
-bool storeReady()
-{
-    QSqlQuery probe;
-    return ADOHelper::GetQuery(probe, QStringLiteral(" select 1 "));
 }
 
 // 1 = stored, 0 = free, -1 = error (reported).
 int lookUp(const QString& receiptNO)
 {
-    QSqlQuery query(ADOHelper::Connection());
-    query.setForwardOnly(true);
-    if (!prepare(query, Sql::FindHeader, QStringLiteral("Exists")))
+    ADOHelper::KeptQuery query;
+    if (!run(query, Sql::FindHeader(), {receiptNO}, QStringLiteral("Exists")))
         return -1;
-    if (run(query, {receiptNO}, QStringLiteral("Exists")) != Exec::Ok)
-        return -1;
-    return query.next() ? 1 : 0;
+    return query->next() ? 1 : 0;
 }
 
 bool sameNumber(const QString& a, const QString& b)
@@ -165,21 +178,30 @@ QVariantList headerValues(const ReceiptHeader& header, const QString& receiptNO,
             text(header.remark)};
 }
 
-Exec insertHeader(const ReceiptHeader& header, const QString& receiptNO, double total)
+enum class Insert
 {
-    QSqlQuery query(ADOHelper::Connection());
-    if (!prepare(query, Sql::InsertHeader, QStringLiteral("ExecSql")))
-        return Exec::Failed;
-    return run(query, headerValues(header, receiptNO, total), QStringLiteral("ExecSql"), true);
+    Stored,
+    Taken,  // the number is stored already (by another program meanwhile, too)
+    Failed, // reported
+};
+
+Insert insertHeader(const ReceiptHeader& header, const QString& receiptNO, double total)
+{
+    ADOHelper::KeptQuery query;
+    if (!run(query, Sql::InsertHeader, headerValues(header, receiptNO, total), QStringLiteral("ExecSql")))
+        return Insert::Failed;
+    return query->numRowsAffected() > 0 ? Insert::Stored : Insert::Taken;
 }
 
 bool insertLines(const Checked& checked, const QString& receiptNO)
 {
     if (checked.lines.isEmpty())
         return true;
-    QSqlQuery query(ADOHelper::Connection());
-    if (!prepare(query, Sql::InsertLine, QStringLiteral("ExecSql")))
+    ADOHelper::KeptQuery query(ADOHelper::Connection(), Sql::InsertLine);
+    if (!query.isPrepared()) {
+        report(QStringLiteral("ExecSql"), query.lastError());
         return false;
+    }
     int index = 0;
     QVariantList values;
     values.reserve(17);
@@ -192,25 +214,34 @@ bool insertLines(const Checked& checked, const QString& receiptNO)
                << text(line.line->remark.trimmed());
         for (int place : DigitPlaces)
             values << text(GlobalHelper::GetMoneyDigit(amount, place));
-        if (run(query, values, QStringLiteral("ExecSql")) != Exec::Ok)
+        ADOHelper::BindValues(*query, values);
+        if (!query->exec()) {
+            report(QStringLiteral("ExecSql"), query->lastError());
             return false;
+        }
     }
     return true;
 }
 
+// Runs a statement of the unit; the rows it affected, or -1 (reported).
+int change(const QString& sql, const QVariantList& args)
+{
+    ADOHelper::KeptQuery query;
+    if (!run(query, sql, args, QStringLiteral("ExecSql")))
+        return -1;
+    return query->numRowsAffected();
+}
+
 bool deleteRows(const QString& receiptNO, int* affected)
 {
-    QSqlDatabase db = ADOHelper::Connection();
-    QSqlQuery header(db);
-    QSqlQuery lines(db);
-    if (!prepare(header, DeleteHeaderSql, QStringLiteral("ExecSql")) ||
-        run(header, {receiptNO}, QStringLiteral("ExecSql")) != Exec::Ok)
+    const int header = change(deleteHeaderSql(), {receiptNO});
+    if (header < 0)
         return false;
-    if (!prepare(lines, DeleteLinesSql, QStringLiteral("ExecSql")) ||
-        run(lines, {receiptNO}, QStringLiteral("ExecSql")) != Exec::Ok)
+    const int lines = change(deleteLinesSql(), {receiptNO});
+    if (lines < 0)
         return false;
     if (affected)
-        *affected += header.numRowsAffected() + lines.numRowsAffected();
+        *affected += header + lines;
     return true;
 }
 
@@ -283,10 +314,8 @@ SaveOutcome SaveNewReceipt(const Receipt& receipt)
     const QString begin = GlobalHelper::GetReceiptNOBeginNum();
     if (!GlobalHelper::CanAdvanceBeginNum(begin))
         return outcome(SaveResult::NumberRuleBroken, receipt.header.receiptNO);
-    if (!storeReady())
-        return outcome(SaveResult::StoreError, receipt.header.receiptNO);
 
-    DbTransaction transaction;
+    DbTransaction transaction(DbTransaction::Lock::Writing);
     if (!transaction.isActive())
         return outcome(SaveResult::StoreError, receipt.header.receiptNO);
 
@@ -304,12 +333,12 @@ SaveOutcome SaveNewReceipt(const Receipt& receipt)
         if (taken < 0)
             return outcome(SaveResult::StoreError, number);
         if (taken == 0) {
-            const Exec inserted = insertHeader(receipt.header, number, checked.total);
-            if (inserted == Exec::Ok)
+            const Insert inserted = insertHeader(receipt.header, number, checked.total);
+            if (inserted == Insert::Stored)
                 break;
-            if (inserted == Exec::Failed)
+            if (inserted == Insert::Failed)
                 return outcome(SaveResult::StoreError, number);
-            // The unique index refused it: taken after all.
+            // Another program stored it since the look-up: taken after all.
         }
         if (fromRule) {
             running = GlobalHelper::NextBeginNum(running);
@@ -329,24 +358,30 @@ SaveOutcome SaveNewReceipt(const Receipt& receipt)
     return outcome(SaveResult::Saved, number);
 }
 
-SaveOutcome ReplaceReceipt(const QString& openedNO, const Receipt& receipt)
+SaveOutcome ReplaceReceipt(const QString& openedNO, qint64 openedVersion, const Receipt& receipt)
 {
     const QString number = receipt.header.receiptNO.isEmpty() ? openedNO : receipt.header.receiptNO;
     Checked checked;
     if (const SaveResult result = check(receipt, &checked); result != SaveResult::Saved)
         return refused(result, number, checked);
-    if (!storeReady())
-        return outcome(SaveResult::StoreError, number);
 
-    DbTransaction transaction;
+    DbTransaction transaction(DbTransaction::Lock::Writing);
     if (!transaction.isActive())
         return outcome(SaveResult::StoreError, number);
 
-    const int opened = lookUp(openedNO);
+    // The header as it was read goes first; when it is not there any more,
+    // another desk changed or deleted the receipt meanwhile, and its work is
+    // never written over. (Deleting it also holds it: a desk doing the same
+    // waits here, and then finds it gone.)
+    const int opened = change(deleteOpenedHeaderSql(), {openedVersion, openedNO});
     if (opened < 0)
         return outcome(SaveResult::StoreError, number);
-    if (opened == 0)
-        return outcome(SaveResult::NotFound, openedNO);
+    if (opened == 0) {
+        const int stored = lookUp(openedNO);
+        if (stored < 0)
+            return outcome(SaveResult::StoreError, number);
+        return outcome(stored == 1 ? SaveResult::ChangedMeanwhile : SaveResult::NotFound, openedNO);
+    }
     if (!sameNumber(number, openedNO)) {
         const int taken = lookUp(number);
         if (taken < 0)
@@ -354,12 +389,12 @@ SaveOutcome ReplaceReceipt(const QString& openedNO, const Receipt& receipt)
         if (taken == 1)
             return outcome(SaveResult::NumberTaken, number);
     }
-    if (!deleteRows(openedNO, nullptr))
+    if (change(deleteLinesSql(), {openedNO}) < 0)
         return outcome(SaveResult::StoreError, number);
-    const Exec inserted = insertHeader(receipt.header, number, checked.total);
-    if (inserted == Exec::UniqueConflict)
+    const Insert inserted = insertHeader(receipt.header, number, checked.total);
+    if (inserted == Insert::Taken)
         return outcome(SaveResult::NumberTaken, number);
-    if (inserted == Exec::Failed || !insertLines(checked, number))
+    if (inserted == Insert::Failed || !insertLines(checked, number))
         return outcome(SaveResult::StoreError, number);
     if (!transaction.commit())
         return outcome(SaveResult::StoreError, number);
@@ -368,9 +403,7 @@ SaveOutcome ReplaceReceipt(const QString& openedNO, const Receipt& receipt)
 
 bool DeleteReceipt(const QString& receiptNO)
 {
-    if (!storeReady())
-        return false;
-    DbTransaction transaction;
+    DbTransaction transaction(DbTransaction::Lock::Writing);
     if (!transaction.isActive())
         return false;
     int affected = 0;
@@ -381,54 +414,31 @@ bool DeleteReceipt(const QString& receiptNO)
 
 bool DeleteReceipts(const QStringList& receiptNOs)
 {
-    if (!storeReady())
-        return false;
-    DbTransaction transaction;
+    DbTransaction transaction(DbTransaction::Lock::Writing);
     if (!transaction.isActive())
         return false;
-    {
-        QSqlDatabase db = ADOHelper::Connection();
-        QSqlQuery header(db);
-        QSqlQuery lines(db);
-        if (!prepare(header, DeleteHeaderSql, QStringLiteral("ExecSql")) ||
-            !prepare(lines, DeleteLinesSql, QStringLiteral("ExecSql")))
+    for (const QString& number : receiptNOs) {
+        if (!deleteRows(number, nullptr))
             return false;
-        for (const QString& number : receiptNOs) {
-            if (run(header, {number}, QStringLiteral("ExecSql")) != Exec::Ok ||
-                run(lines, {number}, QStringLiteral("ExecSql")) != Exec::Ok)
-                return false;
-        }
     }
     return transaction.commit();
 }
 
 bool DeleteReceiptsInPeriod(const std::optional<DateBounds>& period)
 {
-    if (!storeReady())
-        return false;
     const QString where = period ? QStringLiteral(" where ReceiptDate between ? and ? \n") : QString();
     const QVariantList args = period ? QVariantList{period->from, period->to} : QVariantList{};
-    DbTransaction transaction;
+    DbTransaction transaction(DbTransaction::Lock::Writing);
     if (!transaction.isActive())
         return false;
-    {
-        QSqlDatabase db = ADOHelper::Connection();
-        QSqlQuery lines(db);
-        QSqlQuery headers(db);
-        // Lines first: they are found through the headers that are still there.
-        if (!prepare(lines,
-                     QStringLiteral(" delete from tb_ReceiptDetail \n"
-                                    " where ReceiptNO collate nocase in \n"
-                                    " (select ReceiptNO from tb_ReceiptMain \n") +
-                         where + QStringLiteral(") \n"),
-                     QStringLiteral("ExecSql")) ||
-            !prepare(headers, QStringLiteral(" delete from tb_ReceiptMain \n") + where,
-                     QStringLiteral("ExecSql")))
-            return false;
-        if (run(lines, args, QStringLiteral("ExecSql")) != Exec::Ok ||
-            run(headers, args, QStringLiteral("ExecSql")) != Exec::Ok)
-            return false;
-    }
+    // Lines first: they are found through the headers that are still there.
+    const QString number = StoreSql::NoCaseKey(QStringLiteral("ReceiptNO"));
+    if (change(QStringLiteral(" delete from tb_ReceiptDetail \n where ") + number +
+                   QStringLiteral(" in \n (select ") + number + QStringLiteral(" from tb_ReceiptMain \n") +
+                   where + QStringLiteral(") \n"),
+               args) < 0 ||
+        change(QStringLiteral(" delete from tb_ReceiptMain \n") + where, args) < 0)
+        return false;
     return transaction.commit();
 }
 
@@ -436,33 +446,34 @@ std::optional<Receipt> LoadReceipt(const QString& receiptNO)
 {
     Receipt receipt;
     {
-        QSqlQuery query;
-        if (!ADOHelper::GetQuery(query, Sql::LoadHeader, {receiptNO}) || !query.next())
+        ADOHelper::KeptQuery query;
+        if (!run(query, Sql::LoadHeader(), {receiptNO}, QStringLiteral("GetQuery")) || !query->next())
             return std::nullopt;
         ReceiptHeader& h = receipt.header;
-        h.receiptNO = query.value(0).toString();
-        h.date = ParseDateText(query.value(1).toString());
-        h.payUnit = query.value(2).toString();
-        h.payUnitPhone = query.value(3).toString();
-        h.payUnitAddress = query.value(4).toString();
-        h.payType = query.value(5).toString();
-        h.accountant = query.value(6).toString();
-        h.payee = query.value(7).toString();
-        h.totalMoney = GlobalHelper::FormatMoney(query.value(8).toDouble());
-        h.totalMoneyBig = query.value(9).toString();
-        h.remark = query.value(10).toString();
+        h.receiptNO = query->value(0).toString();
+        h.date = ParseDateText(query->value(1).toString());
+        h.payUnit = query->value(2).toString();
+        h.payUnitPhone = query->value(3).toString();
+        h.payUnitAddress = query->value(4).toString();
+        h.payType = query->value(5).toString();
+        h.accountant = query->value(6).toString();
+        h.payee = query->value(7).toString();
+        h.totalMoney = GlobalHelper::FormatMoney(query->value(8).toDouble());
+        h.totalMoneyBig = query->value(9).toString();
+        h.remark = query->value(10).toString();
+        receipt.version = query->value(11).toLongLong();
     }
-    QSqlQuery query;
-    if (!ADOHelper::GetQuery(query, Sql::LoadLines, {receiptNO}))
+    ADOHelper::KeptQuery query;
+    if (!run(query, Sql::LoadLines(), {receiptNO}, QStringLiteral("GetQuery")))
         return std::nullopt;
-    while (query.next()) {
+    while (query->next()) {
         ReceiptLine line;
-        line.product = query.value(0).toString();
-        line.unit = query.value(1).toString();
-        line.quantity = QString::number(query.value(2).toDouble(), 'f', QLocale::FloatingPointShortest);
-        line.price = GlobalHelper::FormatMoney(query.value(3).toDouble());
-        line.subTotal = GlobalHelper::FormatMoney(query.value(4).toDouble());
-        line.remark = query.value(5).toString();
+        line.product = query->value(0).toString();
+        line.unit = query->value(1).toString();
+        line.quantity = QString::number(query->value(2).toDouble(), 'f', QLocale::FloatingPointShortest);
+        line.price = GlobalHelper::FormatMoney(query->value(3).toDouble());
+        line.subTotal = GlobalHelper::FormatMoney(query->value(4).toDouble());
+        line.remark = query->value(5).toString();
         receipt.lines << line;
     }
     return receipt;

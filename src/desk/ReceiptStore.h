@@ -35,6 +35,10 @@ struct Receipt
 {
     ReceiptHeader header;
     QVector<ReceiptLine> lines;
+    // As read by LoadReceipt: the key of the header's row. Storing a receipt
+    // anew gives it a new key, so a receipt another desk changed since it was
+    // read has another one, and one deleted has none.
+    qint64 version = 0;
 };
 
 // A receipt is stored, replaced and deleted as one unit: one transaction,
@@ -42,33 +46,26 @@ struct Receipt
 namespace ReceiptStore {
 
 // The statements the store runs to find, write and read a receipt. Receipt
-// numbers are compared through the store's NOCASE index (A-Z folded, like the
-// unique index), so a look-up never scans the table. The benchmark runs the
-// very same texts bare for its floor.
+// numbers are compared with A-Z folded, in the form the store's index of
+// numbers serves (StoreSql), so a look-up never scans the table. The
+// benchmark runs the very same texts bare for its floor.
 namespace Sql {
-inline const QString FindHeader = QStringLiteral(" select ID from tb_ReceiptMain \n"
-                                                 " where ReceiptNO = ? collate nocase \n"
-                                                 " limit 1 \n");
+QString FindHeader();
+// A number another program stored meanwhile is not stored again: the store's
+// unique index turns the insert into nothing (no row affected).
 inline const QString InsertHeader =
     QStringLiteral(" insert  into  tb_ReceiptMain                \n"
                    " (ReceiptNO, ReceiptDate, PayUnit, PayUnitPhone, PayUnitAddress, \n"
                    "  PayType, Accountant, Payee, TotalMoney, TotalMoneyBig, Remark) \n"
-                   " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) \n");
+                   " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) \n"
+                   " on conflict do nothing \n");
 inline const QString InsertLine =
     QStringLiteral(" insert into tb_ReceiptDetail \n"
-                   " ([index], ReceiptNO, Product, ProUnit, Price, Num, SubTotal, Remark, \n"
+                   " (\"index\", ReceiptNO, Product, ProUnit, Price, Num, SubTotal, Remark, \n"
                    "  Money9, Money8, Money7, Money6, Money5, Money4, Money3, Money2, Money1) \n"
                    " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) \n");
-inline const QString LoadHeader =
-    QStringLiteral(" select ReceiptNO, ReceiptDate, PayUnit, PayUnitPhone, PayUnitAddress, \n"
-                   " PayType, Accountant, Payee, TotalMoney, TotalMoneyBig, Remark \n"
-                   " from tb_ReceiptMain \n"
-                   " where ReceiptNO = ? collate nocase \n"
-                   " limit 1 \n");
-inline const QString LoadLines = QStringLiteral(" select Product, ProUnit, Num, Price, SubTotal, Remark \n"
-                                                " from tb_ReceiptDetail \n"
-                                                " where ReceiptNO = ? collate nocase \n"
-                                                " order by ID asc \n");
+QString LoadHeader();
+QString LoadLines();
 } // namespace Sql
 
 enum class SaveResult
@@ -79,6 +76,7 @@ enum class SaveResult
     NumberRuleBroken, // the running number cannot be advanced; nothing stored
     NumberTaken,      // ReplaceReceipt: the target number belongs to another receipt
     NotFound,         // ReplaceReceipt: the opened receipt no longer exists
+    ChangedMeanwhile, // ReplaceReceipt: the opened receipt was stored anew since it was read
     StoreError,       // the data layer has shown its error report; nothing stored
 };
 
@@ -107,11 +105,13 @@ bool AmountMatches(double quantity, double price, double amount);
 SaveOutcome SaveNewReceipt(const Receipt& receipt);
 
 // Replaces the opened receipt: deletes openedNO's header and lines and stores
-// the receipt under receipt.header.receiptNO, in one transaction. Refuses
-// NumberTaken when that number differs from openedNO (ignoring case) and is
-// stored, NotFound when openedNO is no longer stored. The running number
-// stays as it is.
-SaveOutcome ReplaceReceipt(const QString& openedNO, const Receipt& receipt);
+// the receipt under receipt.header.receiptNO, in one transaction. The opened
+// receipt must still be the one read (`openedVersion`, Receipt::version):
+// refuses ChangedMeanwhile when it was stored anew since (by another desk),
+// NotFound when openedNO is no longer stored, NumberTaken when the number
+// differs from openedNO (ignoring case) and is stored. Nothing is written
+// then. The running number stays as it is.
+SaveOutcome ReplaceReceipt(const QString& openedNO, qint64 openedVersion, const Receipt& receipt);
 
 // Header and lines, one transaction. False when nothing was deleted or on error.
 bool DeleteReceipt(const QString& receiptNO);
@@ -123,7 +123,8 @@ bool DeleteReceipts(const QStringList& receiptNOs);
 bool DeleteReceiptsInPeriod(const std::optional<DateBounds>& period);
 
 // Header and lines ordered by ID; quantity as the store gives it in text
-// (3 -> "3", 2.5 -> "2.5"), price, subTotal and totalMoney via FormatMoney.
+// (3 -> "3", 2.5 -> "2.5"), price, subTotal and totalMoney via FormatMoney;
+// the version of what was read.
 std::optional<Receipt> LoadReceipt(const QString& receiptNO);
 
 // The text a receipt date is stored as ("yyyy-MM-dd HH:mm:ss").

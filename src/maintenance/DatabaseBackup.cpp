@@ -186,6 +186,9 @@ Result placeUnderName(StoreFile::PartFile& part, const QString& folder, const QD
 Result Backup(const QString& storeFile, const QString& folder, const QDateTime& when,
               const StoreFile::Progress& progress, Kind kind)
 {
+    // The local file is not where a server store keeps its rows.
+    if (ADOHelper::StoreKind() == StoreBackend::Kind::Server)
+        return failed(ErrorText::ServerStoreNotCopied());
     QString why;
     if (!prepare(storeFile, folder, &why))
         return failed(why);

@@ -6,6 +6,7 @@
 #include "core/ErrorText.h"
 #include "core/GlobalHelper.h"
 #include "core/StoreLock.h"
+#include "core/StoreSchema.h"
 #include "maintenance/DatabaseBackup.h"
 
 #include <QFile>
@@ -18,14 +19,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <unistd.h>
-
-// The schema the build makes the delivered store from lives in the library's resources.
-static QByteArray storeSchema()
-{
-    Q_INIT_RESOURCE(StoreSchema);
-    QFile file(QStringLiteral(":/store/schema.sql"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 namespace DatabaseRestore {
 
@@ -290,7 +283,7 @@ QString buildStore(const QString& part, const QString& source, const StoreFile::
         return QStringLiteral("无法在数据目录中写入新的数据库：%1").arg(why);
     // The file gets its name only once it is complete and checked: it needs no journal.
     db.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA locking_mode = EXCLUSIVE;");
-    const QByteArray schema = storeSchema();
+    const QByteArray schema = StoreSchemaScript(QStringLiteral("schema.sql"));
     if (schema.isEmpty() || !db.exec(schema.constData(), &why))
         return QStringLiteral("无法建立新的数据库：%1").arg(why);
     db.distrust();
@@ -349,6 +342,9 @@ const QRegularExpression& LeftoverPattern()
 
 Result Restore(const QString& chosenFile, const StoreFile::Progress& progress)
 {
+    // The local file is not where a server store keeps its rows.
+    if (ADOHelper::StoreKind() == StoreBackend::Kind::Server)
+        return failed(ErrorText::ServerStoreNotCopied());
     // A full path: never taken for a URI of SQLite's, whatever was typed.
     const QString backupFile = QFileInfo(chosenFile).absoluteFilePath();
     const QString store = DataLocation::DatabaseFile();

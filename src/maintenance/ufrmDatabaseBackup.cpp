@@ -1,5 +1,6 @@
 #include "maintenance/ufrmDatabaseBackup.h"
 
+#include "core/ADOHelper.h"
 #include "core/Clock.h"
 #include "core/ConfigKeys.h"
 #include "core/DataLocation.h"
@@ -36,6 +37,10 @@ const char* const BackedUpAtClose = "kpbBackedUpAtClose";
 // the next start, since nobody sees it now.
 DatabaseBackup::Result takeBackup(QWidget* progressOwner, DatabaseBackup::Kind kind)
 {
+    // A server store's books are backed up on the server (pg_dump): at the
+    // close there is nothing here to copy, and nothing to note as failed.
+    if (kind == DatabaseBackup::Kind::Automatic && ADOHelper::StoreKind() == StoreBackend::Kind::Server)
+        return {};
     const QString store = DataLocation::DatabaseFile();
     const QDateTime now = Clock::Now();
     TProgressWindow progress(progressOwner, TfrmDatabaseBackup::Caption,

@@ -214,10 +214,7 @@ int Run(int argc, char** argv)
         return 3;
     }
     if (!ADOHelper::CheckStore(&reason)) {
-        const QString store = QDir::toNativeSeparators(DataLocation::DatabaseFile());
-        // A missing store's reason names the file already.
-        say(reason.contains(store) ? QStringLiteral("无法打开数据库：%1").arg(reason)
-                                   : QStringLiteral("无法打开数据库文件“%1”：%2").arg(store, reason));
+        say(ADOHelper::UnusableStoreMessage(reason));
         return 3;
     }
     QString templateFile = given.value(TemplateFileOption);

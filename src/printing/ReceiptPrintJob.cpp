@@ -4,6 +4,7 @@
 #include "core/ConfigKeys.h"
 #include "core/DataLocation.h"
 #include "core/IniHelper.h"
+#include "core/StoreSql.h"
 #include "core/UiSeam.h"
 #include "printing/PrintCalibration.h"
 #include "printing/report/ReportPreparer.h"
@@ -18,10 +19,18 @@
 namespace {
 
 const QString SettingsSql = QStringLiteral(" select * \n from tb_PrintSetting \n where id = 1 \n");
-const QString HeadSql =
-    QStringLiteral(" select * \n from tb_ReceiptMain \n where ReceiptNO = ? collate nocase \n");
-const QString LinesSql = QStringLiteral(
-    " select * \n from tb_ReceiptDetail \n where ReceiptNO = ? collate nocase \n order by ID \n");
+
+QString headSql()
+{
+    return QStringLiteral(" select * \n from tb_ReceiptMain \n where ") +
+           StoreSql::NoCaseEquals(QStringLiteral("ReceiptNO")) + QStringLiteral(" \n");
+}
+
+QString linesSql()
+{
+    return QStringLiteral(" select * \n from tb_ReceiptDetail \n where ") +
+           StoreSql::NoCaseEquals(QStringLiteral("ReceiptNO")) + QStringLiteral(" \n order by ID \n");
+}
 
 bool readDataset(const QString& name, const QString& sql, const QVariantList& args, report::DatasetList& into)
 {
@@ -93,8 +102,8 @@ bool ReadDatasets(const QString& receiptNO, report::DatasetList& datasets)
     // Settings, head, lines: the order in which templates meet them.
     datasets.clear();
     return readDataset(QStringLiteral("frxDsSetting"), SettingsSql, {}, datasets) &&
-           readDataset(QStringLiteral("frxDsMain"), HeadSql, {receiptNO}, datasets) &&
-           readDataset(QStringLiteral("frxDsDetail"), LinesSql, {receiptNO}, datasets);
+           readDataset(QStringLiteral("frxDsMain"), headSql(), {receiptNO}, datasets) &&
+           readDataset(QStringLiteral("frxDsDetail"), linesSql(), {receiptNO}, datasets);
 }
 
 void Prepare(const report::ReportTemplate& report, const report::DatasetList& datasets,

@@ -3,6 +3,7 @@
 #include "core/ADOHelper.h"
 #include "core/Money.h"
 #include "core/PlainText.h"
+#include "core/StoreSql.h"
 #include "desk/ReceiptStore.h"
 #include "statistics/StatQueryUtil.h"
 
@@ -98,12 +99,12 @@ bool ReadPage(QSqlDatabase db, const StatFilter& filter, const ReceiptStatRow* a
 {
     QVariantList args;
     const QString sql = PageSql(filter, after, limit, &args);
-    QSqlQuery q;
+    ADOHelper::KeptQuery q;
     if (!StatSql::Open(q, db, sql, args, error))
         return false;
     rows->reserve(rows->size() + limit);
-    while (q.next())
-        rows->append(readRow(q));
+    while (q->next())
+        rows->append(readRow(*q));
     if (q.lastError().isValid()) {
         *error = q.lastError();
         return false;
@@ -115,14 +116,14 @@ bool CountRows(QSqlDatabase db, const StatFilter& filter, qint64* count, QSqlErr
 {
     QVariantList args;
     const QString sql = CountSql(filter, &args);
-    QSqlQuery q;
+    ADOHelper::KeptQuery q;
     if (!StatSql::Open(q, db, sql, args, error))
         return false;
-    if (!q.next()) {
+    if (!q->next()) {
         *error = q.lastError();
         return false;
     }
-    *count = q.value(0).toLongLong();
+    *count = q->value(0).toLongLong();
     return true;
 }
 
@@ -131,15 +132,15 @@ bool ReadFirstScreen(QSqlDatabase db, const StatFilter& filter, ReceiptStatScree
     screen->filter = filter;
     screen->count = 0;
     screen->rows.clear();
-    QSqlQuery q;
+    ADOHelper::KeptQuery q;
     if (!StatSql::Open(q, db, MaxIdSql(), {}, error))
         return false;
-    if (!q.next()) {
+    if (!q->next()) {
         *error = q.lastError();
         return false;
     }
-    screen->filter.maxId = q.value(0).toLongLong();
-    q = QSqlQuery();
+    screen->filter.maxId = q->value(0).toLongLong();
+    q.release();
     if (screen->filter.maxId == 0)
         return true; // no receipt at all
     if (!CountRows(db, screen->filter, &screen->count, error))
@@ -154,13 +155,13 @@ bool ForEachRow(QSqlDatabase db, const StatFilter& filter,
 {
     QVariantList args;
     QString sql = SelectRows + StatSql::WhereClause(filter, QString(), &args) + OrderRows;
-    QSqlQuery q;
+    ADOHelper::KeptQuery q;
     if (!StatSql::Open(q, db, sql, args, error))
         return false;
     qint64 number = 0;
     QStringList cells;
-    while (q.next()) {
-        const ReceiptStatRow row = readRow(q);
+    while (q->next()) {
+        const ReceiptStatRow row = readRow(*q);
         cells.clear();
         cells.reserve(ColumnCount);
         cells << QString::number(++number);
@@ -208,8 +209,8 @@ QString LinesSql()
 {
     return QStringLiteral(" select ReceiptNO, Product, ProUnit, Num, Price, SubTotal, Remark \n"
                           " from tb_ReceiptDetail \n"
-                          " where ReceiptNO = ? collate nocase \n"
-                          " order by ID \n");
+                          " where ") +
+           StoreSql::NoCaseEquals(QStringLiteral("ReceiptNO")) + QStringLiteral(" \n order by ID \n");
 }
 
 QStringList LineCaptions()
@@ -239,15 +240,15 @@ Qt::Alignment LineAlignment(int column)
 
 bool ReadLines(QSqlDatabase db, const QString& receiptNO, QVector<QStringList>* rows, QSqlError* error)
 {
-    QSqlQuery q;
+    ADOHelper::KeptQuery q;
     if (!StatSql::Open(q, db, LinesSql(), {receiptNO}, error))
         return false;
     int k = 0;
-    while (q.next()) {
-        rows->append({QString::number(++k), q.value(0).toString(), q.value(1).toString(),
-                      q.value(2).toString(), quantityText(q.value(3)),
-                      GlobalHelper::FormatMoney(q.value(4).toDouble()),
-                      GlobalHelper::FormatMoney(q.value(5).toDouble()), q.value(6).toString()});
+    while (q->next()) {
+        rows->append({QString::number(++k), q->value(0).toString(), q->value(1).toString(),
+                      q->value(2).toString(), quantityText(q->value(3)),
+                      GlobalHelper::FormatMoney(q->value(4).toDouble()),
+                      GlobalHelper::FormatMoney(q->value(5).toDouble()), q->value(6).toString()});
     }
     if (q.lastError().isValid()) {
         *error = q.lastError();
@@ -264,13 +265,13 @@ bool ReadDailyTotals(QSqlDatabase db, const StatFilter& filter, QVector<QPair<QD
                                        " from tb_ReceiptMain \n") +
                         StatSql::WhereClause(filter, QString(), &args) +
                         QStringLiteral(" group by substr(ReceiptDate, 1, 10) \n order by 1 \n");
-    QSqlQuery q;
+    ADOHelper::KeptQuery q;
     if (!StatSql::Open(q, db, sql, args, error))
         return false;
-    while (q.next()) {
-        const QDate day = QDate::fromString(q.value(0).toString(), QStringLiteral("yyyy-MM-dd"));
+    while (q->next()) {
+        const QDate day = QDate::fromString(q->value(0).toString(), QStringLiteral("yyyy-MM-dd"));
         if (day.isValid())
-            days->append({day, q.value(1).toDouble()});
+            days->append({day, q->value(1).toDouble()});
     }
     if (q.lastError().isValid()) {
         *error = q.lastError();

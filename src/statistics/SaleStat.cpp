@@ -2,6 +2,7 @@
 
 #include "core/GridLook.h"
 #include "core/Money.h"
+#include "core/StoreSql.h"
 #include "statistics/StatQueryUtil.h"
 
 #include <QPainter>
@@ -41,7 +42,9 @@ QString GroupSql(const StatFilter& filter, QVariantList* args)
     // number indexes (A-Z folded), which serve the join from either side.
     return QStringLiteral(" select d.Product, d.ProUnit, sum(d.Num), sum(d.SubTotal) \n"
                           " from tb_ReceiptMain m \n"
-                          " join tb_ReceiptDetail d on d.ReceiptNO = m.ReceiptNO collate nocase \n") +
+                          " join tb_ReceiptDetail d on ") +
+           StoreSql::NoCaseSame(QStringLiteral("d.ReceiptNO"), QStringLiteral("m.ReceiptNO")) +
+           QStringLiteral(" \n") +
            StatSql::WhereClause(filter, QStringLiteral("m."), args) +
            QStringLiteral(" group by d.Product, d.ProUnit \n"
                           " order by sum(d.SubTotal) desc, d.Product, d.ProUnit \n");
@@ -51,12 +54,12 @@ bool Read(QSqlDatabase db, const StatFilter& filter, QVector<Line>* lines, QSqlE
 {
     QVariantList args;
     const QString sql = GroupSql(filter, &args);
-    QSqlQuery q;
+    ADOHelper::KeptQuery q;
     if (!StatSql::Open(q, db, sql, args, error))
         return false;
-    while (q.next())
+    while (q->next())
         lines->append(
-            {q.value(0).toString(), q.value(1).toString(), q.value(2).toDouble(), q.value(3).toDouble()});
+            {q->value(0).toString(), q->value(1).toString(), q->value(2).toDouble(), q->value(3).toDouble()});
     if (q.lastError().isValid()) {
         *error = q.lastError();
         return false;

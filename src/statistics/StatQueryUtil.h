@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ADOHelper.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -10,29 +12,19 @@
 // instead of showing it: the statistics work runs off the window's thread.
 namespace StatSql {
 
-inline bool Open(QSqlQuery& query, QSqlDatabase db, const QString& sql, const QVariantList& args,
+inline bool Open(ADOHelper::KeptQuery& query, QSqlDatabase db, const QString& sql, const QVariantList& args,
                  QSqlError* error)
 {
     if (!db.isOpen()) {
-        query = QSqlQuery();
-        *error = QSqlError(QString(), QStringLiteral("无法打开数据库文件"), QSqlError::ConnectionError);
+        *error = QSqlError(QString(), QStringLiteral("无法打开数据库"), QSqlError::ConnectionError);
         return false;
     }
-    query = QSqlQuery(db);
-    query.setForwardOnly(true);
-    if (query.prepare(sql)) {
-        for (int i = 0; i < args.size(); ++i) {
-            const QVariant& v = args.at(i);
-            // Texts are never NULL in this store.
-            query.bindValue(i, v.typeId() == QMetaType::QString && v.toString().isNull()
-                                   ? QVariant(QStringLiteral(""))
-                                   : v);
-        }
-        if (query.exec())
+    if (query.prepare(db, sql)) {
+        ADOHelper::BindValues(*query, args);
+        if (query->exec())
             return true;
     }
     *error = query.lastError();
-    query = QSqlQuery();
     return false;
 }
 

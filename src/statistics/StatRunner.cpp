@@ -7,11 +7,9 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSqlDriver>
 #include <QThread>
 #include <QTimer>
 
-#include <sqlite3.h>
 
 namespace {
 
@@ -67,13 +65,9 @@ struct Shared
 QSqlDatabase StatJob::connection()
 {
     QSqlDatabase db = ADOHelper::Connection();
+    std::function<void()> interrupt = ADOHelper::Store()->interrupter(db);
     QMutexLocker lock(&m_mutex);
-    m_handle = nullptr;
-    if (db.isOpen() && db.driver()) {
-        const QVariant handle = db.driver()->handle();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-            m_handle = *static_cast<sqlite3* const*>(handle.data());
-    }
+    m_interrupt = std::move(interrupt);
     return db;
 }
 
@@ -81,8 +75,8 @@ void StatJob::cancel()
 {
     cancelled.store(true);
     QMutexLocker lock(&m_mutex);
-    if (m_handle)
-        sqlite3_interrupt(static_cast<sqlite3*>(m_handle));
+    if (m_interrupt)
+        m_interrupt();
 }
 
 StatRunner::StatRunner(QObject* parent) : QObject(parent)
@@ -117,7 +111,7 @@ StatRunner::Outcome StatRunner::run(QWidget* window, const QString& label,
             work(*job);
             {
                 QMutexLocker lock(&job->m_mutex);
-                job->m_handle = nullptr;
+                job->m_interrupt = nullptr;
             }
             // No connection stays open between two pieces of work, so that a
             // restore of the store never finds one left on this thread.

@@ -25,7 +25,7 @@ public:
 private:
     friend class StatRunner;
     QMutex m_mutex;
-    void* m_handle = nullptr; // sqlite3* of the connection while the work runs
+    std::function<void()> m_interrupt; // stops the connection's statement while the work runs
 };
 
 // Runs the statistics work of a window on a thread of its own, with a store

@@ -1,4 +1,5 @@
 #include "TestRegistry.h"
+#include "TestServer.h"
 #include "TestSupport.h"
 
 #include "core/AppStartup.h"
@@ -7,15 +8,21 @@
 #include <QTest>
 
 namespace TestRegistry {
-std::vector<std::pair<const char*, Factory>>& All()
+std::vector<Entry>& All()
 {
-    static std::vector<std::pair<const char*, Factory>> tests;
+    static std::vector<Entry> tests;
     return tests;
+}
+std::vector<std::pair<const char*, Role>>& Roles()
+{
+    static std::vector<std::pair<const char*, Role>> roles;
+    return roles;
 }
 } // namespace TestRegistry
 
-// Runs every registered test class. Arguments after "--only Name" limit the
-// run to one class; the rest go to Qt Test as usual.
+// Runs every registered test class; on the server store (KPB_TEST_STORE=
+// postgresql) only the store-level ones. Arguments after "--only Name" limit
+// the run to one class; the rest go to Qt Test as usual.
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -24,6 +31,16 @@ int main(int argc, char** argv)
     SetUi(&fakeUi);
 
     QStringList args = QCoreApplication::arguments();
+    if (args.size() > 2 && args.at(1) == QLatin1String("--role")) {
+        for (const auto& [name, role] : TestRegistry::Roles()) {
+            if (args.at(2) == QLatin1String(name)) {
+                const int status = role(args.mid(3));
+                SetUi(nullptr);
+                return status;
+            }
+        }
+        return 2;
+    }
     QString only;
     const qsizetype at = args.indexOf(QStringLiteral("--only"));
     if (at >= 0 && at + 1 < args.size()) {
@@ -32,13 +49,17 @@ int main(int argc, char** argv)
     }
 
     int failures = 0;
-    for (const auto& [name, factory] : TestRegistry::All()) {
+    const bool onServer = TestSupport::OnServer();
+    for (const auto& [name, factory, bothStores] : TestRegistry::All()) {
         if (!only.isEmpty() && only != QLatin1String(name))
+            continue;
+        if (onServer && !bothStores)
             continue;
         std::unique_ptr<QObject> test = factory();
         fakeUi.reset();
         failures += QTest::qExec(test.get(), args);
     }
+    TestSupport::TestServer::StopIfStarted();
     SetUi(nullptr);
     return failures == 0 ? 0 : 1;
 }

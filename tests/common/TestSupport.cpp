@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "TestServer.h"
 
 #include "core/ADOHelper.h"
 #include "core/Clock.h"
@@ -138,6 +139,14 @@ TempStore::TempStore()
         ok = QFile::copy(file, target) && ok;
         QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
     }
+    if (ok && OnServer()) {
+        // The same Data folder, its Config.ini pointing at a fresh database of the test server.
+        TestServer& server = TestServer::Get();
+        m_database = server.createDatabase(&m_problem);
+        ok = !m_database.isEmpty();
+        if (ok)
+            server.writeConfig(configFile(), m_database);
+    }
     DataLocation::SetAppFolder(appFolder());
     GlobalHelper::ClearSession();
     // As the program holds it from its start.
@@ -211,8 +220,9 @@ QStringList Offered(const QComboBox* box)
 
 void StoreTestCase::init()
 {
+    KPB_SKIP_WITHOUT_SERVER();
     store = std::make_unique<TempStore>();
-    QVERIFY(store->isValid());
+    QVERIFY2(store->isValid(), qPrintable(store->problem()));
     Fake().reset();
 }
 
@@ -224,6 +234,8 @@ void StoreTestCase::cleanup()
 TempStore::~TempStore()
 {
     ADOHelper::CloseConnections();
+    if (!m_database.isEmpty())
+        TestServer::Get().dropDatabase(m_database);
     StoreLock::Process().unlock();
     DataLocation::SetAppFolder(QString());
     GlobalHelper::ClearSession();
@@ -261,6 +273,9 @@ void bindAll(QSqlQuery& q, const QVariantList& args)
 bool TempStore::exec(const QString& sql, const QVariantList& args)
 {
     QSqlQuery q(ADOHelper::Connection());
+    // A server prepares no statement that defines things (create trigger…).
+    if (args.isEmpty())
+        return q.exec(sql);
     if (!q.prepare(sql))
         return false;
     bindAll(q, args);
@@ -276,6 +291,63 @@ QVariant TempStore::scalar(const QString& sql, const QVariantList& args)
     if (!q.exec() || !q.next())
         return {};
     return q.value(0);
+}
+
+QStringList TempStore::column(const QString& sql, const QVariantList& args)
+{
+    QSqlQuery q(ADOHelper::Connection());
+    QStringList values;
+    if (!q.prepare(sql))
+        return values;
+    bindAll(q, args);
+    if (q.exec()) {
+        while (q.next())
+            values << q.value(0).toString();
+    }
+    return values;
+}
+
+namespace {
+// The trigger's body in the server's procedural language; SQLite takes it inline.
+bool addTrigger(TempStore& store, const QString& name, const QString& table, const QString& when,
+                const QString& fileBody, const QString& serverBody)
+{
+    if (!OnServer())
+        return store.exec(QStringLiteral("create trigger %1 before insert on %2 %3 begin %4; end")
+                              .arg(name, table, when.isEmpty() ? QString() : QStringLiteral("when ") + when,
+                                   fileBody));
+    return store.exec(QStringLiteral("create function %1_fn() returns trigger language plpgsql as $$ "
+                                     "begin if %2 then %3; end if; return new; end $$")
+                          .arg(name, when.isEmpty() ? QStringLiteral("true") : when, serverBody)) &&
+           store.exec(QStringLiteral("create trigger %1 before insert on %2 for each row execute function %1_fn()")
+                          .arg(name, table));
+}
+} // namespace
+
+bool TempStore::runBeforeInsert(const QString& name, const QString& table, const QString& when,
+                                const QString& statement)
+{
+    return addTrigger(*this, name, table, when, statement, statement);
+}
+
+bool TempStore::failInsert(const QString& name, const QString& table, const QString& when,
+                           const QString& message)
+{
+    return addTrigger(*this, name, table, when, QStringLiteral("select raise(abort, '%1')").arg(message),
+                      QStringLiteral("raise exception '%1'").arg(message));
+}
+
+bool TempStore::dropTrigger(const QString& name, const QString& table)
+{
+    return OnServer() ? exec(QStringLiteral("drop trigger %1 on %2").arg(name, table))
+                      : exec(QStringLiteral("drop trigger %1").arg(name));
+}
+
+QString ZeroPaddedSql(const QString& expression, int width)
+{
+    return OnServer() ? QStringLiteral("lpad((%1)::text, %2, '0')").arg(expression).arg(width)
+                      : QStringLiteral("printf('%0") + QString::number(width) + QStringLiteral("d', ") + expression +
+                            QLatin1Char(')');
 }
 
 FixedNow::FixedNow(const QDateTime& moment)

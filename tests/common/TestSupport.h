@@ -70,7 +70,9 @@ FakeUi& Fake();
 
 // A private copy of the delivered Data folder (Data.mdb, Config.ini,
 // Template/) that the program uses while the object lives; the process holds
-// its shared claim on that store meanwhile, as the program does.
+// its shared claim on that store meanwhile, as the program does. In a run on
+// the server store (TestServer.h) its Config.ini points at a fresh database
+// of the test server instead of Data.mdb.
 class TempStore
 {
 public:
@@ -80,6 +82,8 @@ public:
     TempStore& operator=(const TempStore&) = delete;
 
     bool isValid() const { return m_valid; }
+    // Why it is not valid, when known.
+    QString problem() const { return m_problem; }
     QString appFolder() const;
     QString dataFolder() const;
     QString databaseFile() const;
@@ -89,11 +93,27 @@ public:
     bool exec(const QString& sql, const QVariantList& args = {});
     // The first column of the first row, or an invalid value.
     QVariant scalar(const QString& sql, const QVariantList& args = {});
+    // The first column of every row, as text.
+    QStringList column(const QString& sql, const QVariantList& args = {});
+
+    // Faults and other writers, as a trigger named `name` before each insert
+    // into the table, for the row where `when` holds (written with "new.",
+    // empty: every row), on either store: runs the statement, or fails the
+    // insert with the message.
+    bool runBeforeInsert(const QString& name, const QString& table, const QString& when, const QString& statement);
+    bool failInsert(const QString& name, const QString& table, const QString& when, const QString& message);
+    bool dropTrigger(const QString& name, const QString& table);
 
 private:
     QTemporaryDir m_dir;
     bool m_valid = false;
+    QString m_database; // on the test server
+    QString m_problem;
 };
+
+// SQL for an integer expression as decimal text, zero-padded to the width, on
+// the store of this run (set-up statements of the tests).
+QString ZeroPaddedSql(const QString& expression, int width);
 
 // Fixes "now" while the object lives.
 class FixedNow

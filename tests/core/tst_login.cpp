@@ -1,4 +1,5 @@
 #include "TestRegistry.h"
+#include "TestServer.h"
 #include "TestSupport.h"
 
 #include "core/ADOHelper.h"
@@ -26,6 +27,7 @@ class TstLogin : public QObject
     }
 
 private slots:
+    void initTestCase() { KPB_SKIP_WITHOUT_SERVER(); }
     void init() { Fake().reset(); }
 
     void listOffersOnlyActiveUsers()
@@ -172,5 +174,5 @@ private slots:
     }
 };
 
-KPB_REGISTER_TEST(TstLogin);
+KPB_REGISTER_STORE_TEST(TstLogin);
 #include "tst_login.moc"

@@ -295,7 +295,7 @@ private slots:
                            "?, ?, 5, '', ?)"),
             {text, text, text, text, text, text, text}));
         QVERIFY(
-            store.exec(QStringLiteral("insert into tb_ReceiptDetail ([index], ReceiptNO, Product, ProUnit, "
+            store.exec(QStringLiteral("insert into tb_ReceiptDetail (\"index\", ReceiptNO, Product, ProUnit, "
                                       "Price, Num, SubTotal, Remark) values (1, 'T1', ?, ?, 5, 1, 5, ?)"),
                        {text, text, text}));
 

@@ -1,5 +1,6 @@
 #include "DeskTestUtil.h"
 #include "TestRegistry.h"
+#include "TestServer.h"
 #include "TestSupport.h"
 
 #include "core/ConfigKeys.h"
@@ -84,6 +85,7 @@ class TestReceiptDesk : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { KPB_SKIP_WITHOUT_SERVER(); }
     void init()
     {
         Fake().reset();
@@ -315,10 +317,10 @@ private slots:
                  GlobalHelper::MoneyToCapitals(47.5));
         QCOMPARE(storedLines(store), 2);
         QCOMPARE(
-            store.scalar(QStringLiteral("select Product from tb_ReceiptDetail where [index] = 1")).toString(),
+            store.scalar(QStringLiteral("select Product from tb_ReceiptDetail where \"index\" = 1")).toString(),
             QStringLiteral("木耳"));
         QCOMPARE(
-            store.scalar(QStringLiteral("select Product from tb_ReceiptDetail where [index] = 2")).toString(),
+            store.scalar(QStringLiteral("select Product from tb_ReceiptDetail where \"index\" = 2")).toString(),
             QStringLiteral("香菇"));
 
         // The editor is ready for the next receipt; the paying party carries over.
@@ -360,7 +362,7 @@ private slots:
         QCOMPARE(w->sgAdd->rowCount(), 50);
         w->btnAdd->click();
         QCOMPARE(storedLines(store), 50);
-        QCOMPARE(store.scalar(QStringLiteral("select Product from tb_ReceiptDetail where [index] = 50"))
+        QCOMPARE(store.scalar(QStringLiteral("select Product from tb_ReceiptDetail where \"index\" = 50"))
                      .toString(),
                  QStringLiteral("第50行"));
     }
@@ -1047,5 +1049,5 @@ private slots:
     }
 };
 
-KPB_REGISTER_TEST(TestReceiptDesk);
+KPB_REGISTER_STORE_TEST(TestReceiptDesk);
 #include "tst_receiptdesk.moc"

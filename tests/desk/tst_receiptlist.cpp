@@ -1,4 +1,5 @@
 #include "TestRegistry.h"
+#include "TestServer.h"
 #include "TestSupport.h"
 
 #include "desk/ProductSearchModel.h"
@@ -29,9 +30,9 @@ bool addReceipts(TempStore& store, int n, const QString& date = QStringLiteral("
     return store.exec(
         QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
                        "insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, PayUnit, TotalMoney) "
-                       "select printf('L%05d', i), %2, %3, %4 from n")
+                       "select 'L' || %2, %3, %4, %5 from n")
             .arg(n)
-            .arg(date, payUnit, total));
+            .arg(TestSupport::ZeroPaddedSql(QStringLiteral("i"), 5), date, payUnit, total));
 }
 
 QStringList columnTexts(const QAbstractItemModel& model, int c)
@@ -49,6 +50,7 @@ class TstReceiptList : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { KPB_SKIP_WITHOUT_SERVER(); }
     void init() { Fake().reset(); }
 
     void bounds_data()
@@ -235,7 +237,9 @@ private slots:
         FixedNow now(QDateTime(QDate(2016, 7, 6), QTime(12, 0)));
         // Dates run over June, July and August; 1 in 3 in July.
         QVERIFY(addReceipts(store, 900,
-                            QStringLiteral("printf('2016-%02d-%02d 10:00:00', 6 + i % 3, 1 + i % 28)")));
+                            QStringLiteral("'2016-' || %1 || '-' || %2 || ' 10:00:00'")
+                                .arg(TestSupport::ZeroPaddedSql(QStringLiteral("6 + i % 3"), 2),
+                                     TestSupport::ZeroPaddedSql(QStringLiteral("1 + i % 28"), 2))));
         ReceiptListModel model;
         model.setFilter(ReceiptListFilter::ThisMonth);
         QVERIFY(model.reload());
@@ -319,7 +323,8 @@ private slots:
         QFETCH(int, order);
         TempStore store;
         const int n = 700;
-        QVERIFY(addReceipts(store, n, QStringLiteral("printf('2016-07-%02d 10:00:00', 1 + i % 28)")));
+        QVERIFY(addReceipts(store, n, QStringLiteral("'2016-07-' || %1 || ' 10:00:00'")
+                                          .arg(TestSupport::ZeroPaddedSql(QStringLiteral("1 + i % 28"), 2))));
         ReceiptListModel model;
         QVERIFY(model.reload());
         model.sort(column, Qt::SortOrder(order));
@@ -427,5 +432,5 @@ private slots:
     }
 };
 
-KPB_REGISTER_TEST(TstReceiptList);
+KPB_REGISTER_STORE_TEST(TstReceiptList);
 #include "tst_receiptlist.moc"

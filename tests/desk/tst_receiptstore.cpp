@@ -1,7 +1,10 @@
 #include "TestRegistry.h"
+#include "TestServer.h"
 #include "TestSupport.h"
 
+#include "core/ADOHelper.h"
 #include "core/Clock.h"
+#include "core/DataLocation.h"
 #include "core/ConfigKeys.h"
 #include "core/IniHelper.h"
 #include "core/Money.h"
@@ -10,6 +13,13 @@
 #include "desk/ReceiptStore.h"
 
 #include <QTest>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
 
 using namespace ReceiptStore;
 using TestSupport::Fake;
@@ -67,6 +77,13 @@ void setRule(const QString& prefix, const QString& beginNum)
     IniHelper::Write(ConfigKeys::ReceiptNOBeginNum, beginNum);
 }
 
+// The version of the stored receipt as opening it reads it.
+qint64 versionOf(const QString& number)
+{
+    const std::optional<Receipt> stored = LoadReceipt(number);
+    return stored ? stored->version : 0;
+}
+
 int count(TempStore& store, const QString& sql, const QVariantList& args = {})
 {
     return store.scalar(sql, args).toInt();
@@ -89,6 +106,7 @@ class TstReceiptStore : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { KPB_SKIP_WITHOUT_SERVER(); }
     void init() { Fake().reset(); }
 
     void newReceiptIsStoredWithItsLinesAndDigitColumns()
@@ -115,7 +133,7 @@ private slots:
 
         const auto row = [&](int index, const char* column) {
             return store
-                .scalar(QStringLiteral("select %1 from tb_ReceiptDetail where [index] = ?")
+                .scalar(QStringLiteral("select %1 from tb_ReceiptDetail where \"index\" = ?")
                             .arg(QLatin1String(column)),
                         {index})
                 .toString();
@@ -182,9 +200,8 @@ private slots:
         TempStore store;
         setRule(QStringLiteral("A"), QStringLiteral("0000001"));
         // Another writer takes the number between the check and the insert.
-        QVERIFY(store.exec("create trigger sneak before insert on tb_ReceiptMain "
-                           "when new.ReceiptNO = 'A0000001' "
-                           "begin insert into tb_ReceiptMain (ReceiptNO) values ('a0000001'); end"));
+        QVERIFY(store.runBeforeInsert("sneak", "tb_ReceiptMain", "new.ReceiptNO = 'A0000001'",
+                                      "insert into tb_ReceiptMain (ReceiptNO) values ('a0000001')"));
         const SaveOutcome out = SaveNewReceipt(receipt(QStringLiteral("A0000001"), {line("x", "1", "5")}));
         QCOMPARE(out.result, SaveResult::Saved);
         QCOMPARE(out.receiptNO, QStringLiteral("A0000002"));
@@ -342,7 +359,7 @@ private slots:
         // The same check guards a change.
         QCOMPARE(SaveNewReceipt(receipt(QStringLiteral("0000001"), {line("a", "1", "5")})).result,
                  SaveResult::Saved);
-        const SaveOutcome change = ReplaceReceipt(QStringLiteral("0000001"), r);
+        const SaveOutcome change = ReplaceReceipt(QStringLiteral("0000001"), versionOf("0000001"), r);
         QCOMPARE(change.result, SaveResult::AmountMismatch);
         QCOMPARE(count(store, "select count(*) from tb_ReceiptDetail"), 1);
     }
@@ -353,8 +370,7 @@ private slots:
         setRule(QStringLiteral("F"), QStringLiteral("0000001"));
         QVERIFY(SaveNewReceipt(receipt(QStringLiteral("F0000001"), {line("ok", "1", "1")})).result ==
                 SaveResult::Saved);
-        QVERIFY(store.exec("create trigger fault before insert on tb_ReceiptDetail "
-                           "when new.Product = '故障' begin select raise(abort, 'disk on fire'); end"));
+        QVERIFY(store.failInsert("fault", "tb_ReceiptDetail", "new.Product = '故障'", "disk on fire"));
         const SaveOutcome out = SaveNewReceipt(
             receipt(QStringLiteral("F0000002"),
                     {line("first", "1", "1"), line("故障", "1", "2"), line("third", "1", "3")}));
@@ -368,7 +384,7 @@ private slots:
         QCOMPARE(count(store, "select count(*) from tb_ReceiptMain"), 1);
 
         // The same number goes through once the fault is gone.
-        QVERIFY(store.exec("drop trigger fault"));
+        QVERIFY(store.dropTrigger("fault", "tb_ReceiptDetail"));
         QCOMPARE(SaveNewReceipt(receipt(QStringLiteral("F0000002"), {line("故障", "1", "2")})).receiptNO,
                  QStringLiteral("F0000002"));
     }
@@ -377,8 +393,7 @@ private slots:
     {
         TempStore store;
         setRule(QString(), QStringLiteral("1"));
-        QVERIFY(store.exec("create trigger fault before insert on tb_ReceiptMain "
-                           "begin select raise(abort, 'no headers today'); end"));
+        QVERIFY(store.failInsert("fault", "tb_ReceiptMain", QString(), "no headers today"));
         const SaveOutcome out = SaveNewReceipt(receipt(QStringLiteral("1"), {line("a", "1", "1")}));
         QCOMPARE(out.result, SaveResult::StoreError);
         QCOMPARE(count(store, "select count(*) from tb_ReceiptDetail"), 0);
@@ -396,14 +411,13 @@ private slots:
 
         Receipt changed = receipt("R01", {line("new", "4", "2.5")});
         changed.header.payUnit = QStringLiteral("新单位");
-        const SaveOutcome out = ReplaceReceipt(QStringLiteral("R01"), changed);
+        const SaveOutcome out = ReplaceReceipt(QStringLiteral("R01"), versionOf("R01"), changed);
         QCOMPARE(out.result, SaveResult::Saved);
         QCOMPARE(out.receiptNO, QStringLiteral("R01"));
         QCOMPARE(store.scalar("select ReceiptNO from tb_ReceiptMain order by ID desc limit 1").toString(),
                  QStringLiteral("R01"));
         QCOMPARE(count(store, "select count(*) from tb_ReceiptMain"), 2);
-        QCOMPARE(store.scalar("select group_concat(Product) from tb_ReceiptDetail where ReceiptNO = 'R01'")
-                     .toString(),
+        QCOMPARE(store.column("select Product from tb_ReceiptDetail where ReceiptNO = 'R01'").join(','),
                  QStringLiteral("new"));
         QCOMPARE(store.scalar("select PayUnit from tb_ReceiptMain where ReceiptNO = 'R01'").toString(),
                  QStringLiteral("新单位"));
@@ -418,7 +432,7 @@ private slots:
         SaveNewReceipt(receipt("R01", {line("mine", "1", "1")}));
         SaveNewReceipt(receipt("R02", {line("theirs", "1", "2")}));
         const SaveOutcome out =
-            ReplaceReceipt(QStringLiteral("R01"), receipt("r02", {line("over", "1", "3")}));
+            ReplaceReceipt(QStringLiteral("R01"), versionOf("R01"), receipt("r02", {line("over", "1", "3")}));
         QCOMPARE(out.result, SaveResult::NumberTaken);
         QCOMPARE(store.scalar("select Product from tb_ReceiptDetail where ReceiptNO = 'R01'").toString(),
                  QStringLiteral("mine"));
@@ -426,7 +440,8 @@ private slots:
                  QStringLiteral("theirs"));
 
         // A free number is taken: the receipt moves to it.
-        QCOMPARE(ReplaceReceipt(QStringLiteral("R01"), receipt("R77", {line("moved", "1", "3")})).result,
+        QCOMPARE(ReplaceReceipt(QStringLiteral("R01"), versionOf("R01"), receipt("R77", {line("moved", "1", "3")}))
+                     .result,
                  SaveResult::Saved);
         QVERIFY(!ReceiptNOExists(QStringLiteral("R01")));
         QCOMPARE(orphans(store), 0);
@@ -437,11 +452,82 @@ private slots:
         TempStore store;
         setRule(QStringLiteral("R"), QStringLiteral("01"));
         SaveNewReceipt(receipt("R01", {line("a", "1", "1")}));
+        const qint64 opened = versionOf("R01");
         QVERIFY(DeleteReceipt(QStringLiteral("R01")));
-        const SaveOutcome out = ReplaceReceipt(QStringLiteral("R01"), receipt("R01", {line("b", "1", "1")}));
+        const SaveOutcome out = ReplaceReceipt(QStringLiteral("R01"), opened, receipt("R01", {line("b", "1", "1")}));
         QCOMPARE(out.result, SaveResult::NotFound);
         QCOMPARE(count(store, "select count(*) from tb_ReceiptMain"), 0);
         QCOMPARE(count(store, "select count(*) from tb_ReceiptDetail"), 0);
+    }
+
+    // Two desks opened the same receipt; the second stores its change after
+    // the first did. Its change is refused and the first desk's work stays.
+    void replaceOfAReceiptChangedMeanwhileIsRefused()
+    {
+        TempStore store;
+        setRule(QStringLiteral("R"), QStringLiteral("01"));
+        SaveNewReceipt(receipt("R01", {line("a", "1", "1")}));
+        const qint64 openedHere = versionOf("R01");
+        const qint64 openedThere = versionOf("R01");
+        QCOMPARE(ReplaceReceipt(QStringLiteral("R01"), openedThere, receipt("R01", {line("there", "1", "2")})).result,
+                 SaveResult::Saved);
+
+        const SaveOutcome out = ReplaceReceipt(QStringLiteral("R01"), openedHere, receipt("R01", {line("here", "1", "3")}));
+        QCOMPARE(out.result, SaveResult::ChangedMeanwhile);
+        QCOMPARE(out.receiptNO, QStringLiteral("R01"));
+        QCOMPARE(store.column("select Product from tb_ReceiptDetail").join(','), QStringLiteral("there"));
+        QCOMPARE(count(store, "select count(*) from tb_ReceiptMain"), 1);
+        QVERIFY(Fake().errorReports().isEmpty());
+
+        // Opened anew, the change goes through.
+        QCOMPARE(ReplaceReceipt(QStringLiteral("R01"), versionOf("R01"), receipt("R01", {line("here", "1", "3")})).result,
+                 SaveResult::Saved);
+        QCOMPARE(store.column("select Product from tb_ReceiptDetail").join(','), QStringLiteral("here"));
+    }
+
+    // Two desk programs with the same number rule, each with its own
+    // Config.ini, store receipts on one store at the same moment: every
+    // receipt is stored once under a number of its own, the desk whose
+    // number was taken meanwhile moves on to the next, and no desk sees an
+    // error.
+    void twoDeskProgramsStoringAtOnceGetUniqueNumbers()
+    {
+        TempStore store;
+        setRule(QStringLiteral("D"), QStringLiteral("00001"));
+        const int each = TestSupport::OnServer() ? 1000 : 300;
+
+        // The second desk: its own Data folder and Config.ini, the same store.
+        QTemporaryDir second;
+        QVERIFY(QDir().mkpath(second.path() + QStringLiteral("/Data")));
+        QVERIFY(QFile::copy(store.configFile(), second.path() + QStringLiteral("/Data/Config.ini")));
+        QVERIFY(QFile::link(store.databaseFile(), second.path() + QStringLiteral("/Data/Data.mdb")));
+        ADOHelper::CloseConnections();
+
+        QList<std::shared_ptr<QProcess>> desks;
+        for (const auto& [folder, product] : {std::pair{store.appFolder(), QStringLiteral("一号台")},
+                                              std::pair{second.path(), QStringLiteral("二号台")}}) {
+            auto desk = std::make_shared<QProcess>();
+            desk->start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--role"), QStringLiteral("desk"), folder, QString::number(each), product});
+            desks << desk;
+        }
+        int movedOn = 0;
+        for (const auto& desk : desks) {
+            QVERIFY(desk->waitForFinished(300000));
+            const QString said = QString::fromUtf8(desk->readAllStandardOutput()).trimmed();
+            QVERIFY2(desk->exitStatus() == QProcess::NormalExit && desk->exitCode() == 0,
+                     qPrintable(said + QString::fromUtf8(desk->readAllStandardError())));
+            movedOn += said.section(QLatin1Char(' '), 1, 1).toInt();
+        }
+
+        QCOMPARE(count(store, "select count(*) from tb_ReceiptMain"), 2 * each);
+        QCOMPARE(count(store, "select count(distinct lower(ReceiptNO)) from tb_ReceiptMain"), 2 * each);
+        for (const char* product : {"一号台", "二号台"})
+            QCOMPARE(count(store, "select count(*) from tb_ReceiptDetail where Product = ?",
+                           {QString::fromUtf8(product)}),
+                     each);
+        QCOMPARE(orphans(store), 0);
+        qInfo("%d of %d receipts took the next number", movedOn, 2 * each);
     }
 
     void deleteRemovesHeaderAndLines()
@@ -483,10 +569,7 @@ private slots:
         QCOMPARE(listed, (QStringList{"M03", "M01"}));
         QVERIFY(DeleteReceipts(listed));
         QCOMPARE(
-            store
-                .scalar(
-                    "select group_concat(ReceiptNO) from (select ReceiptNO from tb_ReceiptMain order by ID)")
-                .toString(),
+            store.column("select ReceiptNO from tb_ReceiptMain order by ID").join(','),
             QStringLiteral("M02,M04"));
         QCOMPARE(count(store, "select count(*) from tb_ReceiptDetail"), 2);
         QCOMPARE(orphans(store), 0);
@@ -509,10 +592,7 @@ private slots:
 
         QVERIFY(DeleteReceiptsInPeriod(ListBounds(ReceiptListFilter::ThisMonth, Clock::Today())));
         QCOMPARE(
-            store
-                .scalar(
-                    "select group_concat(ReceiptNO) from (select ReceiptNO from tb_ReceiptMain order by ID)")
-                .toString(),
+            store.column("select ReceiptNO from tb_ReceiptMain order by ID").join(','),
             QStringLiteral("P02,P04"));
         QCOMPARE(count(store, "select count(*) from tb_ReceiptDetail"), 2);
         QCOMPARE(orphans(store), 0);
@@ -580,5 +660,32 @@ private slots:
     }
 };
 
-KPB_REGISTER_TEST(TstReceiptStore);
+KPB_REGISTER_STORE_TEST(TstReceiptStore);
+
+// One desk program of twoDeskProgramsStoringAtOnceGetUniqueNumbers: stores
+// the given number of receipts as 添加收据 does, each under the number the
+// box shows, and prints "SAVED MOVED" (receipts stored; of them, under
+// another number than shown). Exit status 1 when one was not stored or an
+// error box was shown.
+static const TestRegistry::RoleRegistrar deskRole("desk", [](const QStringList& args) {
+    if (args.size() != 3)
+        return 2;
+    DataLocation::SetAppFolder(args.at(0));
+    int saved = 0, moved = 0;
+    for (int i = 0; i < args.at(1).toInt(); ++i) {
+        const QString shown = GlobalHelper::GetNextReceiptNO();
+        const SaveOutcome out = SaveNewReceipt(receipt(shown, {line(args.at(2), "1", "1")}));
+        if (out.result != SaveResult::Saved) {
+            std::fprintf(stderr, "not stored (%d): %s\n", int(out.result), qPrintable(shown));
+            return 1;
+        }
+        ++saved;
+        moved += out.receiptNO != shown ? 1 : 0;
+    }
+    ADOHelper::CloseConnections();
+    for (const QString& text : Fake().errorReports())
+        std::fprintf(stderr, "error box: %s\n", qPrintable(text));
+    std::printf("%d %d\n", saved, moved);
+    return Fake().errorReports().isEmpty() ? 0 : 1;
+});
 #include "tst_receiptstore.moc"

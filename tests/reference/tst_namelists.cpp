@@ -387,7 +387,9 @@ private slots:
         const bool user = table == QLatin1String("tb_User");
         const QString column = user ? QStringLiteral("UserName") : QStringLiteral("Name");
 
-        QVERIFY(store->exec(QStringLiteral("begin immediate")));
+        // The first takes the store for writing as the program's own adds do.
+        DbTransaction first(DbTransaction::Lock::Immediate);
+        QVERIFY(first.isActive());
         QVERIFY(
             user ? store->exec(QStringLiteral("insert into tb_User(UserName, RealName, PWD, Power, Status) "
                                               "values(?, '先到', '', '普通用户', '有效')"),
@@ -412,7 +414,7 @@ private slots:
             ADOHelper::CloseConnections();
         });
         QThread::msleep(300); // the second add is under way
-        QVERIFY(store->exec(QStringLiteral("commit")));
+        QVERIFY(first.commit());
         second.join();
 
         QVERIFY(!added);
@@ -426,5 +428,5 @@ private slots:
     }
 };
 
-KPB_REGISTER_TEST(TestNameListWindows);
+KPB_REGISTER_STORE_TEST(TestNameListWindows);
 #include "tst_namelists.moc"

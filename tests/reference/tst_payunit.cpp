@@ -171,5 +171,5 @@ private slots:
     }
 };
 
-KPB_REGISTER_TEST(TestPayUnitWindow);
+KPB_REGISTER_STORE_TEST(TestPayUnitWindow);
 #include "tst_payunit.moc"

@@ -421,5 +421,5 @@ private slots:
     }
 };
 
-KPB_REGISTER_TEST(TestProductWindow);
+KPB_REGISTER_STORE_TEST(TestProductWindow);
 #include "tst_product.moc"

@@ -405,5 +405,5 @@ private slots:
     }
 };
 
-KPB_REGISTER_TEST(TestUserWindow);
+KPB_REGISTER_STORE_TEST(TestUserWindow);
 #include "tst_user.moc"

@@ -33,7 +33,7 @@ inline bool addReceipt(TestSupport::TempStore& store, const QString& number, con
     int index = 0;
     for (const Line& l : lines) {
         ok = ok &&
-             store.exec(QStringLiteral("insert into tb_ReceiptDetail ([index], ReceiptNO, Product, ProUnit, "
+             store.exec(QStringLiteral("insert into tb_ReceiptDetail (\"index\", ReceiptNO, Product, ProUnit, "
                                        "Price, Num, SubTotal, Remark) values (?, ?, ?, ?, ?, ?, ?, ?)"),
                         {++index, lineNumber.isEmpty() ? number : lineNumber, l.product, l.unit, l.price,
                          l.num, l.subTotal, l.remark});

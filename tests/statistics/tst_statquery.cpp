@@ -399,5 +399,5 @@ private slots:
     }
 };
 
-KPB_REGISTER_TEST(TestStatQuery);
+KPB_REGISTER_STORE_TEST(TestStatQuery);
 #include "tst_statquery.moc"

@@ -1,0 +1,267 @@
+#include "core/ServerStore.h"
+
+#include "core/ADOHelper.h"
+#include "core/ConfigKeys.h"
+#include "core/ErrorText.h"
+#include "core/IniHelper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlQuery>
+
+#include <libpq-fe.h>
+
+namespace {
+
+const QStringList SslModes = {QStringLiteral("disable"), QStringLiteral("allow"),    QStringLiteral("prefer"),
+                              QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+
+PGconn* connectionOf(const QSqlDatabase& db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    // The driver names the type by the struct behind the client library's typedef.
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.data());
+}
+
+class Server final : public StoreBackend
+{
+public:
+    explicit Server(ServerSettings settings) : m_settings(std::move(settings)) {}
+
+    Kind kind() const override { return Kind::Server; }
+    QString kindName() const override { return QStringLiteral("postgresql"); }
+    QString place() const override { return m_settings.place(); }
+
+    bool open(const QString& name, QString* errorClass, QString* reason) const override
+    {
+        *errorClass = QStringLiteral("QSqlError(ConnectionError)");
+        if (!m_settings.problem.isEmpty()) {
+            *reason = m_settings.problem;
+            return false;
+        }
+        if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
+            *reason = QStringLiteral("缺少连接 PostgreSQL 数据库服务器的驱动（软件包 libqt6sql6-psql）");
+            return false;
+        }
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        if (!m_settings.host.isEmpty())
+            db.setHostName(m_settings.host);
+        if (m_settings.port > 0)
+            db.setPort(m_settings.port);
+        db.setDatabaseName(m_settings.database);
+        if (!m_settings.user.isEmpty())
+            db.setUserName(m_settings.user);
+        if (!m_settings.password.isEmpty())
+            db.setPassword(m_settings.password);
+        // A server that does not answer is given up after a while, and one
+        // that went away while the desk was idle is noticed by the system.
+        db.setConnectOptions(QStringLiteral("sslmode=%1;connect_timeout=10;application_name=kaipiaobao;"
+                                            "keepalives_idle=30;keepalives_interval=10;keepalives_count=3")
+                                 .arg(m_settings.sslMode));
+        if (!db.open()) {
+            const QSqlError error = db.lastError();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            *reason = ErrorText::SqlReason(error);
+            return false;
+        }
+        // A unit waiting for another desk's gives up with a message instead
+        // of waiting for ever.
+        QSqlQuery(db).exec(QStringLiteral("set lock_timeout = '10s'"));
+        return true;
+    }
+
+    bool reachable(const QSqlDatabase& db) const override
+    {
+        PGconn* conn = connectionOf(db);
+        if (!conn || PQstatus(conn) != CONNECTION_OK)
+            return false;
+        // A server that ended the session has said so on the socket: reading
+        // what is there (never waiting) finds it out.
+        if (PQtransactionStatus(conn) != PQTRANS_ACTIVE && PQconsumeInput(conn) == 0)
+            return false;
+        return PQstatus(conn) == CONNECTION_OK;
+    }
+
+    bool beginImmediate(QSqlDatabase& db, QSqlError* error) const override
+    {
+        if (!db.transaction()) {
+            *error = db.lastError();
+            return false;
+        }
+        QSqlQuery lock(db);
+        if (lock.prepare(QStringLiteral("select pg_advisory_xact_lock(?)"))) {
+            lock.bindValue(0, ServerStore::WriterLockKey);
+            if (lock.exec())
+                return true;
+        }
+        *error = lock.lastError();
+        lock = QSqlQuery();
+        db.rollback();
+        return false;
+    }
+
+    bool holdsProgramTables(QSqlDatabase& db, QString* reason) const override
+    {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("select count(*) from information_schema.tables "
+                                  "where table_schema = current_schema() and table_name in "
+                                  "('tb_receiptmain','tb_receiptdetail','tb_user','tb_printsetting')")) &&
+            q.next() && q.value(0).toInt() == 4)
+            return true;
+        *reason = q.lastError().isValid()
+                      ? ErrorText::SqlReason(q.lastError())
+                      : QStringLiteral("数据库中没有收据数据表（请先用“kaipiaobao db init”建立）");
+        return false;
+    }
+
+    std::function<void()> interrupter(const QSqlDatabase& db) const override
+    {
+        PGconn* conn = connectionOf(db);
+        if (!conn)
+            return {};
+        std::shared_ptr<PGcancel> cancel(PQgetCancel(conn), PQfreeCancel);
+        if (!cancel)
+            return {};
+        return [cancel] {
+            char message[256];
+            PQcancel(cancel.get(), message, sizeof message);
+        };
+    }
+
+    bool keepsStatements() const override { return true; }
+
+private:
+    ServerSettings m_settings;
+};
+
+} // namespace
+
+ServerSettings ServerSettings::Configured()
+{
+    ServerSettings s;
+    const QString section = ConfigKeys::SectionPostgreSQL;
+    const auto read = [&section](const ConfigKeys::ConnectionKey& key) {
+        return IniHelper::ReadIniString(section, QString::fromLatin1(key.name), QString::fromUtf8(key.defaultValue))
+            .trimmed();
+    };
+    s.dataSource = read(ConfigKeys::PgDataSource);
+    s.database = read(ConfigKeys::PgDatabase);
+    s.user = read(ConfigKeys::PgUserID);
+    const QString password = read(ConfigKeys::PgPassword);
+    s.sslMode = read(ConfigKeys::PgSslMode).toLower();
+    if (s.sslMode.isEmpty())
+        s.sslMode = QString::fromUtf8(ConfigKeys::PgSslMode.defaultValue);
+
+    QString why;
+    if (!ParseDataSource(s.dataSource, &s.host, &s.port, &why))
+        s.problem = why;
+    else if (s.database.isEmpty())
+        s.problem = QStringLiteral("Config.ini 的 [postgresql] 中没有设置数据库名 Database");
+    else if (!SslModes.contains(s.sslMode))
+        s.problem = QStringLiteral("Config.ini 的 [postgresql] 中 SslMode 的值“%1”不认识（可用 %2）")
+                        .arg(s.sslMode, SslModes.join(QStringLiteral("、")));
+    if (!password.isEmpty()) {
+        s.password = ADOHelper::DecryptString(password, IniHelper::Read(ConfigKeys::ConnPasswordKey));
+        if (s.password.isEmpty() && s.problem.isEmpty())
+            s.problem = QStringLiteral("Config.ini 的 [postgresql] 中的密码 Password 无法解密");
+    }
+    return s;
+}
+
+bool ServerSettings::ParseDataSource(const QString& text, QString* host, int* port, QString* reason)
+{
+    host->clear();
+    *port = 0;
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.startsWith(QLatin1Char('/'))) {
+        *host = t; // the local socket, in the client library's folder or in this one
+        return true;
+    }
+    static const QRegularExpression form(
+        QStringLiteral("^(?:\\[([0-9A-Fa-f:.]+)\\]|([^:\\[\\]/\\s]+))(?::([0-9]{1,5}))?$"));
+    const QRegularExpressionMatch m = form.match(t);
+    if (!m.hasMatch()) {
+        *reason = QStringLiteral("Config.ini 的 [postgresql] 中 DataSource 的值“%1”不是服务器名、"
+                                 "“服务器名:端口”或套接字所在的文件夹")
+                      .arg(t);
+        return false;
+    }
+    *host = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+    if (m.hasCaptured(3) && !m.captured(3).isEmpty()) {
+        const int value = m.captured(3).toInt();
+        if (value < 1 || value > 65535) {
+            *reason = QStringLiteral("Config.ini 的 [postgresql] 中 DataSource 的端口“%1”不在 1 到 65535 之间")
+                          .arg(m.captured(3));
+            return false;
+        }
+        *port = value;
+    }
+    return true;
+}
+
+QString ServerSettings::server() const
+{
+    QString name = host.isEmpty() ? QStringLiteral("本机") : QDir::toNativeSeparators(host);
+    if (host.contains(QLatin1Char(':')))
+        name = QLatin1Char('[') + name + QLatin1Char(']');
+    return port > 0 ? name + QLatin1Char(':') + QString::number(port) : name;
+}
+
+QString ServerSettings::place() const
+{
+    return QStringLiteral("数据库服务器“%1”上的数据库“%2”").arg(server(), database);
+}
+
+QProcessEnvironment ServerSettings::clientEnvironment(const QString& passFile) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Only what the settings say: nothing of a shell's own connection.
+    for (const char* name : {"PGHOST", "PGHOSTADDR", "PGPORT", "PGDATABASE", "PGUSER", "PGPASSWORD",
+                             "PGPASSFILE", "PGSERVICE", "PGSERVICEFILE", "PGOPTIONS", "PGSSLMODE"})
+        env.remove(QString::fromLatin1(name));
+    if (!host.isEmpty())
+        env.insert(QStringLiteral("PGHOST"), host);
+    if (port > 0)
+        env.insert(QStringLiteral("PGPORT"), QString::number(port));
+    env.insert(QStringLiteral("PGDATABASE"), database);
+    if (!user.isEmpty())
+        env.insert(QStringLiteral("PGUSER"), user);
+    env.insert(QStringLiteral("PGSSLMODE"), sslMode);
+    env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
+    env.insert(QStringLiteral("PGAPPNAME"), QStringLiteral("kaipiaobao"));
+    if (!password.isEmpty() && !passFile.isEmpty())
+        env.insert(QStringLiteral("PGPASSFILE"), passFile);
+    // Their messages in English, of which the program makes its Chinese reasons.
+    env.insert(QStringLiteral("LC_MESSAGES"), QStringLiteral("C.UTF-8"));
+    return env;
+}
+
+bool ServerSettings::writePassFile(const QString& passFile) const
+{
+    if (password.isEmpty())
+        return false;
+    QString escaped = password;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char(':'), QStringLiteral("\\:"));
+    QFile file(passFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return file.write(QByteArrayLiteral("*:*:*:*:") + escaped.toUtf8() + '\n') > 0 && file.flush();
+}
+
+namespace ServerStore {
+
+std::shared_ptr<const StoreBackend> Make(const ServerSettings& settings)
+{
+    return std::make_shared<Server>(settings);
+}
+
+} // namespace ServerStore

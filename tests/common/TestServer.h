@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+
+// The store-level tests run once on the embedded file and once on a
+// PostgreSQL server (KPB_TEST_STORE=postgresql). For the second run one
+// throwaway server serves the whole test executable: a cluster made with
+// initdb in a temporary folder, reached only through a Unix socket in that
+// folder (no TCP port, so runs beside each other never collide), started on
+// first use and stopped when the executable ends (also when it dies: the
+// server is its child and is told to stop with it).
+namespace TestSupport {
+
+// True when this run uses the server store.
+bool OnServer();
+
+// Empty when the server store can be used in this run (or the run is on the
+// file store); else why not. Only missing server programs are a reason to
+// skip; a server that is there but fails makes the tests fail.
+QString ServerMissing();
+
+class TestServer
+{
+public:
+    // The server of this executable, started on first use.
+    static TestServer& Get();
+    // Stops it, when it was started (the runner calls this at the end).
+    static void StopIfStarted();
+
+    bool isRunning() const { return m_pid > 0; }
+    // Why it is not running (empty when it is).
+    QString problem() const { return m_problem; }
+    QString socketFolder() const { return m_root + QStringLiteral("/socket"); }
+    static QString User() { return QStringLiteral("postgres"); }
+
+    // A new database holding the program's tables and seed rows, made from a
+    // template prepared once by "db init"; its name, or empty (and why).
+    QString createDatabase(QString* why);
+    // Points a Config.ini at the database of this server (DatabaseKind and [postgresql]).
+    void writeConfig(const QString& config, const QString& database) const;
+    // Drops it, ending whatever is still connected to it.
+    void dropDatabase(const QString& name);
+
+    ~TestServer();
+
+private:
+    TestServer();
+    bool start();
+    bool prepareTemplate();
+    bool adminExec(const QString& sql, QString* why);
+    void stop();
+
+    QString m_root; // temporary folder of the cluster and its socket
+    QString m_problem;
+    qint64 m_pid = 0;
+    int m_databases = 0;
+};
+
+} // namespace TestSupport
+
+// Skips the current test (or class, in initTestCase) when the run is on the
+// server store and the server programs are not installed.
+#define KPB_SKIP_WITHOUT_SERVER()                                                                            \
+    do {                                                                                                     \
+        if (const QString missing = TestSupport::ServerMissing(); !missing.isEmpty())                       \
+            QSKIP(qPrintable(missing));                                                                      \
+    } while (false)
