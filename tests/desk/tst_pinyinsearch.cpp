@@ -255,6 +255,6 @@ private slots:
     }
 };
 
-KPB_REGISTER_TEST(TestPinyinSearch);
+KPB_REGISTER_STORE_TEST(TestPinyinSearch);
 
 #include "tst_pinyinsearch.moc"
