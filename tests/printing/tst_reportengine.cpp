@@ -244,9 +244,9 @@ private slots:
                                        << QStringLiteral("AB") << QStringLiteral("Nope");
         QTest::newRow("unknown dataset") << QStringLiteral("A[frxDsOther.&#34;X&#34;]B")
                                          << QStringLiteral("AB") << QStringLiteral("frxDsOther");
-        QTest::newRow("function call")
-            << QStringLiteral("A[IIF(&lt;Line#&gt; &gt; 1, &#39;x&#39;, &#39;y&#39;)]B")
-            << QStringLiteral("AB") << QStringLiteral("IIF");
+        QTest::newRow("unknown function")
+            << QStringLiteral("A[IIX(&lt;Line#&gt; &gt; 1, &#39;x&#39;, &#39;y&#39;)]B")
+            << QStringLiteral("AB") << QStringLiteral("IIX");
         QTest::newRow("variable") << QStringLiteral("[ShopName]!") << QStringLiteral("!")
                                   << QStringLiteral("ShopName");
         QTest::newRow("known forms, no warning")

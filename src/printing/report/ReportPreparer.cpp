@@ -1,6 +1,7 @@
 #include "printing/report/ReportPreparer.h"
 
 #include "core/Clock.h"
+#include "printing/report/ReportAggregates.h"
 #include "printing/report/ReportExpression.h"
 #include "printing/report/ReportFormat.h"
 
@@ -30,8 +31,9 @@ class Preparer
 {
 public:
     Preparer(const DatasetList& datasets, const PrepareOptions& options, PreparedDocument& document,
-             int scriptRows)
-        : m_datasets(datasets), m_options(options), m_doc(document), m_scriptRows(scriptRows)
+             int scriptRows, VariableList variables)
+        : m_datasets(datasets), m_options(options), m_doc(document), m_scriptRows(scriptRows),
+          m_variables(std::move(variables))
     {
         m_rows.fill(0, datasets.size());
         m_now = options.now.isValid() ? options.now : Clock::Now();
@@ -70,7 +72,10 @@ private:
     };
 
     void compile(const TemplatePage& page);
-    Object compileObject(const TemplateObject& object, const FontSpec& font);
+    Object compileObject(const TemplateObject& object, const FontSpec& font, int band);
+    // The band an aggregate without a band name totals over (-1: none).
+    int relatedDataBand(int band, int depth = 0) const;
+    EvalContext context() const;
     bool stopped() const { return !m_doc.failure().isEmpty(); }
     void stop(const QString& reason);
     void addPage();
@@ -102,6 +107,8 @@ private:
     const PrepareOptions& m_options;
     PreparedDocument& m_doc;
     const int m_scriptRows;
+    const VariableList m_variables;
+    AggregateRegistry m_aggregates; // of the template page being prepared
     QDateTime m_now;
     QList<int> m_rows;
     int m_line = 0;
@@ -130,7 +137,7 @@ private:
     QList<std::pair<int, int>> m_footerSpots; // (document page, footer band) of this part
 };
 
-Preparer::Object Preparer::compileObject(const TemplateObject& object, const FontSpec& font)
+Preparer::Object Preparer::compileObject(const TemplateObject& object, const FontSpec& font, int band)
 {
     QStringList warnings;
     ObjectStyle style = CompileStyle(object, font, &warnings);
@@ -145,9 +152,10 @@ Preparer::Object Preparer::compileObject(const TemplateObject& object, const Fon
             style.image = *picture;
         o.alwaysDraw = !style.image.isNull() || style.frameSides || style.fill.isValid();
     } else if (style.kind == ItemKind::Text) {
+        o.format = DisplayFormat::fromAttributes(object.attributes);
         const auto text = m_options.memoTexts.constFind(key);
         if (text != m_options.memoTexts.constEnd()) {
-            o.text.parts.append(TextPart{TextPart::Kind::Literal, *text, -1, -1, std::nullopt});
+            o.text.parts.append(TextPart::literal(*text));
         } else {
             QString open = QStringLiteral("["), close = QStringLiteral("]");
             const QString delimiters = object.attributes.value(u"ExpressionDelimiters");
@@ -157,10 +165,10 @@ Preparer::Object Preparer::compileObject(const TemplateObject& object, const Fon
             }
             if (!object.attributes.boolean(u"AllowExpressions", true))
                 open.clear();
-            o.text = CompileText(object.text(), m_datasets, object.name(), open, close, &warnings);
+            const CompileScope scope{&m_datasets, &m_variables, &m_aggregates, band, false};
+            o.text = CompileText(object.text(), scope, object.name(), open, close, o.format, &warnings);
             m_usesTotalPages = m_usesTotalPages || o.text.usesTotalPages;
         }
-        o.format = DisplayFormat::fromAttributes(object.attributes);
         o.hideZeros = object.attributes.boolean(u"HideZeros", false);
         o.alwaysDraw = style.frameSides || style.fill.isValid() || style.underlines;
     } else {
@@ -177,6 +185,7 @@ void Preparer::compile(const TemplatePage& page)
 {
     m_bands.clear();
     m_masters.clear();
+    m_aggregates.clear();
     m_title = m_summary = m_pageHeader = m_pageFooter = -1;
     m_reprintHeader = -1;
     m_pageName = page.name();
@@ -223,7 +232,7 @@ void Preparer::compile(const TemplatePage& page)
                 }
                 if (!object.visible())
                     continue;
-                band.objects.append(compileObject(object, font));
+                band.objects.append(compileObject(object, font, int(m_bands.size())));
             }
         }
         const int index = int(m_bands.size());
@@ -288,6 +297,55 @@ void Preparer::compile(const TemplatePage& page)
             }
         }
     }
+    m_aggregates.resolve(
+        [this](const QString& name) {
+            for (int i = 0; i < m_bands.size(); ++i) {
+                if (m_bands[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                    return i;
+            }
+            return -1;
+        },
+        [this](int band) { return relatedDataBand(band); });
+}
+
+// A data band totals its own rows, its header and footer those of their data
+// band, a child those of its parent's; any other band (title, summary, page
+// header and footer) those of the page's first data band.
+int Preparer::relatedDataBand(int band, int depth) const
+{
+    if (band < 0 || band >= m_bands.size() || depth > 16)
+        return -1;
+    switch (m_bands[band].kind) {
+    case BandKind::MasterData:
+        return band;
+    case BandKind::Header:
+    case BandKind::Footer:
+        for (int master : m_masters) {
+            if (m_bands[master].header == band || m_bands[master].footer == band)
+                return master;
+        }
+        return -1;
+    case BandKind::Child:
+        for (int parent = 0; parent < m_bands.size(); ++parent) {
+            if (m_bands[parent].child == band && parent != band)
+                return relatedDataBand(parent, depth + 1);
+        }
+        return -1;
+    default:
+        return m_masters.isEmpty() ? -1 : m_masters.first();
+    }
+}
+
+EvalContext Preparer::context() const
+{
+    EvalContext context;
+    context.datasets = &m_datasets;
+    context.rows = &m_rows;
+    context.page = m_pageInPart;
+    context.line = m_line;
+    context.now = m_now;
+    context.aggregates = &m_aggregates;
+    return context;
 }
 
 void Preparer::stop(const QString& reason)
@@ -339,16 +397,14 @@ Preparer::Filled Preparer::fill(int index) const
     const Band& band = m_bands.at(index);
     Filled filled;
     filled.heightMm = band.heightMm;
-    EvalContext context;
-    context.datasets = &m_datasets;
-    context.rows = &m_rows;
-    context.page = m_pageInPart;
-    context.line = m_line;
-    context.now = m_now;
+    const EvalContext now = context();
+    QStringList errors;
     filled.texts.reserve(band.objects.size());
     for (const Object& o : band.objects)
-        filled.texts << (o.kind == ItemKind::Text ? Evaluate(o.text, o.format, o.hideZeros, context)
+        filled.texts << (o.kind == ItemKind::Text ? Evaluate(o.text, o.format, o.hideZeros, now, &errors)
                                                   : QString());
+    for (const QString& error : std::as_const(errors))
+        m_doc.addWarning(error);
     if (band.stretched) {
         for (qsizetype i = 0; i < band.objects.size(); ++i) {
             const Object& o = band.objects.at(i);
@@ -422,6 +478,7 @@ void Preparer::place(int index, BandRole role, int row)
     m_y += filled.heightMm;
     if (role != BandRole::PageHeader && role != BandRole::PageFooter)
         m_bodyPlaced = true;
+    m_aggregates.bandShown(index);
 }
 
 void Preparer::showBand(int index, BandRole role)
@@ -522,6 +579,12 @@ void Preparer::runMaster(int index)
         m_line = i + 1;
         if (dataset >= 0)
             m_rows[dataset] = i;
+        if (!m_aggregates.isEmpty()) {
+            QStringList errors;
+            m_aggregates.rowShown(index, context(), &errors);
+            for (const QString& error : std::as_const(errors))
+                m_doc.addWarning(QStringLiteral("区域 %1：合计出错（%2）").arg(master.name, error));
+        }
         if (fixed > 0 && i > 0 && i % fixed == 0)
             newPage();
         else if (master.startNewPage && i > 0)
@@ -623,7 +686,7 @@ void PrepareReport(const ReportTemplate& report, const DatasetList& datasets, co
     document.beginPart();
     if (!document.failure().isEmpty())
         return;
-    Preparer preparer(datasets, options, document, report.scriptPageMaxRow());
+    Preparer preparer(datasets, options, document, report.scriptPageMaxRow(), VariableList::fromTemplate(report));
     for (const TemplatePage& source : report.pages) {
         const QString paper = source.paperProblem();
         if (!paper.isEmpty()) {
