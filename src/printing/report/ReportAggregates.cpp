@@ -27,17 +27,17 @@ void AggregateRegistry::resolve(const std::function<int(const QString& name)>& b
 void AggregateRegistry::take(Slot& slot, const QVariant& value, QString* error)
 {
     if (slot.kind == AggregateKind::Count) {
-        ++slot.count;
+        ++slot.values.count;
         return;
     }
     if (!value.isValid() || value.isNull())
         return;
     if (slot.kind == AggregateKind::Min || slot.kind == AggregateKind::Max) {
         // Ordered as the comparison operators order them: dates, texts too.
-        const int order = slot.extreme.isValid() ? CompareValues(value, slot.extreme) : 0;
-        if (!slot.extreme.isValid() || (slot.kind == AggregateKind::Min ? order < 0 : order > 0))
-            slot.extreme = value;
-        ++slot.count;
+        const int order = slot.values.extreme.isValid() ? CompareValues(value, slot.values.extreme) : 0;
+        if (!slot.values.extreme.isValid() || (slot.kind == AggregateKind::Min ? order < 0 : order > 0))
+            slot.values.extreme = value;
+        ++slot.values.count;
         return;
     }
     const std::optional<double> number = ToNumber(value);
@@ -46,8 +46,8 @@ void AggregateRegistry::take(Slot& slot, const QVariant& value, QString* error)
             *error = QStringLiteral("“%1”不是数字，不能合计").arg(PlainText(value).left(40));
         return;
     }
-    ++slot.count;
-    slot.sum += *number;
+    ++slot.values.count;
+    slot.values.sum += *number;
 }
 
 void AggregateRegistry::rowShown(int band, const EvalContext& context, QStringList* errors)
@@ -67,11 +67,8 @@ void AggregateRegistry::rowShown(int band, const EvalContext& context, QStringLi
 void AggregateRegistry::bandShown(int band)
 {
     for (Slot& slot : m_slots) {
-        if (slot.ownerBand == band && !(slot.flags & RunningTotal)) {
-            slot.sum = 0;
-            slot.count = 0;
-            slot.extreme = QVariant();
-        }
+        if (slot.ownerBand == band && !(slot.flags & RunningTotal))
+            slot.values = Values();
     }
 }
 
@@ -87,18 +84,34 @@ QVariant AggregateRegistry::value(int slot, QString* error) const
                                       : QStringLiteral("没有数据区域 %1").arg(s.bandName);
         return QVariant();
     }
+    const Values& v = s.values;
     switch (s.kind) {
     case AggregateKind::Sum:
-        return s.sum;
+        return v.sum;
     case AggregateKind::Count:
-        return double(s.count);
+        return double(v.count);
     case AggregateKind::Min:
     case AggregateKind::Max:
-        return s.extreme;
+        return v.extreme;
     case AggregateKind::Avg:
-        return s.count > 0 ? QVariant(s.sum / double(s.count)) : QVariant();
+        return v.count > 0 ? QVariant(v.sum / double(v.count)) : QVariant();
     }
     return QVariant();
+}
+
+AggregateRegistry::Running AggregateRegistry::running() const
+{
+    Running running;
+    running.reserve(m_slots.size());
+    for (const Slot& slot : m_slots)
+        running.append(slot.values);
+    return running;
+}
+
+void AggregateRegistry::setRunning(const Running& running)
+{
+    for (qsizetype i = 0; i < m_slots.size() && i < running.size(); ++i)
+        m_slots[i].values = running.at(i);
 }
 
 } // namespace report

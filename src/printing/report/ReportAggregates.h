@@ -61,6 +61,18 @@ public:
     // reason in `error` when it totals over no band.
     QVariant value(int slot, QString* error) const;
 
+    // The running values of all aggregates, kept aside and put back: a page
+    // footer, placed once the pages are known, totals the rows of its page.
+    struct Values
+    {
+        double sum = 0;
+        qint64 count = 0;
+        QVariant extreme;
+    };
+    using Running = QList<Values>;
+    Running running() const;
+    void setRunning(const Running& running);
+
 private:
     friend class Expression;
     struct Slot
@@ -71,10 +83,7 @@ private:
         int ownerBand = -1;
         int band = -1;
         int flags = 0;
-        // Running state.
-        double sum = 0;
-        qint64 count = 0;  // rows (COUNT) or values taken (the others)
-        QVariant extreme; // MIN, MAX
+        Values values; // count: rows (COUNT) or values taken (the others); extreme: MIN, MAX
     };
     // Called by Expression::compile.
     int add(AggregateKind kind, const Expression& argument, const QString& bandName, int ownerBand,

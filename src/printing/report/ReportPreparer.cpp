@@ -135,6 +135,7 @@ private:
     qsizetype m_placed = 0; // bands and items of the whole document
     mutable QHash<FitKey, TextFit> m_fits;
     QList<std::pair<int, int>> m_footerSpots; // (document page, footer band) of this part
+    QHash<int, AggregateRegistry::Running> m_pageTotals; // aggregates as each page ended
 };
 
 Preparer::Object Preparer::compileObject(const TemplateObject& object, const FontSpec& font, int band)
@@ -186,6 +187,7 @@ void Preparer::compile(const TemplatePage& page)
     m_bands.clear();
     m_masters.clear();
     m_aggregates.clear();
+    m_pageTotals.clear();
     m_title = m_summary = m_pageHeader = m_pageFooter = -1;
     m_reprintHeader = -1;
     m_pageName = page.name();
@@ -363,6 +365,11 @@ void Preparer::addPage()
                  .arg(MaxPreparedPages));
         return;
     }
+    if (m_page >= 0 && m_pageFooter >= 0 && !m_aggregates.isEmpty()) {
+        // The page footer totals the rows of its own page.
+        m_pageTotals.insert(m_page, m_aggregates.running());
+        m_aggregates.bandShown(m_pageFooter);
+    }
     PreparedPage page;
     page.sizeMm = m_paper;
     page.part = m_doc.partCount() - 1;
@@ -436,6 +443,12 @@ void Preparer::place(int index, BandRole role, int row)
     if (stopped() || m_page < 0)
         return;
     const Band& band = m_bands.at(index);
+    if (role == BandRole::Data && !m_aggregates.isEmpty()) {
+        QStringList errors;
+        m_aggregates.rowShown(index, context(), &errors);
+        for (const QString& error : std::as_const(errors))
+            m_doc.addWarning(QStringLiteral("区域 %1：合计出错（%2）").arg(band.name, error));
+    }
     const Filled filled = fill(index);
     if ((m_placed += 1 + band.objects.size()) > MaxPreparedItems) {
         stop(QStringLiteral("生成的对象超过 %1 个，已停止，没有打印任何一页；请检查区域的高度与行数")
@@ -579,12 +592,6 @@ void Preparer::runMaster(int index)
         m_line = i + 1;
         if (dataset >= 0)
             m_rows[dataset] = i;
-        if (!m_aggregates.isEmpty()) {
-            QStringList errors;
-            m_aggregates.rowShown(index, context(), &errors);
-            for (const QString& error : std::as_const(errors))
-                m_doc.addWarning(QStringLiteral("区域 %1：合计出错（%2）").arg(master.name, error));
-        }
         if (fixed > 0 && i > 0 && i % fixed == 0)
             newPage();
         else if (master.startNewPage && i > 0)
@@ -654,12 +661,16 @@ void Preparer::preparePage(const TemplatePage& page)
     // Page footers at the foot of every page of this template page.
     const QList<std::pair<int, int>> spots = m_footerSpots;
     m_footerSpots.clear();
+    if (m_page >= 0 && !m_aggregates.isEmpty())
+        m_pageTotals.insert(m_page, m_aggregates.running());
     for (qsizetype i = 0; i < spots.size(); ++i) {
         const auto [pageIndex, footer] = spots.at(i);
         if ((i == 0 && !m_printFooterFirst) || (i == spots.size() - 1 && !m_printFooterLast))
             continue;
         m_page = pageIndex;
         m_pageInPart = m_doc.pages.at(pageIndex).pageInPart;
+        if (m_pageTotals.contains(pageIndex))
+            m_aggregates.setRunning(m_pageTotals.value(pageIndex));
         m_y = m_paper.height() - m_margins.bottom - m_bands[footer].heightMm;
         place(footer, BandRole::PageFooter, 0);
     }
