@@ -910,10 +910,10 @@ private slots:
         QVERIFY2(err.trimmed().isEmpty(), qPrintable(err));
         const QStringList pages = pdfPages(pdf);
         QCOMPARE(pages.size(), 2);
-        for (const QString& text : {QStringLiteral("青川五金店"), QStringLiteral("单号：E0001"),
-                                    QStringLiteral("日期：2026年3月15日"), QStringLiteral("现金已收讫"),
-                                    QStringLiteral("6.木耳6"), QStringLiteral("122.50"),
-                                    QStringLiteral("本页小计：735.00"), QStringLiteral("第1页/共2页")})
+        for (const QString& text :
+             {QStringLiteral("青川五金店"), QStringLiteral("单号：E0001"),
+              QStringLiteral("日期：2026年3月15日"), QStringLiteral("现金已收讫"), QStringLiteral("6.木耳6"),
+              QStringLiteral("122.50"), QStringLiteral("本页小计：735.00"), QStringLiteral("第1页/共2页")})
             QVERIFY2(squeezed(pages.at(0)).contains(text), qPrintable(text + u'\n' + pages.at(0)));
         for (const QString& text : {QStringLiteral("合计：1,225.00元，共10行"), QStringLiteral("大额"),
                                     QStringLiteral("含税：¥1,384.25"), QStringLiteral("本页小计：490.00"),

@@ -107,9 +107,12 @@ struct SystemName
 };
 
 const SystemName SystemNames[] = {
-    {QLatin1String("Page"), NodeKind::Page},        {QLatin1String("Line"), NodeKind::Line},
-    {QLatin1String("TotalPages"), NodeKind::TotalPages}, {QLatin1String("Now"), NodeKind::Now},
-    {QLatin1String("Date"), NodeKind::Today},       {QLatin1String("Time"), NodeKind::TimeOfDay},
+    {QLatin1String("Page"), NodeKind::Page},
+    {QLatin1String("Line"), NodeKind::Line},
+    {QLatin1String("TotalPages"), NodeKind::TotalPages},
+    {QLatin1String("Now"), NodeKind::Now},
+    {QLatin1String("Date"), NodeKind::Today},
+    {QLatin1String("Time"), NodeKind::TimeOfDay},
 };
 
 bool sameName(QStringView a, QStringView b)
@@ -228,10 +231,7 @@ private:
     static constexpr int NotAVariable = -2;
 
     bool atEnd() const { return m_i >= m_t.size(); }
-    QChar peek(qsizetype ahead = 0) const
-    {
-        return m_i + ahead < m_t.size() ? m_t.at(m_i + ahead) : QChar();
-    }
+    QChar peek(qsizetype ahead = 0) const { return m_i + ahead < m_t.size() ? m_t.at(m_i + ahead) : QChar(); }
     void skipSpace()
     {
         while (!atEnd() && m_t.at(m_i).isSpace())
@@ -661,8 +661,7 @@ private:
     }
 
     // The arguments of a call, m_i at "(": each parsed by `argument`.
-    template <typename Each>
-    bool arguments(Each&& argument)
+    template <typename Each> bool arguments(Each&& argument)
     {
         ++m_i;
         skipSpace();
@@ -695,8 +694,9 @@ private:
                 return aggregate(a);
         }
         for (const SystemName& system : SystemNames) {
-            if (sameName(name, system.name) && (system.kind == NodeKind::Now || system.kind == NodeKind::Today ||
-                                                system.kind == NodeKind::TimeOfDay)) {
+            if (sameName(name, system.name) &&
+                (system.kind == NodeKind::Now || system.kind == NodeKind::Today ||
+                 system.kind == NodeKind::TimeOfDay)) {
                 const bool none = arguments([&](int) {
                     fail(QStringLiteral("函数 %1 没有参数").arg(name));
                     return false;
@@ -802,18 +802,9 @@ Kind kindOf(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
         return Kind::Empty;
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
+    if (HoldsNumber(v))
         return Kind::Number;
+    switch (v.typeId()) {
     case QMetaType::Bool:
         return Kind::Truth;
     case QMetaType::QDateTime:
@@ -823,11 +814,6 @@ Kind kindOf(const QVariant& v)
     default:
         return Kind::Text;
     }
-}
-
-QString textOf(const QVariant& v)
-{
-    return PlainText(v);
 }
 
 const QDateTime& serialEpoch()
@@ -874,7 +860,7 @@ struct Evaluator
         }
         const std::optional<double> n = ToNumber(v);
         if (!n) {
-            fail(QStringLiteral("“%1”不是数字").arg(shown(textOf(v))));
+            fail(QStringLiteral("“%1”不是数字").arg(shown(PlainText(v))));
             return false;
         }
         *out = *n;
@@ -934,7 +920,7 @@ struct Evaluator
             return shifted(b, *ToNumber(a));
         if (readsAsNumber(a) && readsAsNumber(b) && (ka != Kind::Text || kb != Kind::Text))
             return numeric(*ToNumber(a) + *ToNumber(b));
-        return text(textOf(a) + textOf(b));
+        return text(PlainText(a) + PlainText(b));
     }
 
     QVariant subtract(const QVariant& a, const QVariant& b)
@@ -990,7 +976,7 @@ struct Evaluator
         bool ok = false;
         *out = IsTrue(v, &ok);
         if (!ok)
-            return fail(QStringLiteral("“%1”不是真假值").arg(shown(textOf(v))));
+            return fail(QStringLiteral("“%1”不是真假值").arg(shown(PlainText(v))));
         return true;
     }
 
@@ -1084,7 +1070,7 @@ struct Evaluator
     {
         std::optional<QDateTime> m = ToDateTime(v);
         if (!m || !m->isValid())
-            return fail(QStringLiteral("“%1”不是日期").arg(shown(textOf(v))));
+            return fail(QStringLiteral("“%1”不是日期").arg(shown(PlainText(v))));
         *out = *m;
         return true;
     }
@@ -1099,7 +1085,7 @@ struct Evaluator
             bool ok = false;
             const bool yes = IsTrue(condition, &ok);
             if (!ok)
-                return fail(QStringLiteral("IIF 的条件“%1”不是真假值").arg(shown(textOf(condition))));
+                return fail(QStringLiteral("IIF 的条件“%1”不是真假值").arg(shown(PlainText(condition))));
             return run(node.arguments.at(yes ? 1 : 2));
         }
         QVariantList args;
@@ -1111,7 +1097,7 @@ struct Evaluator
         }
         switch (function) {
         case Function::Copy: {
-            const QString s = textOf(args.at(0));
+            const QString s = PlainText(args.at(0));
             qint64 start = 0, count = 0;
             if (!integer(args.at(1), &start) || !integer(args.at(2), &count))
                 return QVariant();
@@ -1121,9 +1107,9 @@ struct Evaluator
             return s.mid(start - 1, qsizetype(std::min<qint64>(count, s.size())));
         }
         case Function::Length:
-            return double(textOf(args.at(0)).size());
+            return double(PlainText(args.at(0)).size());
         case Function::Trim: {
-            const QString s = textOf(args.at(0));
+            const QString s = PlainText(args.at(0));
             qsizetype from = 0, to = s.size();
             while (from < to && s.at(from).unicode() <= ' ')
                 ++from;
@@ -1132,21 +1118,21 @@ struct Evaluator
             return s.mid(from, to - from);
         }
         case Function::UpperCase:
-            return textOf(args.at(0)).toUpper();
+            return PlainText(args.at(0)).toUpper();
         case Function::LowerCase:
-            return textOf(args.at(0)).toLower();
+            return PlainText(args.at(0)).toLower();
         case Function::FormatFloat: {
             double x = 0;
             if (!number(args.at(1), &x))
                 return QVariant();
-            return text(FormatPicture(x, textOf(args.at(0))));
+            return text(FormatPicture(x, PlainText(args.at(0))));
         }
         case Function::FormatDateTime: {
             QDateTime m;
             moment(args.at(1), &m);
             if (!error.isEmpty())
                 return QVariant();
-            return text(FormatDateTime(m, textOf(args.at(0))));
+            return text(FormatDateTime(m, PlainText(args.at(0))));
         }
         case Function::IntToStr: {
             qint64 n = 0;
@@ -1319,7 +1305,7 @@ int CompareValues(const QVariant& a, const QVariant& b)
         const double y = kb == Kind::Empty ? 0 : *ToNumber(b);
         return x < y ? -1 : (x == y ? 0 : 1);
     }
-    const int c = textOf(a).compare(textOf(b));
+    const int c = PlainText(a).compare(PlainText(b));
     return c < 0 ? -1 : (c == 0 ? 0 : 1);
 }
 
@@ -1343,7 +1329,8 @@ VariableList VariableList::fromTemplate(const ReportTemplate& report)
                 if (!item.isElement())
                     continue;
                 const QString name = item.attributes.value(u"Name");
-                const bool category = name.startsWith(QLatin1Char(' ')) && !item.attributes.contains(u"Value");
+                const bool category =
+                    name.startsWith(QLatin1Char(' ')) && !item.attributes.contains(u"Value");
                 if (name.trimmed().isEmpty() || category || list.indexOf(name) >= 0)
                     continue;
                 list.items.append(ReportVariable{name, item.attributes.value(u"Value")});

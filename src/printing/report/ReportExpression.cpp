@@ -114,7 +114,8 @@ CompiledText CompileText(const QString& text, const CompileScope& scope, const Q
         const qsizetype end = closingAt(text, i + open.size(), open, close);
         if (end < 0) { // never closed: the rest is text
             if (warnings)
-                warnings->append(QStringLiteral("对象 %1：“%2”没有闭合，其后的文字照原样打印").arg(objectName, open));
+                warnings->append(
+                    QStringLiteral("对象 %1：“%2”没有闭合，其后的文字照原样打印").arg(objectName, open));
             literal += text.mid(i);
             break;
         }
@@ -124,7 +125,8 @@ CompiledText CompileText(const QString& text, const CompileScope& scope, const Q
         }
         const QString written = text.mid(i + open.size(), end - i - open.size());
         compiled.parts.append(compileExpression(written, scope, objectName, format, warnings));
-        compiled.usesTotalPages = compiled.usesTotalPages || compiled.parts.last().expression.usesTotalPages();
+        compiled.usesTotalPages =
+            compiled.usesTotalPages || compiled.parts.last().expression.usesTotalPages();
         i = end + close.size();
     }
     if (!literal.isEmpty())

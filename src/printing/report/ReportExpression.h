@@ -54,8 +54,8 @@ struct CompiledText
 // line per expression the engine cannot compute, naming the object. The
 // memo's `format` gives the separators of inline format tags.
 CompiledText CompileText(const QString& text, const CompileScope& scope, const QString& objectName,
-                         const QString& openDelimiter, const QString& closeDelimiter, const DisplayFormat& format,
-                         QStringList* warnings);
+                         const QString& openDelimiter, const QString& closeDelimiter,
+                         const DisplayFormat& format, QStringList* warnings);
 
 // The text with its expressions' values, each under its inline format or
 // else `format`. Errors of evaluation go to `warnings` (when given).

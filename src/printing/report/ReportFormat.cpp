@@ -232,7 +232,7 @@ std::optional<DisplayFormat> DisplayFormat::fromInline(const QString& text, cons
     return f;
 }
 
-std::optional<double> ToNumber(const QVariant& value)
+bool HoldsNumber(const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::Double:
@@ -242,13 +242,21 @@ std::optional<double> ToNumber(const QVariant& value)
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Long:
+    case QMetaType::ULong:
     case QMetaType::Short:
-        return value.toDouble();
-    case QMetaType::Bool:
-        return value.toBool() ? 1.0 : 0.0;
+    case QMetaType::UShort:
+        return true;
     default:
-        break;
+        return false;
     }
+}
+
+std::optional<double> ToNumber(const QVariant& value)
+{
+    if (HoldsNumber(value))
+        return value.toDouble();
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? 1.0 : 0.0;
     const QString t = value.toString().trimmed();
     if (t.isEmpty())
         return std::nullopt;
@@ -268,21 +276,14 @@ std::optional<QDateTime> ToDateTime(const QVariant& value)
         return value.toDate().startOfDay();
     case QMetaType::QTime:
         return QDateTime(QDate(1899, 12, 30), value.toTime());
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::Short: {
+    default:
+        break;
+    }
+    if (HoldsNumber(value)) {
         const double days = value.toDouble();
         if (!std::isfinite(days) || std::fabs(days) > 3e6) // beyond the years 1 to 9999
             return std::nullopt;
         return fromDelphiSerial(days);
-    }
-    default:
-        break;
     }
     const QString t = value.toString().trimmed();
     if (t.isEmpty())

@@ -66,6 +66,8 @@ QString FormatPicture(double value, const QString& picture,
 // any case, "quoted" or 'quoted' literals, anything else as it is.
 QString FormatDateTime(const QDateTime& moment, const QString& formatStr);
 
+// A value of one of the number types (a stored REAL, an int …), not text.
+bool HoldsNumber(const QVariant& value);
 std::optional<double> ToNumber(const QVariant& value);
 std::optional<QDateTime> ToDateTime(const QVariant& value);
 

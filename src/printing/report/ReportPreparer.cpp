@@ -134,7 +134,7 @@ private:
     bool m_usesTotalPages = false;
     qsizetype m_placed = 0; // bands and items of the whole document
     mutable QHash<FitKey, TextFit> m_fits;
-    QList<std::pair<int, int>> m_footerSpots; // (document page, footer band) of this part
+    QList<std::pair<int, int>> m_footerSpots;            // (document page, footer band) of this part
     QHash<int, AggregateRegistry::Running> m_pageTotals; // aggregates as each page ended
 };
 
@@ -697,7 +697,8 @@ void PrepareReport(const ReportTemplate& report, const DatasetList& datasets, co
     document.beginPart();
     if (!document.failure().isEmpty())
         return;
-    Preparer preparer(datasets, options, document, report.scriptPageMaxRow(), VariableList::fromTemplate(report));
+    Preparer preparer(datasets, options, document, report.scriptPageMaxRow(),
+                      VariableList::fromTemplate(report));
     for (const TemplatePage& source : report.pages) {
         const QString paper = source.paperProblem();
         if (!paper.isEmpty()) {
