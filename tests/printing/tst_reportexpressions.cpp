@@ -779,6 +779,23 @@ private slots:
         QCOMPARE(textsOf(d, role), printed);
     }
 
+    // However many expressions a template holds, a preparation compiles a
+    // bounded number of them and says so once.
+    void tooManyExpressions()
+    {
+        const QString many = QStringLiteral("[1]").repeated(MaxExpressionsPerReport / 2);
+        const QString filler = QStringLiteral("x");
+        const ReportTemplate t =
+            parse(bandsTemplate(many, filler, many + QStringLiteral("[2][3]"), many, filler));
+        PreparedDocument d;
+        PrepareReport(t, receiptData(1), PrepareOptions{}, d);
+        const QStringList footer = textsOf(d, BandRole::Footer);
+        QCOMPARE(footer.size(), 1);
+        QCOMPARE(footer.first(), QString(MaxExpressionsPerReport / 2, QLatin1Char('1')));
+        QCOMPARE(textsOf(d, BandRole::Summary), QStringList());
+        QCOMPARE(d.warnings().filter(QStringLiteral("表达式超过")).size(), 1);
+    }
+
     // A template of the format's own making with variables, IIF,
     // FormatFloat, an inline format and sums in its footers, prepared in two
     // parts: each part totals its own rows.

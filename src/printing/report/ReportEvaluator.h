@@ -54,6 +54,8 @@ inline constexpr int MaxExpressionLength = 10000; // characters
 inline constexpr int MaxExpressionDepth = 200;    // nesting, variables written out included
 inline constexpr int MaxExpressionNodes = 4000;   // constants, names, operators and calls
 inline constexpr int MaxExpressionText = 100000;  // characters of any text it makes
+// Expressions one preparation compiles, far beyond any receipt's hundred or so.
+inline constexpr int MaxExpressionsPerReport = 20000;
 
 // Stands in for the part's page count until the part is complete.
 inline constexpr QChar TotalPagesMark = QChar(0xE000);
@@ -91,6 +93,9 @@ struct CompileScope
     // `Value` names the value the caller puts into EvalContext::value (a
     // highlight's condition).
     bool knowsValue = false;
+    // Counts down with each memo expression compiled (CompileText); none
+    // are compiled once it reaches 0. Unbounded without one.
+    int* expressionsLeft = nullptr;
 };
 
 // What an expression sees while it is evaluated.

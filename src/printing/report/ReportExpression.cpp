@@ -123,6 +123,12 @@ CompiledText CompileText(const QString& text, const CompileScope& scope, const Q
             compiled.parts.append(TextPart::literal(literal));
             literal.clear();
         }
+        if (scope.expressionsLeft && --*scope.expressionsLeft < 0) {
+            if (warnings)
+                warnings->append(QStringLiteral("模板的表达式超过 %1 个，其后的表达式与文字没有打印")
+                                     .arg(MaxExpressionsPerReport));
+            return compiled;
+        }
         const QString written = text.mid(i + open.size(), end - i - open.size());
         compiled.parts.append(compileExpression(written, scope, objectName, format, warnings));
         compiled.usesTotalPages =

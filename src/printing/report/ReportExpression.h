@@ -10,7 +10,8 @@
 // once when the text is compiled (a name nobody knows, a wrong call), and
 // once per different reason when it is evaluated (a division by zero). A
 // bracket that never closes leaves the rest of the text as it is written,
-// with a warning.
+// with a warning. Past the scope's count of expressions the rest of a text
+// is left out, with a warning.
 
 #include "printing/report/ReportEvaluator.h"
 #include "printing/report/ReportFormat.h"

@@ -109,6 +109,7 @@ private:
     const int m_scriptRows;
     const VariableList m_variables;
     AggregateRegistry m_aggregates; // of the template page being prepared
+    int m_expressionsLeft = MaxExpressionsPerReport;
     QDateTime m_now;
     QList<int> m_rows;
     int m_line = 0;
@@ -166,7 +167,7 @@ Preparer::Object Preparer::compileObject(const TemplateObject& object, const Fon
             }
             if (!object.attributes.boolean(u"AllowExpressions", true))
                 open.clear();
-            const CompileScope scope{&m_datasets, &m_variables, &m_aggregates, band, false};
+            const CompileScope scope{&m_datasets, &m_variables, &m_aggregates, band, false, &m_expressionsLeft};
             o.text = CompileText(object.text(), scope, object.name(), open, close, o.format, &warnings);
             m_usesTotalPages = m_usesTotalPages || o.text.usesTotalPages;
         }
