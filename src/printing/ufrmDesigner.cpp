@@ -10,6 +10,7 @@
 #include "printing/designer/DesignCanvas.h"
 #include "printing/designer/DesignIcons.h"
 #include "printing/designer/DesignProperties.h"
+#include "printing/designer/DesignRuler.h"
 #include "printing/ufrmMemoEditor.h"
 #include "printing/ufrmPictureEditor.h"
 #include "printing/ufrmPreview.h"

@@ -5,7 +5,9 @@
 #include "printing/PagedDocument.h"
 #include "printing/report/PreparedDocument.h"
 #include "printing/report/ReportFormat.h"
+#include "printing/report/ReportPicture.h"
 #include "printing/report/ReportPreparer.h"
+#include "printing/report/ReportDesignView.h"
 #include "printing/report/ReportRenderer.h"
 #include "printing/report/ReportXml.h"
 

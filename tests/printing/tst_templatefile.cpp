@@ -6,7 +6,7 @@
 #include "printing/designer/DesignDocument.h"
 #include "printing/designer/DesignProperties.h"
 #include "printing/report/ReportPicture.h"
-#include "printing/report/ReportRenderer.h"
+#include "printing/report/ReportStyle.h"
 #include "printing/report/ReportXml.h"
 #include "printing/ufrmDesigner.h"
 #include "printing/ufrmPictureEditor.h"

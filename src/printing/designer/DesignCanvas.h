@@ -1,8 +1,9 @@
 #pragma once
 
 // The design view: the page on view drawn by the engine's renderer at its
-// real size times the zoom, the grid, the selection with its handles, and
-// the rulers beside it. Mouse and keys become calls on the DesignDocument.
+// real size times the zoom, the grid, the selection with its handles.
+// Mouse and keys become calls on the DesignDocument (DesignCanvasInput.cpp);
+// the rulers beside it are DesignRuler.
 
 #include "printing/designer/DesignDocument.h"
 
@@ -82,20 +83,28 @@ private:
         BandHeight,
         Rubber,
     };
+    static constexpr int HandleSize = 7;
+    static constexpr int GripPixels = 4; // how near a band's lower edge the mouse must be
+    static bool isLine(const report::TemplateObject* o) { return o && o->kind() == report::ObjectKind::Line; }
+
     // Handles of a single selected object: 0…7 clockwise from the top-left
     // corner of a box, or 0 and 1 for the two ends of a line.
-    int handleAt(const QPointF& widget) const;
     QList<QPointF> handlePoints(const report::ObjectRef& ref) const; // widget pixels
-    int bandEdgeAt(const QPointF& widget) const;
-    void updateCursor(const QPointF& widget);
     double snap(double mm) const;
+    void updateSize();
+
+    // Drawing
     void invalidatePage();
     void renderPage();
     void drawGrid(QPainter& painter);
     void drawSelection(QPainter& painter);
+
+    // Hit tests and gestures
+    int handleAt(const QPointF& widget) const;
+    int bandEdgeAt(const QPointF& widget) const;
+    void updateCursor(const QPointF& widget);
     QRectF resizedRect(const QRectF& start, int handle, const QPointF& deltaMm, bool line) const;
     void cancelGesture();
-    void updateSize();
 
     DesignDocument* m_doc;
     double m_zoom = 1.0;
@@ -119,30 +128,6 @@ private:
     bool m_pressShift = false;
     QPointF m_hoverPage;
     bool m_hover = false;
-};
-
-// A ruler in millimetres beside the design view: the horizontal one counts
-// from the band's left edge, the vertical one from each band's top, as the
-// property panel does.
-class DesignRuler : public QWidget
-{
-    Q_OBJECT
-public:
-    DesignRuler(Qt::Orientation orientation, DesignCanvas* canvas, DesignDocument* document,
-                QWidget* parent = nullptr);
-    static constexpr int Thickness = 22;
-    QSize sizeHint() const override;
-    void setMouse(const QPointF& pageMm);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    Qt::Orientation m_orientation;
-    DesignCanvas* m_canvas;
-    DesignDocument* m_doc;
-    QPointF m_mouse;
 };
 
 } // namespace designer

@@ -9,15 +9,23 @@
 // top-left corner, as the model keeps it; "page" places are on the design
 // view of the current page, where the bands are stacked under their caption
 // strips (report::LayoutDesign).
+//
+// One class, defined by concern: the file and the page on view in
+// DesignDocument.cpp, hit tests and the selection in DesignSelection.cpp,
+// the changes in DesignEdits.cpp, copy and paste in DesignClipboard.cpp,
+// mouse drags in DesignDrag.cpp. The undo steps are DesignCommands, the
+// naming rules DesignNames.
 
+#include "printing/report/ReportDesignView.h"
 #include "printing/report/ReportModel.h"
-#include "printing/report/ReportRenderer.h"
+#include "printing/report/ReportStyle.h"
 #include "printing/report/ReportXml.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 
 #include <functional>
 #include <optional>
@@ -43,6 +51,9 @@ enum class Align
     SameWidth,
     SameHeight,
 };
+
+// The size an object of the kind is placed with; a line lies flat.
+QSizeF newObjectSize(NewObject kind);
 
 inline constexpr double GridMm = 0.5;
 inline constexpr double NudgeMm = 0.5;
@@ -191,9 +202,6 @@ signals:
     void modifiedChanged(bool modified);
 
 private:
-    QString uniqueName(const QString& prefix) const;
-    bool nameTaken(const QString& name, const report::ObjectRef& except) const;
-
     report::ReportTemplate m_report;
     QString m_path;
     // The file as last read or written here: whether there was one, and its digest.

@@ -1,5 +1,7 @@
 #include "printing/report/PreparedDocument.h"
 
+#include "printing/report/ReportRenderer.h"
+
 #include <QPainter>
 
 namespace report {

@@ -6,7 +6,7 @@
 // looking at pixels. One renderer draws them for every output.
 
 #include "printing/PagedDocument.h"
-#include "printing/report/ReportRenderer.h"
+#include "printing/report/ReportStyle.h"
 
 #include <QList>
 #include <QRectF>

@@ -4,6 +4,7 @@
 #include "printing/report/ReportAggregates.h"
 #include "printing/report/ReportExpression.h"
 #include "printing/report/ReportFormat.h"
+#include "printing/report/ReportTextLayout.h"
 
 #include <algorithm>
 
