@@ -161,6 +161,18 @@ QString DesignProperties::BandKindText(const report::TemplateBand& band)
         return QStringLiteral("明细行（每行一次）");
     case report::BandKind::Child:
         return QStringLiteral("子区域（空白行）");
+    case report::BandKind::DetailData:
+        return QStringLiteral("从明细行（主数据每行之下）");
+    case report::BandKind::GroupHeader:
+        return QStringLiteral("分组头（条件的值变化时）");
+    case report::BandKind::GroupFooter:
+        return QStringLiteral("分组尾（每组之后）");
+    case report::BandKind::ColumnHeader:
+        return QStringLiteral("栏头（每页）");
+    case report::BandKind::ColumnFooter:
+        return QStringLiteral("栏尾（每页）");
+    case report::BandKind::Overlay:
+        return QStringLiteral("背景层（每页）");
     case report::BandKind::Unsupported:
         break;
     }

@@ -53,12 +53,19 @@ int printOrder(BandKind kind)
         return 0;
     case BandKind::PageHeader:
         return 1;
+    case BandKind::ColumnHeader:
+        return 1;
     case BandKind::Header:
     case BandKind::MasterData:
+    case BandKind::DetailData:
+    case BandKind::GroupHeader:
+    case BandKind::GroupFooter:
     case BandKind::Child:
     case BandKind::Footer:
+    case BandKind::Overlay:
     case BandKind::Unsupported:
         return 2; // in the order the template places them
+    case BandKind::ColumnFooter:
     case BandKind::ReportSummary:
         return 3;
     case BandKind::PageFooter:
@@ -86,6 +93,18 @@ QString bandCaption(const TemplateBand& band)
         return QStringLiteral("明细行");
     case BandKind::Child:
         return QStringLiteral("子区域");
+    case BandKind::DetailData:
+        return QStringLiteral("从明细行");
+    case BandKind::GroupHeader:
+        return QStringLiteral("分组头：") + band.condition();
+    case BandKind::GroupFooter:
+        return QStringLiteral("分组尾");
+    case BandKind::ColumnHeader:
+        return QStringLiteral("栏头");
+    case BandKind::ColumnFooter:
+        return QStringLiteral("栏尾");
+    case BandKind::Overlay:
+        return QStringLiteral("背景层");
     case BandKind::Unsupported:
         break;
     }

@@ -401,6 +401,16 @@ BandKind TemplateBand::kind() const
         {QLatin1String("TfrxHeader"), BandKind::Header},
         {QLatin1String("TfrxFooter"), BandKind::Footer},
         {QLatin1String("TfrxMasterData"), BandKind::MasterData},
+        {QLatin1String("TfrxDetailData"), BandKind::DetailData},
+        {QLatin1String("TfrxSubdetailData"), BandKind::DetailData},
+        {QLatin1String("TfrxDataBand4"), BandKind::DetailData},
+        {QLatin1String("TfrxDataBand5"), BandKind::DetailData},
+        {QLatin1String("TfrxDataBand6"), BandKind::DetailData},
+        {QLatin1String("TfrxGroupHeader"), BandKind::GroupHeader},
+        {QLatin1String("TfrxGroupFooter"), BandKind::GroupFooter},
+        {QLatin1String("TfrxColumnHeader"), BandKind::ColumnHeader},
+        {QLatin1String("TfrxColumnFooter"), BandKind::ColumnFooter},
+        {QLatin1String("TfrxOverlay"), BandKind::Overlay},
         {QLatin1String("TfrxChild"), BandKind::Child},
     };
     for (const auto& [name, kind] : kinds) {
@@ -408,6 +418,19 @@ BandKind TemplateBand::kind() const
             return kind;
     }
     return BandKind::Unsupported;
+}
+
+int TemplateBand::dataLevel() const
+{
+    static const QLatin1String levels[] = {
+        QLatin1String("TfrxMasterData"), QLatin1String("TfrxDetailData"), QLatin1String("TfrxSubdetailData"),
+        QLatin1String("TfrxDataBand4"),  QLatin1String("TfrxDataBand5"),  QLatin1String("TfrxDataBand6"),
+    };
+    for (int i = 0; i < int(std::size(levels)); ++i) {
+        if (className == levels[i])
+            return i + 1;
+    }
+    return 0;
 }
 
 QString TemplateBand::childName() const
