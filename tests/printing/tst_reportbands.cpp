@@ -3,6 +3,7 @@
 #include "printing/report/PreparedDocument.h"
 #include "printing/report/ReportModel.h"
 #include "printing/report/ReportPreparer.h"
+#include "printing/report/ReportTextLayout.h"
 #include "printing/report/ReportXml.h"
 
 #include <QTest>
@@ -102,6 +103,53 @@ QList<Band> groupedList(const QString& headerExtra)
         {QStringLiteral("TfrxGroupFooter"), QStringLiteral("GroupFooter1"),
          QStringLiteral("[frxDsDetail.\"Category\"]小计 [SUM(<frxDsDetail.\"SubTotal\">, MasterData1)]")},
     };
+}
+
+
+// A report title 20 mm high and 90 mm wide on a page of `paperHeight` with
+// 5 mm margins, holding the objects given as XML.
+QByteArray titleTemplate(const QString& objects, const QString& bandExtra = QStringLiteral("Stretched=\"True\""),
+                         double paperHeight = 297)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport>"
+                          "<TfrxReportPage Name=\"Page1\" PaperWidth=\"100\" PaperHeight=\"%1\" LeftMargin=\"5\" "
+                          "RightMargin=\"5\" TopMargin=\"5\" BottomMargin=\"5\">"
+                          "<TfrxReportTitle Name=\"Title\" Height=\"%2\" Top=\"0\" Width=\"340\" %3>%4"
+                          "</TfrxReportTitle></TfrxReportPage></TfrxReport>")
+        .arg(formatNumber(paperHeight), px(20), bandExtra, objects)
+        .toUtf8();
+}
+
+// A memo at (left, top), width × height millimetres.
+QString memo(const QString& name, double left, double top, double width, double height, const QString& text,
+             const QString& extra = QString())
+{
+    return QStringLiteral("<TfrxMemoView Name=\"%1\" Left=\"%2\" Top=\"%3\" Width=\"%4\" Height=\"%5\" "
+                          "Text=\"%6\" %7/>")
+        .arg(name, px(left), px(top), px(width), px(height), text.toHtmlEscaped().replace(u'\n', QStringLiteral("&#10;")),
+             extra);
+}
+
+const PreparedItem* itemNamed(const PreparedDocument& d, int page, const QString& name)
+{
+    for (const PreparedItem& item : d.pages.at(page).items) {
+        if (d.styleOf(item).name == name)
+            return &item;
+    }
+    return nullptr;
+}
+
+bool near(double a, double b)
+{
+    return qAbs(a - b) < 1e-3;
+}
+
+QString numberedLines(int count)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines << QStringLiteral("行%1").arg(i);
+    return lines.join(u'\n');
 }
 
 } // namespace
@@ -293,6 +341,130 @@ private slots:
             QCOMPARE(item.text, QStringLiteral("第2页"));
             QVERIFY(qAbs(item.rectMm.left() - 5) < 1e-6 && qAbs(item.rectMm.top() - 5) < 1e-6);
         }
+    }
+
+    // A memo that grows with its text moves the objects below it as their
+    // ShiftMode says, and the band grows to hold both.
+    void shifting_data()
+    {
+        QTest::addColumn<QString>("shiftMode");
+        QTest::addColumn<double>("belowLeft");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("always, beside") << "" << 50.0 << true;
+        QTest::newRow("when overlapped, beside") << "smWhenOverlapped" << 50.0 << false;
+        QTest::newRow("when overlapped, under") << "smWhenOverlapped" << 20.0 << true;
+        QTest::newRow("never") << "smDontShift" << 20.0 << false;
+    }
+    void shifting()
+    {
+        QFETCH(QString, shiftMode);
+        QFETCH(double, belowLeft);
+        QFETCH(bool, moves);
+        const QString extra = shiftMode.isEmpty() ? QString() : QStringLiteral("ShiftMode=\"%1\"").arg(shiftMode);
+        const QString objects =
+            memo(QStringLiteral("Grows"), 0, 0, 40, 5, numberedLines(6), QStringLiteral("StretchMode=\"smActualHeight\"")) +
+            memo(QStringLiteral("Below"), belowLeft, 8, 30, 5, QStringLiteral("下"), extra) +
+            memo(QStringLiteral("Beside"), 70, 0, 20, 5, QStringLiteral("旁"), QStringLiteral("StretchMode=\"smMaxHeight\""));
+        PreparedDocument d;
+        PrepareReport(parse(titleTemplate(objects)), salesData(), PrepareOptions{}, d);
+        QCOMPARE(d.pageCount(), 1);
+        const PreparedItem* grows = itemNamed(d, 0, QStringLiteral("Grows"));
+        const PreparedItem* below = itemNamed(d, 0, QStringLiteral("Below"));
+        const PreparedItem* beside = itemNamed(d, 0, QStringLiteral("Beside"));
+        QVERIFY(grows && below && beside);
+        const double growth = grows->rectMm.height() - 5;
+        QVERIFY2(growth > 10, qPrintable(QString::number(growth))); // six lines need far more than 5 mm
+        QCOMPARE(near(below->rectMm.top(), 5 + 8 + (moves ? growth : 0)), true);
+        QCOMPARE(near(below->rectMm.height(), 5), true);
+        const double bandHeight = d.pages.first().bands.first().rectMm.height();
+        QCOMPARE(near(bandHeight, std::max({20.0, 5 + growth, moves ? 13 + growth : 0.0})), true);
+        // smMaxHeight reaches down to the band's bottom.
+        QCOMPARE(near(beside->rectMm.bottom(), 5 + bandHeight), true);
+    }
+
+    // Objects aligned to their band (Align) and memos as wide as their text (AutoWidth).
+    void alignAndAutoWidth_data()
+    {
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<QRectF>("rect"); // in the band, millimetres
+        QTest::newRow("none") << "" << QRectF(30, 4, 20, 5);
+        QTest::newRow("left") << "Align=\"baLeft\"" << QRectF(0, 4, 20, 5);
+        QTest::newRow("right") << "Align=\"baRight\"" << QRectF(70, 4, 20, 5);
+        QTest::newRow("center") << "Align=\"baCenter\"" << QRectF(35, 4, 20, 5);
+        QTest::newRow("width") << "Align=\"baWidth\"" << QRectF(0, 4, 90, 5);
+        QTest::newRow("bottom") << "Align=\"baBottom\"" << QRectF(30, 15, 20, 5);
+        QTest::newRow("client") << "Align=\"baClient\"" << QRectF(0, 0, 90, 20);
+        QTest::newRow("auto width, left") << "AutoWidth=\"True\"" << QRectF(30, 4, -1, 5);
+        QTest::newRow("auto width, right") << "AutoWidth=\"True\" HAlign=\"haRight\"" << QRectF(50, 4, -1, 5);
+        QTest::newRow("auto width, centre") << "AutoWidth=\"True\" HAlign=\"haCenter\"" << QRectF(40, 4, -1, 5);
+    }
+    void alignAndAutoWidth()
+    {
+        QFETCH(QString, extra);
+        QFETCH(QRectF, rect);
+        PreparedDocument d;
+        PrepareReport(parse(titleTemplate(memo(QStringLiteral("M"), 30, 4, 20, 5, QStringLiteral("12"), extra),
+                                          QString())),
+                      salesData(), PrepareOptions{}, d);
+        const PreparedItem* item = itemNamed(d, 0, QStringLiteral("M"));
+        QVERIFY(item);
+        const QRectF got = item->rectMm.translated(-5, -5);
+        if (rect.width() < 0) {
+            // As wide as "12" needs, on the side its alignment keeps.
+            const double width = NaturalWidthMm(d.styleOf(*item), QStringLiteral("12"));
+            QVERIFY(width > 1 && width < 10);
+            QVERIFY2(near(got.width(), width), qPrintable(QString::number(got.width())));
+            if (rect.left() == 30)
+                QVERIFY(near(got.left(), 30));
+            else if (rect.left() == 50)
+                QVERIFY(near(got.right(), 50));
+            else
+                QVERIFY(near(got.center().x(), 40));
+        } else {
+            QVERIFY2(near(got.left(), rect.left()) && near(got.top(), rect.top()) &&
+                         near(got.width(), rect.width()) && near(got.height(), rect.height()),
+                     qPrintable(QStringLiteral("%1 %2 %3 %4").arg(got.left()).arg(got.top()).arg(got.width()).arg(got.height())));
+        }
+    }
+
+    // A memo too long for one page: the lines that fit on each page print
+    // there, in order, each once, and its frame goes on with it.
+    void bandContinuesOnNextPage()
+    {
+        const QString objects =
+            memo(QStringLiteral("Long"), 0, 2, 40, 5, numberedLines(60), QStringLiteral("StretchMode=\"smActualHeight\"")) +
+            memo(QStringLiteral("Rule"), 50, 0, 10, 20, QString(),
+                 QStringLiteral("StretchMode=\"smMaxHeight\" Frame.Typ=\"15\""));
+        PreparedDocument d;
+        PrepareReport(parse(titleTemplate(objects, QStringLiteral("Stretched=\"True\""), 80)), salesData(),
+                      PrepareOptions{}, d);
+        QVERIFY2(d.warnings().isEmpty(), qPrintable(d.warnings().join(u'\n')));
+        QVERIFY2(d.pageCount() >= 3, qPrintable(QString::number(d.pageCount())));
+        QStringList printed;
+        for (int p = 0; p < d.pageCount(); ++p) {
+            const PreparedItem* text = itemNamed(d, p, QStringLiteral("Long"));
+            const PreparedItem* rule = itemNamed(d, p, QStringLiteral("Rule"));
+            QVERIFY(text && rule);
+            QVERIFY(text->rectMm.bottom() <= 75 + 1e-6 && rule->rectMm.bottom() <= 75 + 1e-6);
+            QVERIFY(!FitText(d.styleOf(*text), text->rectMm.size(), text->text).cut);
+            if (p > 0)
+                QVERIFY(near(text->rectMm.top(), 5) && near(rule->rectMm.top(), 5));
+            printed += text->text.split(u'\n');
+        }
+        QCOMPARE(printed, numberedLines(60).split(u'\n'));
+    }
+
+    // A line taller than a whole page ends with a warning, not a loop.
+    void lineTallerThanAPage()
+    {
+        const QString objects = memo(QStringLiteral("Huge"), 0, 0, 90, 5, QStringLiteral("大\n字"),
+                                     QStringLiteral("StretchMode=\"smActualHeight\" Font.Height=\"-400\""));
+        PreparedDocument d;
+        PrepareReport(parse(titleTemplate(objects, QStringLiteral("Stretched=\"True\""), 60)), salesData(),
+                      PrepareOptions{}, d);
+        QVERIFY(d.pageCount() <= 2);
+        QVERIFY2(d.warnings().join(u'\n').contains(QStringLiteral("区域 Title 的内容在一页上也放不下")),
+                 qPrintable(d.warnings().join(u'\n')));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "printing/report/ReportTextLayout.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace report {
 
@@ -54,6 +55,26 @@ private:
         bool hideZeros = false;
         bool alwaysDraw = false; // a frame, a fill or ruled lines: drawn even without text
         StretchMode stretch = StretchMode::None;
+        // How it moves when an object above it grows: always, only when the
+        // two overlap side by side, or never.
+        enum class Shift
+        {
+            Always,
+            WhenOverlapped,
+            Never,
+        } shift = Shift::Always;
+        // Where it stands in its band whatever its own place says (baLeft …).
+        enum class Align
+        {
+            None,
+            Left,
+            Right,
+            Center,
+            Width,
+            Bottom,
+            Client,
+        } align = Align::None;
+        bool autoWidth = false;
     };
     struct Band
     {
@@ -109,7 +130,9 @@ private:
     // A band's texts as they print here, and its height with them.
     struct Filled
     {
-        QStringList texts; // of its objects; empty for other kinds
+        QStringList texts;   // of its objects; empty for other kinds
+        QList<QRectF> rects; // of its objects, from the band's top-left corner
+        QList<bool> absent;  // objects left out here (of a band split across pages); empty: none
         double heightMm = 0;
     };
     Filled fill(int band) const;
@@ -118,6 +141,9 @@ private:
     double roomOfAPage() const;
     int boundedRowsPerPage(const Band& master, int rows);
     void place(int band, BandRole role, int row, bool background = false);
+    void placeFilled(int band, BandRole role, int row, const Filled& filled, bool background);
+    // A band taller than the room left: what fits here, the rest on the next pages.
+    void placeSplit(int band, BandRole role, int row, Filled filled);
     void showBand(int band, BandRole role);
     void showChildren(int parent, int depth = 0);
     double childChainHeight(int parent) const;
@@ -180,6 +206,22 @@ Preparer::Object Preparer::compileObject(const TemplateObject& object, const Fon
     o.kind = style.kind;
     o.rectMm = object.rectMm();
     o.stretch = style.stretch;
+    const QString shift = object.attributes.value(u"ShiftMode");
+    if (shift.compare(u"smWhenOverlapped", Qt::CaseInsensitive) == 0)
+        o.shift = Object::Shift::WhenOverlapped;
+    else if (shift.compare(u"smDontShift", Qt::CaseInsensitive) == 0)
+        o.shift = Object::Shift::Never;
+    static const std::pair<QLatin1String, Object::Align> aligns[] = {
+        {QLatin1String("baLeft"), Object::Align::Left},     {QLatin1String("baRight"), Object::Align::Right},
+        {QLatin1String("baCenter"), Object::Align::Center}, {QLatin1String("baWidth"), Object::Align::Width},
+        {QLatin1String("baBottom"), Object::Align::Bottom}, {QLatin1String("baClient"), Object::Align::Client},
+    };
+    const QString align = object.attributes.value(u"Align");
+    for (const auto& [name, value] : aligns) {
+        if (align.compare(name, Qt::CaseInsensitive) == 0)
+            o.align = value;
+    }
+    o.autoWidth = style.kind == ItemKind::Text && object.attributes.boolean(u"AutoWidth", false);
     const QString key = object.name().toLower();
     if (style.kind == ItemKind::Picture) {
         const auto picture = m_options.pictures.constFind(key);
@@ -550,18 +592,93 @@ Preparer::Filled Preparer::fill(int index) const
     const EvalContext now = context();
     QStringList errors;
     filled.texts.reserve(band.objects.size());
-    for (const Object& o : band.objects)
+    filled.rects.reserve(band.objects.size());
+    for (const Object& o : band.objects) {
         filled.texts << (o.kind == ItemKind::Text ? Evaluate(o.text, o.format, o.hideZeros, now, &errors)
                                                   : QString());
+        filled.rects << o.rectMm;
+    }
     for (const QString& error : std::as_const(errors))
         m_doc.addWarning(error);
+    const qsizetype count = band.objects.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const Object& o = band.objects.at(i);
+        if (!o.autoWidth || filled.texts.at(i).isEmpty())
+            continue;
+        // The text keeps its side: a right-aligned one its right edge.
+        QRectF& r = filled.rects[i];
+        const double width = NaturalWidthMm(m_doc.styles.at(o.style), filled.texts.at(i));
+        const Qt::Alignment h = m_doc.styles.at(o.style).hAlign;
+        const double left = h & Qt::AlignRight     ? r.right() - width
+                            : h & Qt::AlignHCenter ? r.center().x() - width / 2
+                                                   : r.left();
+        r = QRectF(left, r.top(), width, r.height());
+    }
     if (band.stretched) {
-        for (qsizetype i = 0; i < band.objects.size(); ++i) {
-            const Object& o = band.objects.at(i);
-            if (o.kind != ItemKind::Text || o.stretch == StretchMode::None || filled.texts.at(i).isEmpty())
-                continue;
-            filled.heightMm = std::max(
-                filled.heightMm, o.rectMm.top() + fit(o.style, o.rectMm.size(), filled.texts.at(i)).heightMm);
+        // Objects grow to hold their texts, top to bottom; an object below
+        // one that grew moves down with it (ShiftMode), and the band grows
+        // to hold what grew or moved.
+        QList<qsizetype> order(count);
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            return band.objects.at(a).rectMm.top() < band.objects.at(b).rectMm.top();
+        });
+        QList<double> growth(count, 0.0);
+        for (qsizetype k = 0; k < count; ++k) {
+            const qsizetype j = order.at(k);
+            const Object& o = band.objects.at(j);
+            QRectF& r = filled.rects[j];
+            double shift = 0;
+            if (o.shift != Object::Shift::Never) {
+                for (qsizetype m = 0; m < k; ++m) {
+                    const qsizetype i = order.at(m);
+                    const QRectF& above = band.objects.at(i).rectMm;
+                    if (growth.at(i) <= Epsilon || above.bottom() > o.rectMm.top() + Epsilon)
+                        continue;
+                    if (o.shift == Object::Shift::WhenOverlapped &&
+                        (above.right() <= o.rectMm.left() + Epsilon || above.left() >= o.rectMm.right() - Epsilon))
+                        continue;
+                    shift = std::max(shift, growth.at(i));
+                }
+            }
+            r.translate(0, shift);
+            const bool grows =
+                o.kind == ItemKind::Text && o.stretch != StretchMode::None && !filled.texts.at(j).isEmpty();
+            if (grows)
+                r.setHeight(std::max(r.height(), fit(o.style, r.size(), filled.texts.at(j)).heightMm));
+            growth[j] = r.bottom() - o.rectMm.bottom();
+            if (grows || shift > Epsilon)
+                filled.heightMm = std::max(filled.heightMm, r.bottom());
+        }
+        for (qsizetype i = 0; i < count; ++i) {
+            if (band.objects.at(i).stretch == StretchMode::MaxHeight)
+                filled.rects[i].setBottom(filled.heightMm);
+        }
+    }
+    for (qsizetype i = 0; i < count; ++i) {
+        QRectF& r = filled.rects[i];
+        switch (band.objects.at(i).align) {
+        case Object::Align::None:
+            break;
+        case Object::Align::Left:
+            r.moveLeft(0);
+            break;
+        case Object::Align::Right:
+            r.moveRight(m_contentWidth);
+            break;
+        case Object::Align::Center:
+            r.moveLeft((m_contentWidth - r.width()) / 2);
+            break;
+        case Object::Align::Width:
+            r.setLeft(0);
+            r.setRight(m_contentWidth);
+            break;
+        case Object::Align::Bottom:
+            r.moveBottom(filled.heightMm);
+            break;
+        case Object::Align::Client:
+            r = QRectF(0, 0, m_contentWidth, filled.heightMm);
+            break;
         }
     }
     return filled;
@@ -593,6 +710,88 @@ void Preparer::place(int index, BandRole role, int row, bool background)
             m_doc.addWarning(QStringLiteral("区域 %1：合计出错（%2）").arg(band.name, error));
     }
     const Filled filled = fill(index);
+    if (band.stretched && !background && filled.heightMm > m_bottom - m_y + Epsilon)
+        placeSplit(index, role, row, filled);
+    else
+        placeFilled(index, role, row, filled, background);
+    m_aggregates.bandShown(index);
+}
+
+void Preparer::placeSplit(int index, BandRole role, int row, Filled rest)
+{
+    const Band& band = m_bands.at(index);
+    const qsizetype count = rest.texts.size();
+    rest.absent.resize(count, false);
+    for (;;) {
+        const double room = std::max(0.0, m_bottom - m_y);
+        const bool pageWasEmpty = !m_bodyPlaced;
+        Filled here = rest, next = rest;
+        here.absent.fill(true);
+        next.absent.fill(true);
+        bool progress = false, more = false;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (rest.absent.at(i))
+                continue;
+            const Object& o = band.objects.at(i);
+            const QRectF r = rest.rects.at(i);
+            const QString& text = rest.texts.at(i);
+            if (r.bottom() <= room + Epsilon) {
+                here.absent[i] = false;
+                progress = true;
+                continue;
+            }
+            if (r.top() >= room - Epsilon) {
+                next.absent[i] = false;
+                next.rects[i] = r.translated(0, -room);
+                more = true;
+                continue;
+            }
+            // It crosses the page's foot: the lines of its text that fit stay
+            // here, the others go on at the top of the next page, and a frame
+            // that reaches to the band's bottom goes on with them.
+            here.absent[i] = false;
+            here.rects[i] = QRectF(r.left(), r.top(), r.width(), room - r.top());
+            progress = true;
+            QString others;
+            if (o.kind == ItemKind::Text && !text.isEmpty() && m_doc.styles.at(o.style).rotation % 180 == 0) {
+                const auto split = SplitText(m_doc.styles.at(o.style), r.width(), room - r.top(), text);
+                here.texts[i] = split.first;
+                others = split.second;
+                progress = !split.first.isEmpty();
+            }
+            if (!others.isEmpty() || o.stretch == StretchMode::MaxHeight) {
+                const double needed = others.isEmpty() ? 0 : fit(o.style, r.size(), others).heightMm;
+                next.absent[i] = false;
+                next.texts[i] = others;
+                next.rects[i] = QRectF(r.left(), 0, r.width(), std::max(needed, r.bottom() - room));
+                more = more || !others.isEmpty();
+            }
+        }
+        if (!more) {
+            double bottom = 0;
+            for (qsizetype i = 0; i < count; ++i) {
+                if (!here.absent.at(i))
+                    bottom = std::max(bottom, here.rects.at(i).bottom());
+            }
+            here.heightMm = std::min(room, bottom);
+        }
+        if (!progress && pageWasEmpty) {
+            m_doc.addWarning(QStringLiteral("区域 %1 的内容在一页上也放不下，没有打印完").arg(band.name));
+            return;
+        }
+        placeFilled(index, role, row, here, false);
+        if (!more || stopped())
+            return;
+        newPage();
+        if (stopped())
+            return;
+        rest = next;
+    }
+}
+
+void Preparer::placeFilled(int index, BandRole role, int row, const Filled& filled, bool background)
+{
+    const Band& band = m_bands.at(index);
     if ((m_placed += 1 + band.objects.size()) > MaxPreparedItems) {
         stop(QStringLiteral("生成的对象超过 %1 个，已停止，没有打印任何一页；请检查区域的高度与行数")
                  .arg(MaxPreparedItems));
@@ -604,11 +803,13 @@ void Preparer::place(int index, BandRole role, int row, bool background)
     page.bands.append(
         PreparedBand{band.name, role, row, QRectF(m_margins.left, m_y, m_contentWidth, filled.heightMm)});
     for (qsizetype i = 0; i < band.objects.size(); ++i) {
+        if (!filled.absent.isEmpty() && filled.absent.at(i))
+            continue;
         const Object& o = band.objects.at(i);
         PreparedItem item;
         item.style = o.style;
         item.band = bandIndex;
-        item.rectMm = o.rectMm.translated(m_margins.left, m_y);
+        item.rectMm = filled.rects.at(i).translated(m_margins.left, m_y);
         if (o.kind == ItemKind::Text) {
             item.text = filled.texts.at(i);
             if (item.text.isEmpty() && !o.alwaysDraw)
@@ -617,18 +818,10 @@ void Preparer::place(int index, BandRole role, int row, bool background)
             continue;
         }
         const ObjectStyle& style = m_doc.styles.at(o.style);
-        if (band.stretched && o.stretch == StretchMode::MaxHeight)
-            item.rectMm.setBottom(m_y + filled.heightMm);
-        if (!item.text.isEmpty()) {
-            if (band.stretched && o.stretch == StretchMode::ActualHeight) {
-                const double needed = fit(o.style, item.rectMm.size(), item.text).heightMm;
-                item.rectMm.setHeight(std::max(item.rectMm.height(), needed));
-            }
-            if (style.clipped && fit(o.style, item.rectMm.size(), item.text).cut) {
-                const QString shown = item.text.size() > 24 ? item.text.left(23) + u'…' : item.text;
-                m_doc.addWarning(QStringLiteral("文本超出：对象 %1 放不下“%2”，超出的部分没有打印")
-                                     .arg(style.name, shown));
-            }
+        if (!item.text.isEmpty() && style.clipped && fit(o.style, item.rectMm.size(), item.text).cut) {
+            const QString shown = item.text.size() > 24 ? item.text.left(23) + u'…' : item.text;
+            m_doc.addWarning(
+                QStringLiteral("文本超出：对象 %1 放不下“%2”，超出的部分没有打印").arg(style.name, shown));
         }
         if (background)
             page.items.insert(behind++, item);
@@ -639,7 +832,6 @@ void Preparer::place(int index, BandRole role, int row, bool background)
     if (role != BandRole::PageHeader && role != BandRole::PageFooter && role != BandRole::ColumnHeader &&
         role != BandRole::ColumnFooter && role != BandRole::Overlay)
         m_bodyPlaced = true;
-    m_aggregates.bandShown(index);
 }
 
 void Preparer::showBand(int index, BandRole role)
