@@ -8,11 +8,11 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev
   qt6-charts-dev qt6-svg-dev libqt6svg6
   qt6-l10n-tools qt6-translations-l10n
-  libsqlite3-dev libxlsxwriter-dev libzip-dev libsodium-dev zlib1g-dev
+  libsqlite3-dev libxlsxwriter-dev libzip-dev libsodium-dev zlib1g-dev libzint-dev
   fonts-noto-cjk fonts-liberation fonts-liberation2
   xdg-utils
   xvfb xauth
-  poppler-utils python3 python3-openpyxl python3-docx
+  poppler-utils zbar-tools python3 python3-openpyxl python3-docx
 )
 
 missing=()

@@ -112,6 +112,8 @@ QString kindText(const TemplateObject& o)
         return QStringLiteral("线条");
     case ObjectKind::Shape:
         return QStringLiteral("矩形");
+    case ObjectKind::Barcode:
+        return QStringLiteral("条码");
     case ObjectKind::Unknown:
         break;
     }

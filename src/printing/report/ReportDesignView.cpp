@@ -1,5 +1,6 @@
 #include "printing/report/ReportDesignView.h"
 
+#include "printing/report/ReportBarcode.h"
 #include "printing/report/ReportRenderer.h"
 
 #include <QPainter>
@@ -29,8 +30,19 @@ void DrawTemplateObject(QPainter& painter, const TemplateObject& object, const F
         return;
     }
     const ObjectStyle style = CompileStyle(object, inherited);
-    DrawItem(painter, style, r, object.kind() == ObjectKind::Memo ? object.text() : QString());
-    if (object.kind() == ObjectKind::Picture && style.image.isNull()) {
+    QString text;
+    if (object.kind() == ObjectKind::Memo) {
+        text = object.text();
+    } else if (object.kind() == ObjectKind::Barcode) {
+        // Its own text when that is data; an expression's value is known only when it prints.
+        text = object.attributes.value(u"Text");
+        if (!object.attributes.value(u"Expression").trimmed().isEmpty() || text.contains(u'[') ||
+            !BarcodeProblem(style, text).isEmpty())
+            text.clear();
+    }
+    DrawItem(painter, style, r, text);
+    if ((object.kind() == ObjectKind::Picture && style.image.isNull()) ||
+        (object.kind() == ObjectKind::Barcode && text.isEmpty())) {
         // An empty picture shows where it is.
         painter.save();
         QPen pen(QColor(0xA0, 0xA0, 0xA0));

@@ -323,6 +323,8 @@ ObjectKind TemplateObject::kind() const
         return ObjectKind::Line;
     if (className == QLatin1String("TfrxShapeView"))
         return ObjectKind::Shape;
+    if (className == QLatin1String("TfrxBarCodeView") || className == QLatin1String("TfrxBarcode2DView"))
+        return ObjectKind::Barcode;
     return ObjectKind::Unknown;
 }
 

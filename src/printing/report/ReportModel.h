@@ -133,6 +133,7 @@ enum class ObjectKind
     Picture,
     Line,
     Shape,
+    Barcode,
     Unknown, // kept, not drawn
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "printing/report/ReportAggregates.h"
+#include "printing/report/ReportBarcode.h"
 #include "printing/report/ReportExpression.h"
 #include "printing/report/ReportFormat.h"
 #include "printing/report/ReportTextLayout.h"
@@ -248,6 +249,17 @@ Preparer::Object Preparer::compileObject(const TemplateObject& object, const Fon
         }
         o.hideZeros = object.attributes.boolean(u"HideZeros", false);
         o.alwaysDraw = style.frameSides || style.fill.isValid() || style.underlines;
+    } else if (style.kind == ItemKind::Barcode) {
+        // The data: an expression, else the text (with expressions in brackets).
+        const QString expression = object.attributes.value(u"Expression").trimmed();
+        const CompileScope scope{&m_datasets, &m_variables, &m_aggregates, band, false, &m_expressionsLeft};
+        o.text = expression.isEmpty()
+                     ? CompileText(object.attributes.value(u"Text"), scope, object.name(), QStringLiteral("["),
+                                   QStringLiteral("]"), o.format, &warnings)
+                     : CompileText(QLatin1Char('[') + expression + QLatin1Char(']'), scope, object.name(),
+                                   QStringLiteral("["), QStringLiteral("]"), o.format, &warnings);
+        m_usesTotalPages = m_usesTotalPages || o.text.usesTotalPages;
+        o.alwaysDraw = style.frameSides || style.fill.isValid();
     } else {
         o.alwaysDraw = true;
     }
@@ -594,8 +606,9 @@ Preparer::Filled Preparer::fill(int index) const
     filled.texts.reserve(band.objects.size());
     filled.rects.reserve(band.objects.size());
     for (const Object& o : band.objects) {
-        filled.texts << (o.kind == ItemKind::Text ? Evaluate(o.text, o.format, o.hideZeros, now, &errors)
-                                                  : QString());
+        filled.texts << (o.kind == ItemKind::Text || o.kind == ItemKind::Barcode
+                             ? Evaluate(o.text, o.format, o.hideZeros, now, &errors)
+                             : QString());
         filled.rects << o.rectMm;
     }
     for (const QString& error : std::as_const(errors))
@@ -810,15 +823,25 @@ void Preparer::placeFilled(int index, BandRole role, int row, const Filled& fill
         item.style = o.style;
         item.band = bandIndex;
         item.rectMm = filled.rects.at(i).translated(m_margins.left, m_y);
-        if (o.kind == ItemKind::Text) {
+        const ObjectStyle& style = m_doc.styles.at(o.style);
+        if (o.kind == ItemKind::Barcode) {
+            item.text = filled.texts.at(i);
+            const QString problem = BarcodeProblem(style, item.text);
+            if (!problem.isEmpty()) {
+                m_doc.addWarning(QStringLiteral("条码 %1：%2，未打印").arg(style.name, problem));
+                item.text.clear();
+            }
+            if (item.text.isEmpty() && !o.alwaysDraw)
+                continue;
+        } else if (o.kind == ItemKind::Text) {
             item.text = filled.texts.at(i);
             if (item.text.isEmpty() && !o.alwaysDraw)
                 continue;
         } else if (!o.alwaysDraw) {
             continue;
         }
-        const ObjectStyle& style = m_doc.styles.at(o.style);
-        if (!item.text.isEmpty() && style.clipped && fit(o.style, item.rectMm.size(), item.text).cut) {
+        if (o.kind == ItemKind::Text && !item.text.isEmpty() && style.clipped &&
+            fit(o.style, item.rectMm.size(), item.text).cut) {
             const QString shown = item.text.size() > 24 ? item.text.left(23) + u'…' : item.text;
             m_doc.addWarning(
                 QStringLiteral("文本超出：对象 %1 放不下“%2”，超出的部分没有打印").arg(style.name, shown));

@@ -1,5 +1,7 @@
 #include "printing/report/ReportRenderer.h"
 
+#include "printing/report/ReportBarcode.h"
+
 #include "printing/report/ReportTextLayout.h"
 
 #include <QGlyphRun>
@@ -295,6 +297,10 @@ void DrawItem(QPainter& painter, const ObjectStyle& style, const QRectF& rectMm,
         break;
     case ItemKind::Shape:
         drawShape(painter, style, rectMm);
+        break;
+    case ItemKind::Barcode:
+        DrawBarcode(painter, style, rectMm, text);
+        drawFrame(painter, style, rectMm);
         break;
     }
 }
