@@ -389,7 +389,7 @@ private slots:
                 "    <TfrxReportTitle Name=\"ReportTitle1\" Height=\"132,28355\" Top=\"40\">\n"
                 "      <TfrxMemoView Name=\"Memo1\" Left=\"18,89765\" Top=\"3,7795\" Width=\"75,59\" "
                 "Height=\"18,9\" "
-                "Highlight.Condition=\"a&lt;b\" Text=\"行一&#13;&#10;行二\"/>\n"
+                "Highlight.Condition=\"Value&lt;&#39;b&#39;\" Text=\"行一&#13;&#10;行二\"/>\n"
                 "      <TfrxChartView Name=\"Chart1\" Left=\"100\" Top=\"0\" SeriesType=\"stBar\">\n"
                 "        <Extra Kind=\"x\">payload</Extra>\n"
                 "      </TfrxChartView>\n"
@@ -430,7 +430,7 @@ private slots:
                  QStringLiteral("18.89765"));
         QCOMPARE(
             second.report.pages.first().bands.at(1).objects.at(0).attributes.value(u"Highlight.Condition"),
-            QStringLiteral("a<b"));
+            QStringLiteral("Value<'b'"));
         ReportTemplate dotted = first.report;
         for (Attribute& a : dotted.pages[0].attributes.items())
             a.value.replace(u',', u'.');

@@ -136,6 +136,74 @@ private slots:
         QTemporaryDir dir;
         QCOMPARE(decoded(d, dir.path()), QStringList());
     }
+
+    // Sheets given by their paper number alone; a size the file gives wins.
+    void paperSizeCodes_data()
+    {
+        QTest::addColumn<QString>("attributes");
+        QTest::addColumn<QSizeF>("size");
+        QTest::newRow("A4") << "PaperSize=\"9\"" << QSizeF(210, 297);
+        QTest::newRow("A5 landscape") << "PaperSize=\"11\" Orientation=\"poLandscape\"" << QSizeF(210, 148);
+        QTest::newRow("Letter") << "PaperSize=\"1\"" << QSizeF(215.9, 279.4);
+        QTest::newRow("custom") << "PaperSize=\"256\" PaperWidth=\"80\" PaperHeight=\"200\"" << QSizeF(80, 200);
+        QTest::newRow("size given") << "PaperSize=\"9\" PaperWidth=\"100\" PaperHeight=\"50\"" << QSizeF(100, 50);
+        QTest::newRow("unknown number") << "PaperSize=\"999\"" << QSizeF(210, 297);
+    }
+    void paperSizeCodes()
+    {
+        QFETCH(QString, attributes);
+        QFETCH(QSizeF, size);
+        const QByteArray xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport>"
+                                              "<TfrxReportPage Name=\"Page1\" %1><TfrxReportTitle Name=\"T\" "
+                                              "Height=\"20\"><TfrxMemoView Name=\"M\" Width=\"50\" Height=\"20\" "
+                                              "Text=\"x\"/></TfrxReportTitle></TfrxReportPage></TfrxReport>")
+                                   .arg(attributes)
+                                   .toUtf8();
+        const TemplateLoad load = ParseTemplate(xml, QStringLiteral("fixture.fr3"));
+        QVERIFY2(load.ok(), qPrintable(load.error));
+        QCOMPARE(load.report.pages.first().paperSizeMm(), size);
+        QCOMPARE(load.report.pages.first().paperProblem(), QString());
+        PreparedDocument d;
+        PrepareReport(load.report, receiptData(), PrepareOptions{}, d);
+        QCOMPARE(d.pageCount(), 1);
+        QCOMPARE(d.pageSizeMm(0), size);
+    }
+
+    // A memo whose highlight condition holds prints in its colours and style.
+    void highlight_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<bool>("lit");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("value above") << "Value &gt; 100" << true << QString();
+        QTest::newRow("value below") << "Value &gt; 200" << false << QString();
+        QTest::newRow("a field") << "&lt;frxDsMain.&quot;ReceiptNO&quot;&gt; = &#39;S20160706-001&#39;" << true
+                                 << QString();
+        QTest::newRow("cannot be computed") << "Nobody &gt; 1" << false
+                                            << "对象 Amount：突出显示的条件“Nobody > 1”无法计算";
+    }
+    void highlight()
+    {
+        QFETCH(QString, condition);
+        QFETCH(bool, lit);
+        QFETCH(QString, warning);
+        const QString memo = QStringLiteral(
+            "<TfrxMemoView Name=\"Amount\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" Text=\"150\" "
+            "Highlight.Condition=\"%1\" Highlight.Font.Color=\"255\" Highlight.Font.Style=\"1\" "
+            "Highlight.Color=\"65535\"/>")
+                                 .arg(condition);
+        PreparedDocument d;
+        PrepareReport(titleWith(memo), receiptData(), PrepareOptions{}, d);
+        if (warning.isEmpty())
+            QVERIFY2(d.warnings().isEmpty(), qPrintable(d.warnings().join(u'\n')));
+        else
+            QVERIFY2(d.warnings().join(u'\n').contains(warning), qPrintable(d.warnings().join(u'\n')));
+        QCOMPARE(d.pages.first().items.size(), 1);
+        const ObjectStyle& style = d.styleOf(d.pages.first().items.first());
+        QCOMPARE(style.textColor == QColor(Qt::red), lit);
+        QCOMPARE(style.fontStyle, lit ? 1 : 0);
+        QCOMPARE(style.fill == QColor(Qt::yellow), lit);
+    }
 };
 
 KPB_REGISTER_TEST(TstReportObjects);

@@ -76,6 +76,9 @@ private:
             Client,
         } align = Align::None;
         bool autoWidth = false;
+        // A memo printed in another colour or font style while its condition holds.
+        Expression highlight;
+        int highlightStyle = -1;
     };
     struct Band
     {
@@ -115,6 +118,8 @@ private:
     void compileObjects(Band& band, const TemplatePage& page, const TemplateBand& source, int index);
     void relate();
     Object compileObject(const TemplateObject& object, const FontSpec& font, int band);
+    void compileHighlight(Object& o, const TemplateObject& object, const ObjectStyle& style, int band,
+                          QStringList* warnings);
     // The band an aggregate without a band name totals over (-1: none).
     int relatedDataBand(int band, int depth = 0) const;
     EvalContext context() const;
@@ -249,6 +254,7 @@ Preparer::Object Preparer::compileObject(const TemplateObject& object, const Fon
         }
         o.hideZeros = object.attributes.boolean(u"HideZeros", false);
         o.alwaysDraw = style.frameSides || style.fill.isValid() || style.underlines;
+        compileHighlight(o, object, style, band, &warnings);
     } else if (style.kind == ItemKind::Barcode) {
         // The data: an expression, else the text (with expressions in brackets).
         const QString expression = object.attributes.value(u"Expression").trimmed();
@@ -268,6 +274,33 @@ Preparer::Object Preparer::compileObject(const TemplateObject& object, const Fon
     o.style = int(m_doc.styles.size());
     m_doc.styles.append(style);
     return o;
+}
+
+// Highlight.Condition, with Value the memo's text; Highlight.Font.Color,
+// Highlight.Font.Style and Highlight.Color say how it then looks.
+void Preparer::compileHighlight(Object& o, const TemplateObject& object, const ObjectStyle& style, int band,
+                                QStringList* warnings)
+{
+    const QString condition = object.attributes.value(u"Highlight.Condition").trimmed();
+    if (condition.isEmpty())
+        return;
+    const CompileScope scope{&m_datasets, &m_variables, nullptr, band, true};
+    QString error;
+    o.highlight = Expression::compile(condition, scope, &error);
+    if (o.highlight.isNull()) {
+        warnings->append(QStringLiteral("对象 %1：突出显示的条件“%2”无法计算（%3）").arg(object.name(), condition, error));
+        return;
+    }
+    ObjectStyle lit = style;
+    const Attributes& a = object.attributes;
+    lit.textColor = parseDelphiColor(a.value(u"Highlight.Font.Color"), style.textColor);
+    if (!lit.textColor.isValid())
+        lit.textColor = style.textColor;
+    lit.fontStyle = a.integer(u"Highlight.Font.Style", style.fontStyle) & 15;
+    if (a.contains(u"Highlight.Color"))
+        lit.fill = parseDelphiColor(a.value(u"Highlight.Color"), QColor());
+    o.highlightStyle = int(m_doc.styles.size());
+    m_doc.styles.append(lit);
 }
 
 void Preparer::compileObjects(Band& band, const TemplatePage& page, const TemplateBand& source, int index)
@@ -835,7 +868,19 @@ void Preparer::placeFilled(int index, BandRole role, int row, const Filled& fill
                 continue;
         } else if (o.kind == ItemKind::Text) {
             item.text = filled.texts.at(i);
-            if (item.text.isEmpty() && !o.alwaysDraw)
+            if (!o.highlight.isNull()) {
+                EvalContext now = context();
+                const QVariant value = item.text;
+                now.value = &value;
+                QString error;
+                const QVariant holds = o.highlight.evaluate(now, &error);
+                bool ok = true;
+                if (error.isEmpty() && IsTrue(holds, &ok) && ok)
+                    item.style = o.highlightStyle;
+                if (!error.isEmpty())
+                    m_doc.addWarning(QStringLiteral("对象 %1：突出显示的条件出错（%2）").arg(style.name, error));
+            }
+            if (item.text.isEmpty() && !o.alwaysDraw && item.style == o.style)
                 continue;
         } else if (!o.alwaysDraw) {
             continue;
