@@ -343,6 +343,28 @@ private slots:
         }
     }
 
+    // However many groups a template stacks over a band, a bounded number
+    // group its rows, and the warning says so.
+    void tooManyGroups()
+    {
+        QList<Band> bands;
+        for (int i = 0; i < MaxGroupLevels + 8; ++i)
+            bands << Band{QStringLiteral("TfrxGroupHeader"), QStringLiteral("GroupHeader%1").arg(i),
+                          QStringLiteral("组%1").arg(i), QStringLiteral("Condition=\"frxDsDetail.&quot;Product&quot;\"")};
+        bands << Band{QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), Product, Lines, 1};
+        PreparedDocument d;
+        PrepareReport(parse(pageXml(bands, 297)), salesData(), PrepareOptions{}, d);
+        QVERIFY2(d.failure().isEmpty() || d.failure().contains(QStringLiteral("超过")), qPrintable(d.failure()));
+        QVERIFY2(d.warnings().contains(QStringLiteral("区域 MasterData1 之上的分组有 %1 层，只按最内的 %2 层分组")
+                                           .arg(MaxGroupLevels + 8)
+                                           .arg(MaxGroupLevels)),
+                 qPrintable(d.warnings().join(u'\n')));
+        int headers = 0;
+        for (const PreparedPage& page : d.pages)
+            headers += page.count(BandRole::GroupHeader);
+        QCOMPARE(headers, MaxGroupLevels * 6); // every row is a group of its own at every level
+    }
+
     // A memo that grows with its text moves the objects below it as their
     // ShiftMode says, and the band grows to hold both.
     void shifting_data()

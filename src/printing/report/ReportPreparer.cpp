@@ -468,6 +468,13 @@ void Preparer::relate()
                 m_masters << i;
             band.header = std::exchange(pendingHeader, -1);
             band.groups = std::exchange(pendingGroups, {});
+            if (band.groups.size() > MaxGroupLevels) {
+                m_doc.addWarning(QStringLiteral("区域 %1 之上的分组有 %2 层，只按最内的 %3 层分组")
+                                     .arg(band.name)
+                                     .arg(band.groups.size())
+                                     .arg(MaxGroupLevels));
+                band.groups = band.groups.mid(band.groups.size() - MaxGroupLevels);
+            }
             m_dataBands << i;
             break;
         case BandKind::Footer:

@@ -50,6 +50,7 @@ namespace report {
 inline constexpr int MaxPreparedPages = 1000;
 inline constexpr int MaxPreparedItems = 200000; // bands and objects placed
 inline constexpr int MaxRowsPerPage = 1000;
+inline constexpr int MaxGroupLevels = 32; // group headers over one data band
 
 struct PrepareOptions
 {
