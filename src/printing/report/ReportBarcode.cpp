@@ -106,26 +106,8 @@ void DrawBarcode(QPainter& painter, const ObjectStyle& style, const QRectF& rect
     const bool turned = style.rotation == 90 || style.rotation == 270;
     const double w = turned ? rectMm.height() : rectMm.width();
     const double h = turned ? rectMm.width() : rectMm.height();
-    QTransform local;
-    switch (style.rotation) {
-    case 90:
-        local.translate(rectMm.left(), rectMm.bottom());
-        local.rotate(-90);
-        break;
-    case 180:
-        local.translate(rectMm.right(), rectMm.bottom());
-        local.rotate(180);
-        break;
-    case 270:
-        local.translate(rectMm.right(), rectMm.top());
-        local.rotate(90);
-        break;
-    default:
-        local.translate(rectMm.left(), rectMm.top());
-        break;
-    }
     const QTransform outer = painter.worldTransform();
-    painter.setWorldTransform(local * outer);
+    painter.setWorldTransform(TurnedFrame(rectMm, style.rotation) * outer);
 
     QRectF bars;
     ObjectStyle caption = style;
