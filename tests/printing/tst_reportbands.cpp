@@ -365,6 +365,50 @@ private slots:
         QCOMPARE(headers, MaxGroupLevels * 6); // every row is a group of its own at every level
     }
 
+    // A band a page break repeats, or a band of the page, that has grown
+    // taller than the page prints whole where it stands: breaking it would
+    // break the page again, without end.
+    void repeatedBandsNeverSplit_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("extra");
+        QTest::newRow("data header on every page") << "TfrxHeader" << "ReprintOnNewPage=\"True\"";
+        QTest::newRow("data footer on every page") << "TfrxFooter" << "ReprintOnNewPage=\"True\"";
+        QTest::newRow("page header") << "TfrxPageHeader" << "";
+        QTest::newRow("page footer") << "TfrxPageFooter" << "";
+        QTest::newRow("column footer") << "TfrxColumnFooter" << "";
+    }
+    void repeatedBandsNeverSplit()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, extra);
+        const QString tall = memo(QStringLiteral("Tall"), 0, 0, 60, 5, numberedLines(40),
+                                  QStringLiteral("StretchMode=\"smActualHeight\""));
+        const QByteArray xml =
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport>"
+                           "<TfrxReportPage Name=\"Page1\" PaperWidth=\"100\" PaperHeight=\"60\" LeftMargin=\"5\" "
+                           "RightMargin=\"5\" TopMargin=\"5\" BottomMargin=\"5\">"
+                           "<%1 Name=\"Repeated\" Top=\"%5\" Height=\"%2\" Width=\"340\" Stretched=\"True\" %3>%4</%1>"
+                           "<TfrxMasterData Name=\"MasterData1\" Top=\"100\" Height=\"%2\" Width=\"340\" %6>"
+                           "<TfrxMemoView Name=\"Row\" Width=\"200\" Height=\"20\" Text=\"[frxDsDetail.&quot;Product&quot;]\"/>"
+                           "</TfrxMasterData></TfrxReportPage></TfrxReport>")
+                .arg(kind, px(6), extra, tall, kind == QLatin1String("TfrxFooter") ? QStringLiteral("200") : QStringLiteral("10"),
+                     Lines)
+                .toUtf8();
+        PreparedDocument d;
+        PrepareReport(parse(xml), salesData(), PrepareOptions{}, d);
+        QVERIFY2(d.failure().isEmpty(), qPrintable(d.failure()));
+        QVERIFY(d.pageCount() >= 1 && d.pageCount() <= 20);
+        QStringList rows;
+        for (const PreparedPage& page : d.pages) {
+            for (const PreparedItem& item : page.items) {
+                if (d.styleOf(item).name == QLatin1String("Row"))
+                    rows << item.text;
+            }
+        }
+        QCOMPARE(rows, (QStringList{"a1", "a2", "b1", "b2", "b3", "c1"}));
+    }
+
     // A memo that grows with its text moves the objects below it as their
     // ShiftMode says, and the band grows to hold both.
     void shifting_data()

@@ -197,6 +197,7 @@ private:
     double m_y = 0;
     double m_bottom = 0;
     bool m_bodyPlaced = false;
+    bool m_breakingPage = false; // placing what a new page repeats
     bool m_usesTotalPages = false;
     qsizetype m_placed = 0; // bands and items of the whole document
     mutable QHash<FitKey, TextFit> m_fits;
@@ -620,19 +621,21 @@ void Preparer::newPage()
 {
     if (stopped())
         return;
+    m_breakingPage = true;
     // The footers repeated on every page close the page being left, in the
     // room kept for them.
     for (int footer : std::as_const(m_repeatedFooters))
         place(footer, BandRole::Footer, 0);
     addPage();
-    if (stopped())
-        return;
-    if (m_pageHeader >= 0 && m_bands[m_pageHeader].visible)
-        place(m_pageHeader, BandRole::PageHeader, 0);
-    if (m_columnHeader >= 0 && m_bands[m_columnHeader].visible)
-        place(m_columnHeader, BandRole::ColumnHeader, 0);
-    for (const Repeated& repeated : std::as_const(m_repeatedHeaders))
-        place(repeated.band, repeated.role, 0);
+    if (!stopped()) {
+        if (m_pageHeader >= 0 && m_bands[m_pageHeader].visible)
+            place(m_pageHeader, BandRole::PageHeader, 0);
+        if (m_columnHeader >= 0 && m_bands[m_columnHeader].visible)
+            place(m_columnHeader, BandRole::ColumnHeader, 0);
+        for (const Repeated& repeated : std::as_const(m_repeatedHeaders))
+            place(repeated.band, repeated.role, 0);
+    }
+    m_breakingPage = false;
     m_bodyPlaced = false;
 }
 
@@ -763,7 +766,12 @@ void Preparer::place(int index, BandRole role, int row, bool background)
             m_doc.addWarning(QStringLiteral("区域 %1：合计出错（%2）").arg(band.name, error));
     }
     const Filled filled = fill(index);
-    if (band.stretched && !background && filled.heightMm > m_bottom - m_y + Epsilon)
+    // Bands of the page itself, and those a page break repeats, are never
+    // split: breaking them would break the page again.
+    const bool ofThePage = role == BandRole::PageHeader || role == BandRole::PageFooter ||
+                           role == BandRole::ColumnHeader || role == BandRole::ColumnFooter ||
+                           role == BandRole::Overlay || m_breakingPage;
+    if (band.stretched && !ofThePage && filled.heightMm > m_bottom - m_y + Epsilon)
         placeSplit(index, role, row, filled);
     else
         placeFilled(index, role, row, filled, background);
