@@ -245,6 +245,54 @@ void printingRows(Context& c)
                  .arg(pageCount),
              median(std::vector<double>(times.begin(), times.end())), 20.0});
     }
+
+    // A grouped list of 1,000 lines: a header where the category changes, a
+    // footer with the group's sum and count, the sum of all at the end.
+    {
+        const auto band = [](const char* kind, const char* name, int top, const QString& text,
+                             const char* extra = "") {
+            return QStringLiteral("<%1 Name=\"%2\" Top=\"%3\" Height=\"26\" Width=\"700\" %4>"
+                                  "<TfrxMemoView Name=\"m%2\" Width=\"400\" Height=\"26\" Text=\"%5\"/></%1>")
+                .arg(QLatin1String(kind), QLatin1String(name), QString::number(top), QLatin1String(extra),
+                     text.toHtmlEscaped());
+        };
+        const QByteArray xml =
+            (QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport><TfrxReportPage Name=\"P\">") +
+             band("TfrxGroupHeader", "GroupHeader1", 10, QStringLiteral("[frxDsDetail.\"Category\"]"),
+                  "Condition=\"frxDsDetail.&quot;Category&quot;\"") +
+             band("TfrxMasterData", "MasterData1", 40,
+                  QStringLiteral("[Line#] [frxDsDetail.\"Product\"] [frxDsDetail.\"SubTotal\" #n%2.2n]"),
+                  "DataSet=\"frxDsDetail\" DataSetName=\"frxDsDetail\"") +
+             band("TfrxGroupFooter", "GroupFooter1", 70,
+                  QStringLiteral("[SUM(<frxDsDetail.\"SubTotal\">, MasterData1) #n%2.2n] [COUNT(MasterData1)]")) +
+             band("TfrxReportSummary", "Summary1", 100,
+                  QStringLiteral("[SUM(<frxDsDetail.\"SubTotal\">, MasterData1) #n%2.2n]")) +
+             QStringLiteral("</TfrxReportPage></TfrxReport>"))
+                .toUtf8();
+        const report::TemplateLoad grouped = report::ParseTemplate(xml, QStringLiteral("grouped.fr3"));
+        if (!grouped.ok())
+            std::exit(3);
+        report::ReportDataset lines{QStringLiteral("frxDsDetail"),
+                                    {QStringLiteral("Category"), QStringLiteral("Product"), QStringLiteral("SubTotal")},
+                                    {}};
+        for (int i = 0; i < 1000; ++i)
+            lines.rows << QVariantList{QStringLiteral("类别%1").arg(i / 50, 2, 10, QLatin1Char('0')),
+                                       QStringLiteral("商品%1").arg(i), 10.5 + i};
+        const report::DatasetList data{lines};
+        QList<double> times;
+        int pageCount = 0;
+        for (int i = 0; i < std::max(5, c.options.runs); ++i) {
+            times << elapsedMs([&] {
+                report::PreparedDocument document;
+                report::PrepareReport(grouped.report, data, report::PrepareOptions{}, document);
+                pageCount = document.pageCount();
+            });
+        }
+        c.rows.push_back(
+            {QStringLiteral("preparing a grouped list of 1,000 lines with sums (%1 pages; floor: the 50 ms budget)")
+                 .arg(pageCount),
+             median(std::vector<double>(times.begin(), times.end())), 50.0});
+    }
     IniHelper::Write(ConfigKeys::isLian2, false);
     IniHelper::Write(ConfigKeys::isLian3, false);
 }

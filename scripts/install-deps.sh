@@ -9,11 +9,11 @@ PACKAGES=(
   qt6-charts-dev qt6-svg-dev libqt6svg6
   qt6-l10n-tools qt6-translations-l10n
   libpq-dev postgresql-15 postgresql-client-15 util-linux
-  libsqlite3-dev libxlsxwriter-dev libzip-dev libsodium-dev zlib1g-dev
+  libsqlite3-dev libxlsxwriter-dev libzip-dev libsodium-dev zlib1g-dev libzint-dev
   fonts-noto-cjk fonts-liberation fonts-liberation2 unicode-data
   xdg-utils
   xvfb xauth
-  poppler-utils python3 python3-openpyxl python3-docx
+  poppler-utils zbar-tools python3 python3-openpyxl python3-docx
 )
 
 missing=()

@@ -101,9 +101,14 @@ bool ReadDatasets(const QString& receiptNO, report::DatasetList& datasets)
 {
     // Settings, head, lines: the order in which templates meet them.
     datasets.clear();
-    return readDataset(QStringLiteral("frxDsSetting"), SettingsSql, {}, datasets) &&
-           readDataset(QStringLiteral("frxDsMain"), headSql(), {receiptNO}, datasets) &&
-           readDataset(QStringLiteral("frxDsDetail"), linesSql(), {receiptNO}, datasets);
+    if (!readDataset(QStringLiteral("frxDsSetting"), SettingsSql, {}, datasets) ||
+        !readDataset(QStringLiteral("frxDsMain"), headSql(), {receiptNO}, datasets) ||
+        !readDataset(QStringLiteral("frxDsDetail"), linesSql(), {receiptNO}, datasets))
+        return false;
+    // A detail band of lines under a band of the head takes the lines of its receipt.
+    datasets.last().masterName = QStringLiteral("frxDsMain");
+    datasets.last().linkFields = {{QStringLiteral("ReceiptNO"), QStringLiteral("ReceiptNO")}};
+    return true;
 }
 
 void Prepare(const report::ReportTemplate& report, const report::DatasetList& datasets,

@@ -136,6 +136,8 @@ void TfrmDesigner::BuildActions()
                          QStringLiteral("插入线条：再单击要放置的位置"));
     actInsertRectangle = make(QStringLiteral("矩形"), DesignIcons::Make(DK::Rectangle), QKeySequence(),
                               QStringLiteral("插入矩形：再单击要放置的位置"));
+    actInsertBarcode = make(QStringLiteral("条码"), QIcon(), QKeySequence(),
+                            QStringLiteral("插入条码（默认为收据编号）：再单击要放置的位置"));
     actAlignLeft = make(QStringLiteral("左对齐"), DesignIcons::Make(DK::AlignLeft), QKeySequence(),
                         QStringLiteral("左边对齐到第一个选中的对象"));
     actAlignRight = make(QStringLiteral("右对齐"), DesignIcons::Make(DK::AlignRight), QKeySequence(),
@@ -186,6 +188,7 @@ void TfrmDesigner::BuildActions()
     connect(actInsertPicture, &QAction::triggered, this, [this] { InsertTool(NewObject::Picture); });
     connect(actInsertLine, &QAction::triggered, this, [this] { InsertTool(NewObject::Line); });
     connect(actInsertRectangle, &QAction::triggered, this, [this] { InsertTool(NewObject::Rectangle); });
+    connect(actInsertBarcode, &QAction::triggered, this, [this] { InsertTool(NewObject::Barcode); });
     const auto align = [this](QAction* action, Align how) {
         connect(action, &QAction::triggered, this, [this, how] { m_doc->align(how); });
     };
@@ -225,6 +228,7 @@ void TfrmDesigner::BuildWindow()
     insert->addAction(actInsertPicture);
     insert->addAction(actInsertLine);
     insert->addAction(actInsertRectangle);
+    insert->addAction(actInsertBarcode);
     insert->addSeparator();
     mnInsertBand = insert->addMenu(QStringLiteral("区域"));
     const std::pair<report::BandKind, QString> bands[] = {
@@ -233,6 +237,9 @@ void TfrmDesigner::BuildWindow()
         {report::BandKind::Header, QStringLiteral("明细表头")},
         {report::BandKind::MasterData, QStringLiteral("明细行（frxDsDetail 每行一次）")},
         {report::BandKind::Footer, QStringLiteral("明细页脚（最后一行之后）")},
+        {report::BandKind::GroupHeader, QStringLiteral("分组头（条件的值变化时）")},
+        {report::BandKind::GroupFooter, QStringLiteral("分组尾（每组之后）")},
+        {report::BandKind::DetailData, QStringLiteral("从明细行（主数据每行之下）")},
         {report::BandKind::ReportSummary, QStringLiteral("报表合计")},
         {report::BandKind::PageFooter, QStringLiteral("页脚（每页）")},
     };
@@ -503,7 +510,7 @@ void TfrmDesigner::UpdateActions()
     for (QAction* a : {actAlignLeft, actAlignRight, actAlignTop, actAlignBottom, actSameWidth, actSameHeight})
         a->setEnabled(selection.size() > 1);
     const bool hasBands = !m_doc->page().bands.isEmpty();
-    for (QAction* a : {actInsertText, actInsertPicture, actInsertLine, actInsertRectangle})
+    for (QAction* a : {actInsertText, actInsertPicture, actInsertLine, actInsertRectangle, actInsertBarcode})
         a->setEnabled(hasBands);
     if (cbPage->currentIndex() != m_doc->pageIndex())
         cbPage->setCurrentIndex(m_doc->pageIndex());

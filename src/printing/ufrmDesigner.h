@@ -66,6 +66,7 @@ public:
     QAction* actInsertPicture = nullptr;
     QAction* actInsertLine = nullptr;
     QAction* actInsertRectangle = nullptr;
+    QAction* actInsertBarcode = nullptr;
     QMenu* mnInsertBand = nullptr;
     QAction* actAlignLeft = nullptr;
     QAction* actAlignRight = nullptr;

@@ -10,7 +10,9 @@
 #include "printing/designer/DesignCanvas.h"
 #include "printing/designer/DesignDocument.h"
 #include "printing/designer/DesignProperties.h"
+#include "printing/report/PreparedDocument.h"
 #include "printing/report/ReportPicture.h"
+#include "printing/report/ReportPreparer.h"
 #include "printing/report/ReportStyle.h"
 #include "printing/report/ReportXml.h"
 #include "printing/ufrmDesigner.h"
@@ -22,6 +24,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -627,6 +631,86 @@ private slots:
         const QStringList errors = Fake().texts(UiSeam::BoxKind::Error);
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors.first().contains(QStringLiteral("纸张宽度“0”")), qPrintable(errors.first()));
+    }
+
+    // Groups, a detail band, a barcode and the stretch settings, made in the
+    // designer: saved, read back and printed as made; each an undo step.
+    void groupsDetailsBarcodeAndStretch()
+    {
+        TempStore store;
+        const QString path = ReceiptPrintJob::TemplatePath(QStringLiteral("测试模板"));
+        QVERIFY(QFile::copy(deliveredTemplate(QStringLiteral("A4纸张（自适应行数）")), path));
+        DesignDocument doc;
+        QCOMPARE(doc.open(path), TemplateLoad::Status::Ok);
+        TfrmDesigner w(&doc);
+        showActive(w);
+        const int steps = doc.undoStack()->count();
+        const int groupHeader = doc.addBand(report::BandKind::GroupHeader);
+        QVERIFY(groupHeader >= 0);
+        doc.selectBand(groupHeader);
+        QVERIFY(w.properties->edtCondition->isVisible());
+        w.properties->edtCondition->setText(QStringLiteral("<frxDsDetail.\"ProUnit\">"));
+        emit w.properties->edtCondition->editingFinished();
+        QVERIFY(!w.properties->chkBandStretched->isChecked());
+        w.properties->chkBandStretched->click();
+        const ObjectRef caption = doc.addObject(designer::NewObject::Text, groupHeader, QPointF(0, 0));
+        QVERIFY(doc.changeObjects({caption},
+                                  [](const ObjectRef&, report::TemplateObject& o) {
+                                      o.setText(QStringLiteral("单位：[frxDsDetail.\"ProUnit\"]"));
+                                  },
+                                  QStringLiteral("文字")));
+        doc.setSelection({caption});
+        QVERIFY(w.properties->cbTextStretch->isVisible());
+        w.properties->cbTextStretch->setCurrentIndex(1);
+        emit w.properties->cbTextStretch->activated(1);
+        const int groupFooter = doc.addBand(report::BandKind::GroupFooter);
+        const int detail = doc.addBand(report::BandKind::DetailData);
+        QVERIFY(groupFooter >= 0 && detail >= 0);
+        const ObjectRef code = doc.addObject(designer::NewObject::Barcode, groupFooter, QPointF(0, 0));
+        QVERIFY(code.isValid());
+        doc.setSelection({code});
+        QVERIFY(w.properties->grpBarcode->isVisible());
+        QCOMPARE(w.properties->edtBarData->text(), QStringLiteral("<frxDsMain.\"ReceiptNO\">"));
+        w.properties->cbBarType->setCurrentIndex(6);
+        emit w.properties->cbBarType->activated(6);
+        QCOMPARE(doc.undoStack()->count(), steps + 10);
+
+        QString error;
+        QVERIFY2(doc.save(&error), qPrintable(error));
+        const TemplateLoad saved = report::LoadTemplateFile(path);
+        QVERIFY(saved.ok());
+        const report::TemplatePage& page = saved.report.pages.first();
+        const report::TemplateBand& header = page.bands.at(groupHeader);
+        QCOMPARE(header.kind(), report::BandKind::GroupHeader);
+        QCOMPARE(header.condition(), QStringLiteral("<frxDsDetail.\"ProUnit\">"));
+        QVERIFY(header.attributes.boolean(u"Stretched", false));
+        QCOMPARE(page.bands.at(groupFooter).kind(), report::BandKind::GroupFooter);
+        QCOMPARE(page.bands.at(detail).kind(), report::BandKind::DetailData);
+        QCOMPARE(report::CompileStyle(*saved.report.object(caption), {}).stretch, report::StretchMode::ActualHeight);
+        const report::TemplateObject* barcode = saved.report.object(code);
+        QCOMPARE(barcode->kind(), report::ObjectKind::Barcode);
+        QCOMPARE(barcode->attributes.value(u"BarType"), QStringLiteral("bcCodeQR"));
+
+        // Printed: the group's caption above the lines, the band order as the designer stacks it.
+        const QString number = storeReceipt(QStringLiteral("G0001"), 3);
+        QVERIFY(!number.isEmpty());
+        report::DatasetList data;
+        QVERIFY(ReceiptPrintJob::ReadDatasets(number, data));
+        report::PreparedDocument d;
+        report::PrepareReport(saved.report, data, report::PrepareOptions{}, d);
+        QVERIFY2(d.warnings().isEmpty(), qPrintable(d.warnings().join(u'\n')));
+        int headers = 0, footers = 0, details = 0;
+        QStringList texts;
+        for (const report::PreparedPage& p : d.pages) {
+            headers += p.count(report::BandRole::GroupHeader);
+            footers += p.count(report::BandRole::GroupFooter);
+            details += p.count(report::BandRole::Detail);
+            texts += p.texts();
+        }
+        QCOMPARE(headers, 1); // one unit for all three lines
+        QCOMPARE(footers, 1);
+        QCOMPARE(details, 9); // the detail band shows every line under each line: both read frxDsDetail
+        QCOMPARE(texts.filter(QStringLiteral("单位：斤")).size(), 1);
     }
 };
 

@@ -895,6 +895,33 @@ private slots:
         }
     }
 
+    // A template with variables, IIF, FormatFloat, format tags and sums over
+    // its line band, printed by the command: the computed texts are on the
+    // pages, and nothing is reported.
+    void printCommandComputesExpressions()
+    {
+        TempStore store;
+        QCOMPARE(storeReceipt(QStringLiteral("E0001"), 10), QStringLiteral("E0001"));
+        ADOHelper::CloseConnections();
+        const QString pdf = store.appFolder() + QStringLiteral("/out.pdf");
+        const auto [exitCode, err] = runPrintCommand(
+            store, {QStringLiteral("--receipt"), QStringLiteral("E0001"), QStringLiteral("--template-file"),
+                    QStringLiteral(KPB_FIXTURE_DIR "/expressions.fr3"), QStringLiteral("--pdf"), pdf});
+        QCOMPARE(exitCode, 0);
+        QVERIFY2(err.trimmed().isEmpty(), qPrintable(err));
+        const QStringList pages = pdfPages(pdf);
+        QCOMPARE(pages.size(), 2);
+        for (const QString& text :
+             {QStringLiteral("青川五金店"), QStringLiteral("单号：E0001"),
+              QStringLiteral("日期：2026年3月15日"), QStringLiteral("现金已收讫"), QStringLiteral("6.木耳6"),
+              QStringLiteral("122.50"), QStringLiteral("本页小计：735.00"), QStringLiteral("第1页/共2页")})
+            QVERIFY2(squeezed(pages.at(0)).contains(text), qPrintable(text + u'\n' + pages.at(0)));
+        for (const QString& text : {QStringLiteral("合计：1,225.00元，共10行"), QStringLiteral("大额"),
+                                    QStringLiteral("含税：¥1,384.25"), QStringLiteral("本页小计：490.00"),
+                                    QStringLiteral("第2页/共2页")})
+            QVERIFY2(squeezed(pages.at(1)).contains(text), qPrintable(text + u'\n' + pages.at(1)));
+    }
+
     // Pictures a library cannot read: the job's own Chinese warning, and no
     // line the library or Qt would write on its own.
     void printCommandKeepsLibraryLinesOut()

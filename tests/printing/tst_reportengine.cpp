@@ -246,9 +246,9 @@ private slots:
                                        << QStringLiteral("AB") << QStringLiteral("Nope");
         QTest::newRow("unknown dataset") << QStringLiteral("A[frxDsOther.&#34;X&#34;]B")
                                          << QStringLiteral("AB") << QStringLiteral("frxDsOther");
-        QTest::newRow("function call")
-            << QStringLiteral("A[IIF(&lt;Line#&gt; &gt; 1, &#39;x&#39;, &#39;y&#39;)]B")
-            << QStringLiteral("AB") << QStringLiteral("IIF");
+        QTest::newRow("unknown function")
+            << QStringLiteral("A[IIX(&lt;Line#&gt; &gt; 1, &#39;x&#39;, &#39;y&#39;)]B")
+            << QStringLiteral("AB") << QStringLiteral("IIX");
         QTest::newRow("variable") << QStringLiteral("[ShopName]!") << QStringLiteral("!")
                                   << QStringLiteral("ShopName");
         QTest::newRow("known forms, no warning")
@@ -389,10 +389,10 @@ private slots:
                 "    <TfrxReportTitle Name=\"ReportTitle1\" Height=\"132,28355\" Top=\"40\">\n"
                 "      <TfrxMemoView Name=\"Memo1\" Left=\"18,89765\" Top=\"3,7795\" Width=\"75,59\" "
                 "Height=\"18,9\" "
-                "Highlight.Condition=\"a&lt;b\" Text=\"行一&#13;&#10;行二\"/>\n"
-                "      <TfrxBarCodeView Name=\"BarCode1\" Left=\"100\" Top=\"0\" BarType=\"bcCode128\">\n"
+                "Highlight.Condition=\"Value&lt;&#39;b&#39;\" Text=\"行一&#13;&#10;行二\"/>\n"
+                "      <TfrxChartView Name=\"Chart1\" Left=\"100\" Top=\"0\" SeriesType=\"stBar\">\n"
                 "        <Extra Kind=\"x\">payload</Extra>\n"
-                "      </TfrxBarCodeView>\n"
+                "      </TfrxChartView>\n"
                 "    </TfrxReportTitle>\n"
                 "  </TfrxReportPage>\n"
                 "</TfrxReport>\n")
@@ -420,9 +420,9 @@ private slots:
         QCOMPARE(second.report.script(), script);
         QCOMPARE(second.report.nodesBeforePages, first.report.nodesBeforePages);
         QCOMPARE(second.report.pages.first().bands.at(0), page.bands.at(0));
-        const TemplateObject& barcode = second.report.pages.first().bands.at(1).objects.at(1);
-        QCOMPARE(barcode.attributes.value(u"BarType"), QStringLiteral("bcCode128"));
-        QCOMPARE(barcode.children.first().text, QStringLiteral("payload"));
+        const TemplateObject& chart = second.report.pages.first().bands.at(1).objects.at(1);
+        QCOMPARE(chart.attributes.value(u"SeriesType"), QStringLiteral("stBar"));
+        QCOMPARE(chart.children.first().text, QStringLiteral("payload"));
         QCOMPARE(second.report.pages.first().attributes.value(u"Future.Option"), QStringLiteral("7"));
         // Commas became dots; everything else is the same text.
         QCOMPARE(second.report.pages.first().attributes.value(u"PaperWidth"), QStringLiteral("218.5"));
@@ -430,7 +430,7 @@ private slots:
                  QStringLiteral("18.89765"));
         QCOMPARE(
             second.report.pages.first().bands.at(1).objects.at(0).attributes.value(u"Highlight.Condition"),
-            QStringLiteral("a<b"));
+            QStringLiteral("Value<'b'"));
         ReportTemplate dotted = first.report;
         for (Attribute& a : dotted.pages[0].attributes.items())
             a.value.replace(u',', u'.');
@@ -447,7 +447,7 @@ private slots:
         // Memo1's second line does not fit its height.
         QCOMPARE(d.warnings().size(), 3);
         QVERIFY(d.warnings().join(u'\n').contains(QStringLiteral("GroupHeader1")));
-        QVERIFY(d.warnings().join(u'\n').contains(QStringLiteral("BarCode1")));
+        QVERIFY(d.warnings().join(u'\n').contains(QStringLiteral("Chart1")));
         QVERIFY(d.warnings().join(u'\n').contains(QStringLiteral("文本超出：对象 Memo1")));
     }
 

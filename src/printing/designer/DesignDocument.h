@@ -40,6 +40,7 @@ enum class NewObject
     Picture,
     Line,
     Rectangle,
+    Barcode,
 };
 
 enum class Align
@@ -148,6 +149,8 @@ public:
     // A name that is an identifier no other element of the report carries.
     bool renameObject(const report::ObjectRef& ref, const QString& name, QString* error = nullptr);
     bool setBandHeight(int band, double heightMm, int mergeKey = -1);
+    // One attribute of a band (Stretched, a group's Condition …); an empty value removes it.
+    bool setBandAttribute(int band, const QString& name, const QString& value, const QString& text);
     // The fixed-row rule of a line band: the band's rows per page, and the
     // script's PageMaxRow where it declares one, so both readers agree.
     bool setRowsPerPage(int band, int rows, int mergeKey = -1);

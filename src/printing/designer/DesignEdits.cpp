@@ -27,6 +27,8 @@ QSizeF newObjectSize(NewObject kind)
         return QSizeF(30, 0);
     case NewObject::Rectangle:
         return QSizeF(30, 10);
+    case NewObject::Barcode:
+        return QSizeF(40, 15);
     }
     return QSizeF(30, 6);
 }
@@ -193,6 +195,23 @@ bool DesignDocument::setRowsPerPage(int band, int rows, int mergeKey)
     return true;
 }
 
+bool DesignDocument::setBandAttribute(int band, const QString& name, const QString& value, const QString& text)
+{
+    if (band < 0 || band >= page().bands.size())
+        return false;
+    const TemplateBand& b = page().bands.at(band);
+    report::Attributes after = b.attributes;
+    if (value.isEmpty())
+        after.remove(name);
+    else
+        after.set(name, value);
+    if (after == b.attributes)
+        return false;
+    m_undo->push(new BandCommand(this, m_page, band, b.attributes, after, m_report.attributes, m_report.attributes,
+                                 text, -1));
+    return true;
+}
+
 ObjectRef DesignDocument::addObject(NewObject kind, int band, const QPointF& at)
 {
     if (band < 0 || band >= page().bands.size())
@@ -211,6 +230,9 @@ ObjectRef DesignDocument::addObject(NewObject kind, int band, const QPointF& at)
         break;
     case NewObject::Rectangle:
         o.className = QStringLiteral("TfrxShapeView");
+        break;
+    case NewObject::Barcode:
+        o.className = QStringLiteral("TfrxBarCodeView");
         break;
     }
     o.setName(uniqueName(m_report, prefixOf(o)));
@@ -235,6 +257,13 @@ ObjectRef DesignDocument::addObject(NewObject kind, int band, const QPointF& at)
     case NewObject::Rectangle:
         o.attributes.set(QStringLiteral("Frame.Width"), QStringLiteral("1"));
         break;
+    case NewObject::Barcode:
+        // The receipt's number, the one datum every receipt has.
+        o.attributes.set(QStringLiteral("BarType"), QStringLiteral("bcCode128"));
+        o.attributes.set(QStringLiteral("Expression"), QStringLiteral("<frxDsMain.\"ReceiptNO\">"));
+        o.attributes.set(QStringLiteral("ShowText"), QStringLiteral("True"));
+        o.attributes.set(QStringLiteral("Zoom"), QStringLiteral("1"));
+        break;
     }
     // Snapped and inside the band.
     QRectF r = o.rectMm();
@@ -245,7 +274,8 @@ ObjectRef DesignDocument::addObject(NewObject kind, int band, const QPointF& at)
     o.setRectMm(clampRect(o, r, QRectF(0, 0, 0, 0), band));
     const ObjectRef ref{m_page, band, int(page().bands.at(band).objects.size())};
     static const QString captions[] = {QStringLiteral("插入文本"), QStringLiteral("插入图片"),
-                                       QStringLiteral("插入线条"), QStringLiteral("插入矩形")};
+                                       QStringLiteral("插入线条"), QStringLiteral("插入矩形"),
+                                       QStringLiteral("插入条码")};
     m_undo->push(new StructureCommand(this, {{ref, o}}, true, captions[int(kind)]));
     return ref;
 }
@@ -266,6 +296,9 @@ int DesignDocument::addBand(report::BandKind kind)
         {report::BandKind::Header, "TfrxHeader", "Header", 8, u"插入明细表头"},
         {report::BandKind::MasterData, "TfrxMasterData", "MasterData", 7, u"插入明细行"},
         {report::BandKind::Footer, "TfrxFooter", "Footer", 20, u"插入明细页脚"},
+        {report::BandKind::GroupHeader, "TfrxGroupHeader", "GroupHeader", 8, u"插入分组头"},
+        {report::BandKind::GroupFooter, "TfrxGroupFooter", "GroupFooter", 8, u"插入分组尾"},
+        {report::BandKind::DetailData, "TfrxDetailData", "DetailData", 7, u"插入从明细行"},
         {report::BandKind::ReportSummary, "TfrxReportSummary", "ReportSummary", 15, u"插入报表合计"},
         {report::BandKind::PageFooter, "TfrxPageFooter", "PageFooter", 10, u"插入页脚"},
     };
@@ -289,8 +322,16 @@ int DesignDocument::addBand(report::BandKind kind)
         }
     }
     top += 20;
+    // Group headers go between the data header and the line band, a detail
+    // band and group footers between the line band and its footer.
     if (kind == report::BandKind::Header && firstMaster >= 0)
         top = firstMaster - 1;
+    else if (kind == report::BandKind::GroupHeader && firstMaster >= 0)
+        top = firstMaster - 0.5;
+    else if (kind == report::BandKind::DetailData && lastMaster >= 0)
+        top = lastMaster + 0.25;
+    else if (kind == report::BandKind::GroupFooter && lastMaster >= 0)
+        top = lastMaster + 0.5;
     else if (kind == report::BandKind::Footer && lastMaster >= 0)
         top = lastMaster + 1;
     TemplateBand band;
@@ -303,10 +344,12 @@ int DesignDocument::addBand(report::BandKind kind)
     const report::PageMargins margins = pg.marginsMm();
     band.attributes.setNumber(QStringLiteral("Width"),
                               report::mmToPx(paper.width() - margins.left - margins.right));
-    if (kind == report::BandKind::MasterData) {
+    if (kind == report::BandKind::MasterData || kind == report::BandKind::DetailData) {
         band.attributes.set(QStringLiteral("DataSet"), QStringLiteral("frxDsDetail"));
         band.attributes.set(QStringLiteral("DataSetName"), QStringLiteral("frxDsDetail"));
     }
+    if (kind == report::BandKind::GroupHeader)
+        band.attributes.set(QStringLiteral("Condition"), QStringLiteral("<frxDsDetail.\"Product\">"));
     const int index = int(pg.bands.size());
     m_undo->push(new BandStructureCommand(this, m_page, index, band, true, QString::fromUtf16(m->caption)));
     return index;

@@ -53,6 +53,8 @@ QString prefixOf(const TemplateObject& object)
         return QStringLiteral("Line");
     case report::ObjectKind::Shape:
         return QStringLiteral("Shape");
+    case report::ObjectKind::Barcode:
+        return QStringLiteral("BarCode");
     case report::ObjectKind::Unknown:
         break;
     }

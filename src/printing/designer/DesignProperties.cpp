@@ -51,7 +51,16 @@ enum Key
     KeyCenter,
     KeyBandHeight,
     KeyRowsPerPage,
+    KeyTextStretch,
+    KeyBarType,
+    KeyBarData,
 };
+
+// Memo StretchMode values, in the order of the panel's list; "" is none.
+const char* const TextStretchModes[] = {"", "smActualHeight", "smMaxHeight"};
+// BarType values offered for new choices, in the order of the panel's list.
+const char* const BarTypes[] = {"bcCode128", "bcCode39", "bcCodeEAN13", "bcCodeEAN8",
+                                "bcCodeUPC_A", "bcCode_2_5_interleaved", "bcCodeQR"};
 
 struct NamedColour
 {
@@ -112,6 +121,8 @@ QString kindText(const TemplateObject& o)
         return QStringLiteral("线条");
     case ObjectKind::Shape:
         return QStringLiteral("矩形");
+    case ObjectKind::Barcode:
+        return QStringLiteral("条码");
     case ObjectKind::Unknown:
         break;
     }
@@ -161,6 +172,18 @@ QString DesignProperties::BandKindText(const report::TemplateBand& band)
         return QStringLiteral("明细行（每行一次）");
     case report::BandKind::Child:
         return QStringLiteral("子区域（空白行）");
+    case report::BandKind::DetailData:
+        return QStringLiteral("从明细行（主数据每行之下）");
+    case report::BandKind::GroupHeader:
+        return QStringLiteral("分组头（条件的值变化时）");
+    case report::BandKind::GroupFooter:
+        return QStringLiteral("分组尾（每组之后）");
+    case report::BandKind::ColumnHeader:
+        return QStringLiteral("栏头（每页）");
+    case report::BandKind::ColumnFooter:
+        return QStringLiteral("栏尾（每页）");
+    case report::BandKind::Overlay:
+        return QStringLiteral("背景层（每页）");
     case report::BandKind::Unsupported:
         break;
     }
@@ -249,7 +272,25 @@ DesignProperties::DesignProperties(DesignDocument* document, QWidget* parent)
     ft->addRow(QString(), chkWordWrap);
     ft->addRow(QString(), chkShrinkToFit);
     ft->addRow(QStringLiteral("旋转"), cbRotation);
+    cbTextStretch = new QComboBox(grpText);
+    cbTextStretch->addItems(
+        {QStringLiteral("不伸展"), QStringLiteral("按文字伸展"), QStringLiteral("伸展到区域底部")});
+    cbTextStretch->setToolTip(QStringLiteral("区域勾选“随内容伸展”时，文字放不下就加高"));
+    ft->addRow(QStringLiteral("伸展"), cbTextStretch);
     outer->addWidget(grpText);
+
+    // ---- barcode
+    grpBarcode = new QGroupBox(QStringLiteral("条码"), this);
+    QFormLayout* fc = form(grpBarcode);
+    cbBarType = new QComboBox(grpBarcode);
+    cbBarType->addItems({QStringLiteral("Code 128"), QStringLiteral("Code 39"), QStringLiteral("EAN-13"),
+                         QStringLiteral("EAN-8"), QStringLiteral("UPC-A"), QStringLiteral("交叉二五码"),
+                         QStringLiteral("二维码（QR）")});
+    edtBarData = new QLineEdit(grpBarcode);
+    edtBarData->setToolTip(QStringLiteral("表达式，例如 <frxDsMain.\"ReceiptNO\">；固定内容写在单引号里"));
+    fc->addRow(QStringLiteral("类型"), cbBarType);
+    fc->addRow(QStringLiteral("内容"), edtBarData);
+    outer->addWidget(grpBarcode);
 
     // ---- frame
     grpFrame = new QGroupBox(QStringLiteral("边框"), this);
@@ -314,6 +355,13 @@ DesignProperties::DesignProperties(DesignDocument* document, QWidget* parent)
     fb->addRow(QStringLiteral("高度"), edtBandHeight);
     fb->addRow(lblRowsPerPage, edtRowsPerPage);
     fb->addRow(lblRowsHint);
+    chkBandStretched = new QCheckBox(QStringLiteral("随内容伸展"), grpBand);
+    chkBandStretched->setToolTip(QStringLiteral("文字放不下时区域加高，下面的对象随之下移"));
+    fb->addRow(QString(), chkBandStretched);
+    edtCondition = new QLineEdit(grpBand);
+    edtCondition->setToolTip(QStringLiteral("这个值变化时开始新的一组，例如 <frxDsDetail.\"Product\">"));
+    lblCondition = plainLabel(QStringLiteral("分组条件"), grpBand);
+    fb->addRow(lblCondition, edtCondition);
     outer->addWidget(grpBand);
 
     // ---- page
@@ -379,6 +427,36 @@ DesignProperties::DesignProperties(DesignDocument* document, QWidget* parent)
             else
                 o.attributes.remove(report::ShrinkToFitAttribute);
         });
+    });
+    connect(cbTextStretch, &QComboBox::activated, this, [this](int i) {
+        change(QStringLiteral("伸展"), KeyTextStretch, [&](const ObjectRef&, TemplateObject& o) {
+            if (i == 0)
+                o.attributes.remove(u"StretchMode");
+            else
+                o.attributes.set(QStringLiteral("StretchMode"), QLatin1String(TextStretchModes[i]));
+        });
+    });
+    connect(cbBarType, &QComboBox::activated, this, [this](int i) {
+        change(QStringLiteral("条码类型"), KeyBarType, [&](const ObjectRef&, TemplateObject& o) {
+            o.attributes.set(QStringLiteral("BarType"), QLatin1String(BarTypes[i]));
+        });
+    });
+    connect(edtBarData, &QLineEdit::editingFinished, this, [this] {
+        const QString data = edtBarData->text().trimmed();
+        change(QStringLiteral("条码内容"), KeyBarData, [&](const ObjectRef&, TemplateObject& o) {
+            o.attributes.set(QStringLiteral("Expression"), data);
+        });
+    });
+    connect(chkBandStretched, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_filling)
+            m_doc->setBandAttribute(m_doc->selectedBand(), QStringLiteral("Stretched"),
+                                    on ? QStringLiteral("True") : QString(), QStringLiteral("随内容伸展"));
+    });
+    connect(edtCondition, &QLineEdit::editingFinished, this, [this] {
+        const QString condition = edtCondition->text().trimmed();
+        if (!m_filling && !condition.isEmpty())
+            m_doc->setBandAttribute(m_doc->selectedBand(), QStringLiteral("Condition"), condition,
+                                    QStringLiteral("分组条件"));
     });
     connect(cbRotation, &QComboBox::activated, this, [this](int i) {
         change(QStringLiteral("旋转"), KeyRotation, [&](const ObjectRef&, TemplateObject& o) {
@@ -525,6 +603,7 @@ void DesignProperties::refresh()
     grpText->setVisible(o && kind == ObjectKind::Memo);
     grpFrame->setVisible(o && kind != ObjectKind::Unknown);
     grpPicture->setVisible(o && kind == ObjectKind::Picture);
+    grpBarcode->setVisible(o && kind == ObjectKind::Barcode);
     grpBand->setVisible(band >= 0);
     grpPage->setVisible(!o && band < 0);
 
@@ -559,8 +638,14 @@ void DesignProperties::refresh()
             chkWordWrap->setChecked(style.wordWrap);
             chkShrinkToFit->setChecked(style.shrinkToFit);
             cbRotation->setCurrentIndex(style.rotation / 90);
+            cbTextStretch->setCurrentIndex(int(style.stretch));
         }
-        const bool framed = kind == ObjectKind::Memo || kind == ObjectKind::Picture;
+        if (kind == ObjectKind::Barcode) {
+            cbBarType->setCurrentIndex(
+                indexOf(BarTypes, int(std::size(BarTypes)), o->attributes.value(u"BarType"), -1));
+            edtBarData->setText(o->attributes.value(u"Expression"));
+        }
+        const bool framed = kind == ObjectKind::Memo || kind == ObjectKind::Picture || kind == ObjectKind::Barcode;
         grpFrame->setTitle(framed ? QStringLiteral("边框") : QStringLiteral("线条"));
         for (QCheckBox* c : {chkFrameLeft, chkFrameRight, chkFrameTop, chkFrameBottom})
             c->setVisible(framed);
@@ -586,6 +671,11 @@ void DesignProperties::refresh()
         lblDataSet->setText(data.isEmpty() ? QStringLiteral("无") : data);
         edtBandHeight->setValue(b.heightMm());
         const bool lines = b.kind() == report::BandKind::MasterData;
+        chkBandStretched->setChecked(b.attributes.boolean(u"Stretched", false));
+        const bool group = b.kind() == report::BandKind::GroupHeader;
+        lblCondition->setVisible(group);
+        edtCondition->setVisible(group);
+        edtCondition->setText(b.condition());
         lblRowsPerPage->setVisible(lines);
         edtRowsPerPage->setVisible(lines);
         lblRowsHint->setVisible(lines);

@@ -50,6 +50,12 @@ public:
     QCheckBox* chkWordWrap = nullptr;
     QCheckBox* chkShrinkToFit = nullptr;
     QComboBox* cbRotation = nullptr;
+    QComboBox* cbTextStretch = nullptr; // StretchMode, in the order of TextStretchModes
+
+    // Barcode
+    QGroupBox* grpBarcode = nullptr;
+    QComboBox* cbBarType = nullptr;
+    QLineEdit* edtBarData = nullptr; // its Expression
 
     // Frame of texts and pictures; pen of lines and rectangles
     QGroupBox* grpFrame = nullptr;
@@ -74,6 +80,9 @@ public:
     QLabel* lblRowsPerPage = nullptr;
     QSpinBox* edtRowsPerPage = nullptr;
     QLabel* lblRowsHint = nullptr;
+    QCheckBox* chkBandStretched = nullptr;
+    QLabel* lblCondition = nullptr;
+    QLineEdit* edtCondition = nullptr; // of a group header
 
     // Page, when nothing is selected
     QGroupBox* grpPage = nullptr;

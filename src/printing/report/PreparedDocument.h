@@ -21,8 +21,14 @@ enum class BandRole
     ReportTitle,
     PageHeader,
     DataHeader,
-    Data,     // one data row
-    Child,    // a child band printed after its parent
+    Data,     // one data row of a master band
+    Detail,   // one data row of a band under another
+    GroupHeader,
+    GroupFooter,
+    ColumnHeader,
+    ColumnFooter,
+    Overlay, // the page's background, and the objects placed outside any band
+    Child,   // a child band printed after its parent
     BlankRow, // a ruled row with no data, filling a fixed-row page
     Footer,
     PageFooter,

@@ -19,6 +19,11 @@ struct ReportDataset
     QStringList fields;
     QList<QVariantList> rows;
 
+    // The dataset whose current row selects the rows of this one under a
+    // detail band, and the fields that must agree: (field here, field there).
+    QString masterName = {};
+    QList<std::pair<QString, QString>> linkFields = {};
+
     int fieldIndex(QStringView field) const;
     // Every row of an executed query, with its column names (known also when
     // there is no row).

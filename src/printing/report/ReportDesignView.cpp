@@ -1,5 +1,6 @@
 #include "printing/report/ReportDesignView.h"
 
+#include "printing/report/ReportBarcode.h"
 #include "printing/report/ReportRenderer.h"
 
 #include <QPainter>
@@ -29,8 +30,19 @@ void DrawTemplateObject(QPainter& painter, const TemplateObject& object, const F
         return;
     }
     const ObjectStyle style = CompileStyle(object, inherited);
-    DrawItem(painter, style, r, object.kind() == ObjectKind::Memo ? object.text() : QString());
-    if (object.kind() == ObjectKind::Picture && style.image.isNull()) {
+    QString text;
+    if (object.kind() == ObjectKind::Memo) {
+        text = object.text();
+    } else if (object.kind() == ObjectKind::Barcode) {
+        // Its own text when that is data; an expression's value is known only when it prints.
+        text = object.attributes.value(u"Text");
+        if (!object.attributes.value(u"Expression").trimmed().isEmpty() || text.contains(u'[') ||
+            !BarcodeProblem(style, text).isEmpty())
+            text.clear();
+    }
+    DrawItem(painter, style, r, text);
+    if ((object.kind() == ObjectKind::Picture && style.image.isNull()) ||
+        (object.kind() == ObjectKind::Barcode && text.isEmpty())) {
         // An empty picture shows where it is.
         painter.save();
         QPen pen(QColor(0xA0, 0xA0, 0xA0));
@@ -53,12 +65,19 @@ int printOrder(BandKind kind)
         return 0;
     case BandKind::PageHeader:
         return 1;
+    case BandKind::ColumnHeader:
+        return 1;
     case BandKind::Header:
     case BandKind::MasterData:
+    case BandKind::DetailData:
+    case BandKind::GroupHeader:
+    case BandKind::GroupFooter:
     case BandKind::Child:
     case BandKind::Footer:
+    case BandKind::Overlay:
     case BandKind::Unsupported:
         return 2; // in the order the template places them
+    case BandKind::ColumnFooter:
     case BandKind::ReportSummary:
         return 3;
     case BandKind::PageFooter:
@@ -86,6 +105,18 @@ QString bandCaption(const TemplateBand& band)
         return QStringLiteral("明细行");
     case BandKind::Child:
         return QStringLiteral("子区域");
+    case BandKind::DetailData:
+        return QStringLiteral("从明细行");
+    case BandKind::GroupHeader:
+        return QStringLiteral("分组头：") + band.condition();
+    case BandKind::GroupFooter:
+        return QStringLiteral("分组尾");
+    case BandKind::ColumnHeader:
+        return QStringLiteral("栏头");
+    case BandKind::ColumnFooter:
+        return QStringLiteral("栏尾");
+    case BandKind::Overlay:
+        return QStringLiteral("背景层");
     case BandKind::Unsupported:
         break;
     }

@@ -1,7 +1,5 @@
 #include "printing/report/ReportExpression.h"
 
-#include <QRegularExpression>
-
 namespace report {
 
 namespace {
@@ -36,76 +34,50 @@ qsizetype closingAt(const QString& text, qsizetype from, const QString& open, co
     return -1;
 }
 
-TextPart compileExpression(const QString& written, const DatasetList& datasets, const QString& objectName,
-                           QStringList* warnings)
+// Where the format tag of an expression begins ("#n…", "#d…", "#b…" after a
+// blank or a closing angle bracket, outside quotes), -1 when it has none.
+qsizetype formatTagAt(const QString& e)
+{
+    QChar quote;
+    for (qsizetype i = 1; i + 1 < e.size(); ++i) {
+        const QChar c = e.at(i - 1);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\''))
+            quote = c;
+        else if (e.at(i) == QLatin1Char('#') && (c.isSpace() || c == QLatin1Char('>')) &&
+                 QStringLiteral("nNdDbB").contains(e.at(i + 1)))
+            return i;
+    }
+    return -1;
+}
+
+QString shortened(const QString& written)
+{
+    QString s = written.simplified();
+    return s.size() > 60 ? s.left(59) + QChar(0x2026) : s;
+}
+
+TextPart compileExpression(const QString& written, const CompileScope& scope, const QString& objectName,
+                           const DisplayFormat& format, QStringList* warnings)
 {
     TextPart part;
     part.text = written;
-    QString e = written.trimmed();
-
-    static const QRegularExpression inlineFormat(QStringLiteral("^(.*?)\\s+#([nNdDbB].*)$"));
-    static const QRegularExpression inlineAfterBracket(QStringLiteral("^(<[^<>]*>)\\s*#([nNdDbB].*)$"));
-    QRegularExpressionMatch m = inlineAfterBracket.match(e);
-    if (!m.hasMatch())
-        m = inlineFormat.match(e);
-    if (m.hasMatch()) {
-        part.inlineFormat = DisplayFormat::fromInline(m.captured(2));
-        e = m.captured(1).trimmed();
+    QString e = written;
+    const qsizetype tag = formatTagAt(e);
+    if (tag >= 0) {
+        part.inlineFormat = DisplayFormat::fromInline(e.mid(tag + 1), format);
+        e.truncate(tag);
     }
-    if (e.size() >= 2 && e.startsWith(QLatin1Char('<')) && e.endsWith(QLatin1Char('>')) &&
-        e.count(QLatin1Char('<')) == 1)
-        e = e.mid(1, e.size() - 2).trimmed();
-
-    static const QList<std::pair<QLatin1String, TextPart::Kind>> specials = {
-        {QLatin1String("Page#"), TextPart::Kind::Page},
-        {QLatin1String("Page"), TextPart::Kind::Page},
-        {QLatin1String("TotalPages#"), TextPart::Kind::TotalPages},
-        {QLatin1String("TotalPages"), TextPart::Kind::TotalPages},
-        {QLatin1String("Line#"), TextPart::Kind::Line},
-        {QLatin1String("Line"), TextPart::Kind::Line},
-        {QLatin1String("Date"), TextPart::Kind::Date},
-        {QLatin1String("Time"), TextPart::Kind::Time},
-    };
-    for (const auto& [name, kind] : specials) {
-        if (e.compare(name, Qt::CaseInsensitive) == 0) {
-            part.kind = kind;
-            return part;
-        }
-    }
-
-    static const QRegularExpression quotedField(QStringLiteral("^([A-Za-z_]\\w*)\\s*\\.\\s*\"([^\"]*)\"$"));
-    static const QRegularExpression bareField(QStringLiteral("^([A-Za-z_]\\w*)\\.([A-Za-z_]\\w*)$"));
-    m = quotedField.match(e);
-    if (!m.hasMatch())
-        m = bareField.match(e);
-    if (m.hasMatch()) {
-        const QString datasetName = m.captured(1);
-        const QString fieldName = m.captured(2);
-        part.dataset = datasetIndex(datasets, datasetName);
-        if (part.dataset < 0) {
-            part.kind = TextPart::Kind::Unknown;
-            if (warnings)
-                warnings->append(QStringLiteral("对象 %1：没有数据集 %2，[%3] 打印为空")
-                                     .arg(objectName, datasetName, written));
-            return part;
-        }
-        part.field = datasets.at(part.dataset).fieldIndex(fieldName);
-        if (part.field < 0) {
-            part.kind = TextPart::Kind::Unknown;
-            if (warnings)
-                warnings->append(QStringLiteral("对象 %1：数据集 %2 没有字段 %3，[%4] 打印为空")
-                                     .arg(objectName, datasetName, fieldName, written));
-            return part;
-        }
-        part.kind = TextPart::Kind::Field;
-        return part;
-    }
-
-    part.kind = TextPart::Kind::Unknown;
-    if (warnings)
-        warnings->append(QStringLiteral("对象 %1：表达式 [%2] 无法计算（只认数据字段、Page#、TotalPages#、"
-                                        "Line#、Date、Time），打印为空")
-                             .arg(objectName, written));
+    QString error;
+    part.expression = Expression::compile(e.trimmed(), scope, &error);
+    part.kind = part.expression.isNull() ? TextPart::Kind::Unknown : TextPart::Kind::Expression;
+    if (part.expression.isNull() && warnings)
+        warnings->append(QStringLiteral("对象 %1：表达式 [%2] 无法计算（%3），打印为空")
+                             .arg(objectName, shortened(written), error));
     return part;
 }
 
@@ -121,13 +93,15 @@ QString formatted(const QVariant& value, const TextPart& part, const DisplayForm
 
 } // namespace
 
-CompiledText CompileText(const QString& text, const DatasetList& datasets, const QString& objectName,
-                         const QString& open, const QString& close, QStringList* warnings)
+CompiledText CompileText(const QString& text, const CompileScope& scope, const QString& objectName,
+                         const QString& open, const QString& close, const DisplayFormat& format,
+                         QStringList* warnings)
 {
     CompiledText compiled;
+    compiled.objectName = objectName;
     if (open.isEmpty() || close.isEmpty()) {
         if (!text.isEmpty())
-            compiled.parts.append(TextPart{TextPart::Kind::Literal, text, -1, -1, std::nullopt});
+            compiled.parts.append(TextPart::literal(text));
         return compiled;
     }
     QString literal;
@@ -139,26 +113,35 @@ CompiledText CompileText(const QString& text, const DatasetList& datasets, const
         }
         const qsizetype end = closingAt(text, i + open.size(), open, close);
         if (end < 0) { // never closed: the rest is text
+            if (warnings)
+                warnings->append(
+                    QStringLiteral("对象 %1：“%2”没有闭合，其后的文字照原样打印").arg(objectName, open));
             literal += text.mid(i);
             break;
         }
         if (!literal.isEmpty()) {
-            compiled.parts.append(TextPart{TextPart::Kind::Literal, literal, -1, -1, std::nullopt});
+            compiled.parts.append(TextPart::literal(literal));
             literal.clear();
         }
+        if (scope.expressionsLeft && --*scope.expressionsLeft < 0) {
+            if (warnings)
+                warnings->append(QStringLiteral("模板的表达式超过 %1 个，其后的表达式与文字没有打印")
+                                     .arg(MaxExpressionsPerReport));
+            return compiled;
+        }
         const QString written = text.mid(i + open.size(), end - i - open.size());
-        compiled.parts.append(compileExpression(written, datasets, objectName, warnings));
-        if (compiled.parts.last().kind == TextPart::Kind::TotalPages)
-            compiled.usesTotalPages = true;
+        compiled.parts.append(compileExpression(written, scope, objectName, format, warnings));
+        compiled.usesTotalPages =
+            compiled.usesTotalPages || compiled.parts.last().expression.usesTotalPages();
         i = end + close.size();
     }
     if (!literal.isEmpty())
-        compiled.parts.append(TextPart{TextPart::Kind::Literal, literal, -1, -1, std::nullopt});
+        compiled.parts.append(TextPart::literal(literal));
     return compiled;
 }
 
 QString Evaluate(const CompiledText& text, const DisplayFormat& format, bool hideZeros,
-                 const EvalContext& context)
+                 const EvalContext& context, QStringList* warnings)
 {
     QString out;
     for (const TextPart& part : text.parts) {
@@ -166,34 +149,16 @@ QString Evaluate(const CompiledText& text, const DisplayFormat& format, bool hid
         case TextPart::Kind::Literal:
             out += part.text;
             break;
-        case TextPart::Kind::Field: {
-            const ReportDataset& dataset = context.datasets->at(part.dataset);
-            const int row = context.rows ? context.rows->value(part.dataset, 0) : 0;
-            if (row >= 0 && row < dataset.rows.size())
-                out += formatted(dataset.rows.at(row).value(part.field), part, format, hideZeros);
-            break;
-        }
-        case TextPart::Kind::Page:
-            out += formatted(context.page, part, format, hideZeros);
-            break;
-        case TextPart::Kind::TotalPages:
-            out += TotalPagesMark;
-            break;
-        case TextPart::Kind::Line:
-            out += formatted(context.line, part, format, hideZeros);
-            break;
-        case TextPart::Kind::Date: {
-            const DisplayFormat& f = part.inlineFormat ? *part.inlineFormat : format;
-            out += f.kind == DisplayFormat::Kind::DateTime && !f.formatStr.trimmed().isEmpty()
-                       ? FormatDateTime(context.now, f.formatStr)
-                       : context.now.date().toString(QStringLiteral("yyyy-MM-dd"));
-            break;
-        }
-        case TextPart::Kind::Time: {
-            const DisplayFormat& f = part.inlineFormat ? *part.inlineFormat : format;
-            out += f.kind == DisplayFormat::Kind::DateTime && !f.formatStr.trimmed().isEmpty()
-                       ? FormatDateTime(context.now, f.formatStr)
-                       : context.now.time().toString(QStringLiteral("HH:mm:ss"));
+        case TextPart::Kind::Expression: {
+            QString error;
+            const QVariant value = part.expression.evaluate(context, &error);
+            if (!error.isEmpty()) {
+                if (warnings)
+                    warnings->append(QStringLiteral("对象 %1：表达式 [%2] 计算出错（%3），打印为空")
+                                         .arg(text.objectName, shortened(part.text), error));
+                break;
+            }
+            out += formatted(value, part, format, hideZeros);
             break;
         }
         case TextPart::Kind::Unknown:

@@ -1,6 +1,7 @@
 #include "printing/report/ReportFormat.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -162,8 +163,191 @@ QString formatPercent(double value, const QString& f, const QString& dec, const 
     return out;
 }
 
-// A picture like "#,##0.00", "0.0;(0.0);-", with quoted literals.
-QString formatPicture(double value, const QString& picture, const QString& dec, const QString& thou)
+QDateTime fromDelphiSerial(double days)
+{
+    const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+    return epoch.addMSecs(qint64(std::llround(days * 86400000.0)));
+}
+
+bool hasTwelveHourMarker(const QString& f)
+{
+    return f.contains(QLatin1String("am/pm"), Qt::CaseInsensitive) ||
+           f.contains(QLatin1String("a/p"), Qt::CaseInsensitive) ||
+           f.contains(QLatin1String("ampm"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+DisplayFormat DisplayFormat::fromAttributes(const Attributes& a)
+{
+    DisplayFormat f;
+    const QString kind = a.value(u"DisplayFormat.Kind").trimmed();
+    if (kind.compare(QLatin1String("fkNumeric"), Qt::CaseInsensitive) == 0)
+        f.kind = Kind::Numeric;
+    else if (kind.compare(QLatin1String("fkDateTime"), Qt::CaseInsensitive) == 0)
+        f.kind = Kind::DateTime;
+    else if (kind.compare(QLatin1String("fkBoolean"), Qt::CaseInsensitive) == 0)
+        f.kind = Kind::Boolean;
+    f.formatStr = a.value(u"DisplayFormat.FormatStr");
+    const QString decimal = a.value(u"DisplayFormat.DecimalSeparator");
+    if (!decimal.isEmpty())
+        f.decimalSeparator = decimal;
+    if (a.contains(u"DisplayFormat.ThousandSeparator"))
+        f.thousandSeparator = a.value(u"DisplayFormat.ThousandSeparator");
+    return f;
+}
+
+std::optional<DisplayFormat> DisplayFormat::fromInline(const QString& text, const DisplayFormat& base)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    DisplayFormat f;
+    f.decimalSeparator = base.decimalSeparator;
+    f.thousandSeparator = base.thousandSeparator;
+    switch (text.at(0).toLower().unicode()) {
+    case 'n':
+        f.kind = Kind::Numeric;
+        break;
+    case 'd':
+        f.kind = Kind::DateTime;
+        break;
+    case 'b':
+        f.kind = Kind::Boolean;
+        break;
+    default:
+        return std::nullopt;
+    }
+    f.formatStr = text.mid(1);
+    if (f.kind == Kind::Numeric) {
+        static const QRegularExpression commaPoint(QStringLiteral("%(\\d*),(\\d+[A-Za-z])"));
+        const QRegularExpressionMatch m = commaPoint.match(f.formatStr);
+        if (m.hasMatch()) {
+            f.formatStr.replace(m.capturedStart(), m.capturedLength(),
+                                QStringLiteral("%%1.%2").arg(m.captured(1), m.captured(2)));
+            f.decimalSeparator = QStringLiteral(",");
+            if (f.thousandSeparator == f.decimalSeparator)
+                f.thousandSeparator = QStringLiteral(".");
+        }
+    }
+    return f;
+}
+
+bool HoldsNumber(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<double> ToNumber(const QVariant& value)
+{
+    if (HoldsNumber(value))
+        return value.toDouble();
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? 1.0 : 0.0;
+    const QString t = value.toString().trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (ok && std::isfinite(d))
+        return d;
+    return std::nullopt;
+}
+
+std::optional<QDateTime> ToDateTime(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDateTime:
+        return value.toDateTime();
+    case QMetaType::QDate:
+        return value.toDate().startOfDay();
+    case QMetaType::QTime:
+        return QDateTime(QDate(1899, 12, 30), value.toTime());
+    default:
+        break;
+    }
+    if (HoldsNumber(value)) {
+        const double days = value.toDouble();
+        if (!std::isfinite(days) || std::fabs(days) > 3e6) // beyond the years 1 to 9999
+            return std::nullopt;
+        return fromDelphiSerial(days);
+    }
+    const QString t = value.toString().trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    static const char* const forms[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm",       "yyyy-MM-dd",
+                                        "yyyy/M/d H:mm:ss",    "yyyy/M/d H:mm",          "yyyy/M/d",
+                                        "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz"};
+    for (const char* form : forms) {
+        const QDateTime dt = QDateTime::fromString(t, QLatin1String(form));
+        if (dt.isValid())
+            return dt;
+    }
+    return std::nullopt;
+}
+
+QString FloatToStr(double value)
+{
+    if (!std::isfinite(value))
+        return QString();
+    if (value == 0)
+        return QStringLiteral("0");
+    // 15 significant digits: d.dddddddddddddde±x
+    const QString e = QString::number(std::fabs(value), 'e', 14);
+    const qsizetype at = e.indexOf(QLatin1Char('e'));
+    QString digits = e.left(at).remove(QLatin1Char('.'));
+    int exponent = e.mid(at + 1).toInt();
+    while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
+        digits.chop(1);
+    const QString sign = value < 0 ? QStringLiteral("-") : QString();
+    if (exponent >= 15 || exponent < -5) {
+        QString mantissa = digits.left(1);
+        if (digits.size() > 1)
+            mantissa += QLatin1Char('.') + digits.mid(1);
+        return sign + mantissa + QLatin1Char('E') + QString::number(exponent);
+    }
+    if (exponent < 0)
+        return sign + QStringLiteral("0.") + QString(-exponent - 1, QLatin1Char('0')) + digits;
+    if (digits.size() <= exponent + 1)
+        return sign + digits + QString(exponent + 1 - digits.size(), QLatin1Char('0'));
+    return sign + digits.left(exponent + 1) + QLatin1Char('.') + digits.mid(exponent + 1);
+}
+
+QString PlainText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return FloatToStr(value.toDouble());
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    default:
+        return value.toString();
+    }
+}
+
+QString FormatPicture(double value, const QString& picture, const QString& dec, const QString& thou)
 {
     // Sections: positive;negative;zero.
     QStringList sections;
@@ -248,151 +432,13 @@ QString formatPicture(double value, const QString& picture, const QString& dec, 
     return out + suffix;
 }
 
-QDateTime fromDelphiSerial(double days)
-{
-    const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
-    return epoch.addMSecs(qint64(std::llround(days * 86400000.0)));
-}
-
-bool hasTwelveHourMarker(const QString& f)
-{
-    return f.contains(QLatin1String("am/pm"), Qt::CaseInsensitive) ||
-           f.contains(QLatin1String("a/p"), Qt::CaseInsensitive) ||
-           f.contains(QLatin1String("ampm"), Qt::CaseInsensitive);
-}
-
-} // namespace
-
-DisplayFormat DisplayFormat::fromAttributes(const Attributes& a)
-{
-    DisplayFormat f;
-    const QString kind = a.value(u"DisplayFormat.Kind").trimmed();
-    if (kind.compare(QLatin1String("fkNumeric"), Qt::CaseInsensitive) == 0)
-        f.kind = Kind::Numeric;
-    else if (kind.compare(QLatin1String("fkDateTime"), Qt::CaseInsensitive) == 0)
-        f.kind = Kind::DateTime;
-    else if (kind.compare(QLatin1String("fkBoolean"), Qt::CaseInsensitive) == 0)
-        f.kind = Kind::Boolean;
-    f.formatStr = a.value(u"DisplayFormat.FormatStr");
-    if (a.contains(u"DisplayFormat.DecimalSeparator"))
-        f.decimalSeparator = a.value(u"DisplayFormat.DecimalSeparator");
-    if (a.contains(u"DisplayFormat.ThousandSeparator"))
-        f.thousandSeparator = a.value(u"DisplayFormat.ThousandSeparator");
-    return f;
-}
-
-std::optional<DisplayFormat> DisplayFormat::fromInline(const QString& text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    DisplayFormat f;
-    switch (text.at(0).toLower().unicode()) {
-    case 'n':
-        f.kind = Kind::Numeric;
-        break;
-    case 'd':
-        f.kind = Kind::DateTime;
-        break;
-    case 'b':
-        f.kind = Kind::Boolean;
-        break;
-    default:
-        return std::nullopt;
-    }
-    f.formatStr = text.mid(1);
-    return f;
-}
-
-std::optional<double> ToNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::Short:
-        return value.toDouble();
-    case QMetaType::Bool:
-        return value.toBool() ? 1.0 : 0.0;
-    default:
-        break;
-    }
-    const QString t = value.toString().trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (ok && std::isfinite(d))
-        return d;
-    return std::nullopt;
-}
-
-std::optional<QDateTime> ToDateTime(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::QDateTime:
-        return value.toDateTime();
-    case QMetaType::QDate:
-        return value.toDate().startOfDay();
-    case QMetaType::QTime:
-        return QDateTime(QDate(1899, 12, 30), value.toTime());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return fromDelphiSerial(value.toDouble());
-    default:
-        break;
-    }
-    const QString t = value.toString().trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    static const char* const forms[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm",       "yyyy-MM-dd",
-                                        "yyyy/M/d H:mm:ss",    "yyyy/M/d H:mm",          "yyyy/M/d",
-                                        "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz"};
-    for (const char* form : forms) {
-        const QDateTime dt = QDateTime::fromString(t, QLatin1String(form));
-        if (dt.isValid())
-            return dt;
-    }
-    return std::nullopt;
-}
-
-QString PlainText(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return QString();
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = value.toDouble();
-        if (!std::isfinite(d))
-            return QString();
-        if (d == std::floor(d) && std::fabs(d) < 1e15)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', 15);
-    }
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QTime:
-        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
-    default:
-        return value.toString();
-    }
-}
-
 QString FormatNumber(double value, const QString& formatStr, const QString& dec, const QString& thou)
 {
     if (formatStr.trimmed().isEmpty())
         return PlainText(value);
     if (formatStr.contains(QLatin1Char('%')))
         return formatPercent(value, formatStr, dec, thou);
-    return formatPicture(value, formatStr, dec, thou);
+    return FormatPicture(value, formatStr, dec, thou);
 }
 
 QString FormatDateTime(const QDateTime& moment, const QString& f)
@@ -493,15 +539,16 @@ QString FormatDateTime(const QDateTime& moment, const QString& f)
             run = 1;
             break;
         case 'a': {
-            const QString rest = f.mid(i).toLower();
+            // am/pm and a/p print in the letter case they are written in.
+            const QStringView rest = QStringView(f).mid(i);
             const bool pm = time.hour() >= 12;
-            if (rest.startsWith(QLatin1String("am/pm"))) {
-                out += pm ? QStringLiteral("下午") : QStringLiteral("上午");
+            if (rest.startsWith(QLatin1String("am/pm"), Qt::CaseInsensitive)) {
+                out += pm ? rest.mid(3, 2) : rest.left(2);
                 run = 5;
-            } else if (rest.startsWith(QLatin1String("a/p"))) {
-                out += pm ? QStringLiteral("p") : QStringLiteral("a");
+            } else if (rest.startsWith(QLatin1String("a/p"), Qt::CaseInsensitive)) {
+                out += pm ? rest.at(2) : rest.at(0);
                 run = 3;
-            } else if (rest.startsWith(QLatin1String("ampm"))) {
+            } else if (rest.startsWith(QLatin1String("ampm"), Qt::CaseInsensitive)) {
                 out += pm ? QStringLiteral("下午") : QStringLiteral("上午");
                 run = 4;
             } else {

@@ -323,6 +323,8 @@ ObjectKind TemplateObject::kind() const
         return ObjectKind::Line;
     if (className == QLatin1String("TfrxShapeView"))
         return ObjectKind::Shape;
+    if (className == QLatin1String("TfrxBarCodeView") || className == QLatin1String("TfrxBarcode2DView"))
+        return ObjectKind::Barcode;
     return ObjectKind::Unknown;
 }
 
@@ -401,6 +403,16 @@ BandKind TemplateBand::kind() const
         {QLatin1String("TfrxHeader"), BandKind::Header},
         {QLatin1String("TfrxFooter"), BandKind::Footer},
         {QLatin1String("TfrxMasterData"), BandKind::MasterData},
+        {QLatin1String("TfrxDetailData"), BandKind::DetailData},
+        {QLatin1String("TfrxSubdetailData"), BandKind::DetailData},
+        {QLatin1String("TfrxDataBand4"), BandKind::DetailData},
+        {QLatin1String("TfrxDataBand5"), BandKind::DetailData},
+        {QLatin1String("TfrxDataBand6"), BandKind::DetailData},
+        {QLatin1String("TfrxGroupHeader"), BandKind::GroupHeader},
+        {QLatin1String("TfrxGroupFooter"), BandKind::GroupFooter},
+        {QLatin1String("TfrxColumnHeader"), BandKind::ColumnHeader},
+        {QLatin1String("TfrxColumnFooter"), BandKind::ColumnFooter},
+        {QLatin1String("TfrxOverlay"), BandKind::Overlay},
         {QLatin1String("TfrxChild"), BandKind::Child},
     };
     for (const auto& [name, kind] : kinds) {
@@ -408,6 +420,19 @@ BandKind TemplateBand::kind() const
             return kind;
     }
     return BandKind::Unsupported;
+}
+
+int TemplateBand::dataLevel() const
+{
+    static const QLatin1String levels[] = {
+        QLatin1String("TfrxMasterData"), QLatin1String("TfrxDetailData"), QLatin1String("TfrxSubdetailData"),
+        QLatin1String("TfrxDataBand4"),  QLatin1String("TfrxDataBand5"),  QLatin1String("TfrxDataBand6"),
+    };
+    for (int i = 0; i < int(std::size(levels)); ++i) {
+        if (className == levels[i])
+            return i + 1;
+    }
+    return 0;
 }
 
 QString TemplateBand::childName() const
@@ -437,9 +462,42 @@ void TemplateBand::setRowsPerPage(int rows)
         attributes.remove(RowsPerPageAttribute);
 }
 
+namespace {
+
+// Sheets named by the printer's paper number alone (portrait), as files that
+// give no PaperWidth or PaperHeight have them; 256 is a custom size.
+QSizeF paperOfCode(int code)
+{
+    static const std::pair<int, QSizeF> sizes[] = {
+        {1, {215.9, 279.4}}, // Letter
+        {3, {279.4, 431.8}}, // Tabloid
+        {5, {215.9, 355.6}}, // Legal
+        {8, {297, 420}},     // A3
+        {9, {210, 297}},     // A4
+        {11, {148, 210}},    // A5
+        {12, {250, 354}},    // B4
+        {13, {182, 257}},    // B5
+        {70, {105, 148}},    // A6
+    };
+    for (const auto& [number, size] : sizes) {
+        if (number == code)
+            return size;
+    }
+    return QSizeF();
+}
+
+} // namespace
+
 QSizeF TemplatePage::paperSizeMm() const
 {
-    return QSizeF(attributes.number(u"PaperWidth", 210), attributes.number(u"PaperHeight", 297));
+    QSizeF fallback(210, 297);
+    if (!attributes.contains(u"PaperWidth") || !attributes.contains(u"PaperHeight")) {
+        const QSizeF coded = paperOfCode(attributes.integer(u"PaperSize", 0));
+        if (coded.isValid())
+            fallback = landscape() ? coded.transposed() : coded;
+    }
+    return QSizeF(attributes.number(u"PaperWidth", fallback.width()),
+                  attributes.number(u"PaperHeight", fallback.height()));
 }
 
 PageMargins TemplatePage::marginsMm() const
@@ -467,9 +525,10 @@ QString TemplatePage::paperProblem() const
         return QString();
     };
     double width = 0, height = 0, left = 0, top = 0, right = 0, bottom = 0;
+    const QSizeF paper = paperSizeMm();
     for (const QString& problem :
-         {check(u"PaperWidth", QStringLiteral("纸张宽度"), 210, 1, MaxPaperMm, &width),
-          check(u"PaperHeight", QStringLiteral("纸张高度"), 297, 1, MaxPaperMm, &height)}) {
+         {check(u"PaperWidth", QStringLiteral("纸张宽度"), paper.width(), 1, MaxPaperMm, &width),
+          check(u"PaperHeight", QStringLiteral("纸张高度"), paper.height(), 1, MaxPaperMm, &height)}) {
         if (!problem.isEmpty())
             return problem;
     }

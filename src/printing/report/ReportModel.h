@@ -133,6 +133,7 @@ enum class ObjectKind
     Picture,
     Line,
     Shape,
+    Barcode,
     Unknown, // kept, not drawn
 };
 
@@ -170,8 +171,14 @@ enum class BandKind
     Header, // data header above a master band
     Footer, // data footer below a master band
     MasterData,
+    DetailData,   // a data band under another: TfrxDetailData, TfrxSubdetailData, TfrxDataBand4 …
+    GroupHeader,  // above the data band it groups
+    GroupFooter,  // below it, innermost group first
+    ColumnHeader, // at the top of every page, under the page header
+    ColumnFooter, // at the foot of every page, over the page footer
+    Overlay,      // behind (or over) everything else on every page
     Child,
-    Unsupported, // groups, columns, detail levels, overlays: kept, skipped
+    Unsupported, // kept, skipped
 };
 
 struct TemplateBand
@@ -192,6 +199,10 @@ struct TemplateBand
     // Name of the child band ("frxReport1.Child1" in files; the part after the last dot).
     QString childName() const;
     QString dataSetName() const;
+    // 1 for a master band, 2 for a detail, 3 for a subdetail …; 0 for any band not of data.
+    int dataLevel() const;
+    // A group header's condition: the new group starts where its value changes.
+    QString condition() const { return attributes.value(u"Condition"); }
     int rowCount() const { return attributes.integer(u"RowCount", 0); }
     // The fixed-row rule of a line band: rows per page, 0 when the band flows.
     int rowsPerPage() const { return attributes.integer(u"RowsPerPage", 0); }

@@ -5,10 +5,19 @@
 // output device.
 //
 // Bands: the report title once at the start, page header and footer on
-// every page, each master band once per row of its dataset (or RowCount
+// every page, column header and footer under and over them, the overlay and
+// the objects outside any band behind everything (the overlay over it when
+// PrintOnTop), each master band once per row of its dataset (or RowCount
 // times without one) with its data header above the first row and its data
 // footer after the last, child bands after their parent, the summary at the
-// end. A master band whose rows per page are fixed (its RowsPerPage
+// end. A detail band runs under each row of the data band above it, through
+// the rows of its dataset that the dataset's link gives for the master's
+// row (all of them, with a warning, when there is no link). Group headers
+// above a data band start a group where their condition's value changes
+// (StartNewPage, KeepTogether, ReprintOnNewPage), and group footers below it
+// close the groups, the innermost first, showing the group's last row. Data
+// headers and footers with ReprintOnNewPage print on every page their data
+// runs over. A master band whose rows per page are fixed (its RowsPerPage
 // attribute, else the script's PageMaxRow) starts a new page before row
 // N + 1, 2N + 1 …, prints its child band only as blank rows that fill the
 // last page up to N, and no child after a data row; N is bounded by the rows
@@ -16,8 +25,7 @@
 // its last row onto the footer's page. A stretched band (Stretched) grows to
 // hold the texts of its objects that stretch (StretchMode smActualHeight or
 // smMaxHeight); smMaxHeight objects then reach down to its bottom. Other
-// bands (groups, columns, detail levels, overlays) are skipped with a
-// warning.
+// bands are skipped with a warning.
 //
 // Text that its frame cannot hold is cut at its end and said in a warning.
 // Paper that cannot exist, or a template that makes more than any receipt
@@ -42,6 +50,7 @@ namespace report {
 inline constexpr int MaxPreparedPages = 1000;
 inline constexpr int MaxPreparedItems = 200000; // bands and objects placed
 inline constexpr int MaxRowsPerPage = 1000;
+inline constexpr int MaxGroupLevels = 32; // group headers over one data band
 
 struct PrepareOptions
 {

@@ -1,5 +1,7 @@
 #include "printing/report/ReportRenderer.h"
 
+#include "printing/report/ReportBarcode.h"
+
 #include "printing/report/ReportTextLayout.h"
 
 #include <QGlyphRun>
@@ -186,27 +188,10 @@ void drawText(QPainter& p, const ObjectStyle& s, const QRectF& r, const QString&
         // The transform is set and put back by hand: a saved and restored
         // state costs every PDF page an extra state change per object.
         const QTransform outer = p.worldTransform();
-        QTransform local;
+        QTransform local = TurnedFrame(r, s.rotation);
         double w = r.width(), h = r.height();
-        switch (s.rotation) {
-        case 90:
-            local.translate(r.left(), r.bottom());
-            local.rotate(-90);
+        if (s.rotation == 90 || s.rotation == 270)
             std::swap(w, h);
-            break;
-        case 180:
-            local.translate(r.right(), r.bottom());
-            local.rotate(180);
-            break;
-        case 270:
-            local.translate(r.right(), r.top());
-            local.rotate(90);
-            std::swap(w, h);
-            break;
-        default:
-            local.translate(r.left(), r.top());
-            break;
-        }
         local.scale(1 / Units, 1 / Units);
         p.setWorldTransform(local * outer);
         drawLaidText(p, s, w, h, text);
@@ -281,6 +266,29 @@ void drawShape(QPainter& p, const ObjectStyle& s, const QRectF& r)
 
 } // namespace
 
+QTransform TurnedFrame(const QRectF& r, int rotation)
+{
+    QTransform t;
+    switch (rotation) {
+    case 90:
+        t.translate(r.left(), r.bottom());
+        t.rotate(-90);
+        break;
+    case 180:
+        t.translate(r.right(), r.bottom());
+        t.rotate(180);
+        break;
+    case 270:
+        t.translate(r.right(), r.top());
+        t.rotate(90);
+        break;
+    default:
+        t.translate(r.left(), r.top());
+        break;
+    }
+    return t;
+}
+
 void DrawItem(QPainter& painter, const ObjectStyle& style, const QRectF& rectMm, const QString& text)
 {
     switch (style.kind) {
@@ -295,6 +303,10 @@ void DrawItem(QPainter& painter, const ObjectStyle& style, const QRectF& rectMm,
         break;
     case ItemKind::Shape:
         drawShape(painter, style, rectMm);
+        break;
+    case ItemKind::Barcode:
+        DrawBarcode(painter, style, rectMm, text);
+        drawFrame(painter, style, rectMm);
         break;
     }
 }

@@ -10,6 +10,7 @@
 #include "printing/report/ReportStyle.h"
 
 #include <QRectF>
+#include <QTransform>
 #include <QString>
 
 class QPainter;
@@ -19,5 +20,10 @@ namespace report {
 // Draws one item: `rectMm` on the page (a line runs from its top-left by its
 // signed width and height), `text` already evaluated.
 void DrawItem(QPainter& painter, const ObjectStyle& style, const QRectF& rectMm, const QString& text);
+
+// From the frame of an object turned by `rotation` (0, 90, 180, 270,
+// counter-clockwise) to the page: the origin at the frame's corner where the
+// turned content begins.
+QTransform TurnedFrame(const QRectF& rectMm, int rotation);
 
 } // namespace report

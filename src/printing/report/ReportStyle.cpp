@@ -1,6 +1,9 @@
 #include "printing/report/ReportStyle.h"
 
+#include "printing/report/ReportBarcode.h"
 #include "printing/report/ReportPicture.h"
+
+#include <algorithm>
 
 namespace report {
 
@@ -68,6 +71,9 @@ ObjectStyle CompileStyle(const TemplateObject& object, const FontSpec& inherited
     case ObjectKind::Shape:
         s.kind = ItemKind::Shape;
         break;
+    case ObjectKind::Barcode:
+        s.kind = ItemKind::Barcode;
+        break;
     case ObjectKind::Unknown:
         break;
     }
@@ -117,6 +123,8 @@ ObjectStyle CompileStyle(const TemplateObject& object, const FontSpec& inherited
     else if (stretch == QLatin1String("smmaxheight"))
         s.stretch = StretchMode::MaxHeight;
     s.fill = parseDelphiColor(a.value(u"Color"), QColor());
+    if (!s.fill.isValid())
+        s.fill = parseDelphiColor(a.value(u"Fill.BackColor"), QColor());
 
     s.frameSides = s.kind == ItemKind::Shape ? 15 : frameSides(a.value(u"Frame.Typ"));
     s.frameWidthMm = pxToMm(a.number(u"Frame.Width", 1));
@@ -130,6 +138,15 @@ ObjectStyle CompileStyle(const TemplateObject& object, const FontSpec& inherited
         s.center = a.boolean(u"Center", false);
         if (!object.pictureData().isEmpty() && s.image.isNull() && warnings)
             warnings->append(QStringLiteral("图片 %1：嵌入的图片无法读取").arg(s.name));
+    }
+    if (s.kind == ItemKind::Barcode) {
+        const QString type = a.value(u"BarType", QStringLiteral("bcCode39"));
+        s.symbology = BarcodeSymbology(type);
+        s.zoom = std::clamp(a.number(u"Zoom", 1), 0.1, 20.0);
+        s.showText = a.boolean(u"ShowText", true);
+        s.checksum = a.boolean(u"CalcCheckSum", true);
+        if (!s.symbology && warnings)
+            warnings->append(QStringLiteral("条码 %1：条码类型 %2 不支持，未打印").arg(s.name, type));
     }
     if (s.kind == ItemKind::Shape) {
         const QString shape = a.value(u"Shape").trimmed().toLower();

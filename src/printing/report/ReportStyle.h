@@ -19,6 +19,7 @@ enum class ItemKind
     Picture,
     Line,
     Shape,
+    Barcode,
 };
 
 enum class ShapeKind
@@ -87,6 +88,13 @@ struct ObjectStyle
     // Shape.
     ShapeKind shape = ShapeKind::Rectangle;
     double curveMm = 2;
+
+    // Barcode: a libzint symbology (0: a kind this engine cannot draw), the
+    // width of a bar module as a multiple of a pixel, the data under the bars.
+    int symbology = 0;
+    double zoom = 1;
+    bool showText = true;
+    bool checksum = true;
 };
 
 // `inherited` is the font the object takes what it does not set itself from

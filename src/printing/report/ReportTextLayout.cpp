@@ -317,4 +317,55 @@ TextFit FitText(const ObjectStyle& style, const QSizeF& frameMm, const QString& 
     return fit;
 }
 
+double NaturalWidthMm(const ObjectStyle& style, const QString& text)
+{
+    ObjectStyle natural = style;
+    natural.shrinkToFit = false;
+    natural.wordWrap = false;
+    const Placement placed = placeText(natural, MaxPaperMm, MaxPaperMm, text);
+    double widest = 0;
+    for (const auto& [paragraph, line] : std::as_const(placed.laid.lines))
+        widest = std::max(widest, line.width);
+    return widest / Units + 2 * style.gapXMm;
+}
+
+std::pair<QString, QString> SplitText(const ObjectStyle& style, double widthMm, double heightMm,
+                                      const QString& text)
+{
+    ObjectStyle natural = style;
+    natural.shrinkToFit = false;
+    const Placement placed = placeText(natural, widthMm, MaxPaperMm, text);
+    const auto& lines = placed.laid.lines;
+    const double room = (heightMm - 2 * style.gapYMm) * Units + CutTolerance;
+    qsizetype fit = 0;
+    while (fit < lines.size() && linesHeight(fit + 1, placed.cell, placed.step - placed.cell) <= room)
+        ++fit;
+    if (fit == lines.size())
+        return {text, QString()};
+    const auto glyphText = [&](int paragraph, qsizetype from, qsizetype to) {
+        QString out;
+        const QList<Glyph>& glyphs = placed.laid.paragraphs.at(paragraph);
+        for (qsizetype g = from; g < std::min(to, glyphs.size()); ++g) {
+            const char32_t c = glyphs.at(g).ucs;
+            out += QString::fromUcs4(&c, 1);
+        }
+        return out;
+    };
+    const auto [splitParagraph, splitLine] = lines.at(fit);
+    QStringList head, tail;
+    for (int p = 0; p < splitParagraph; ++p)
+        head << glyphText(p, 0, placed.laid.paragraphs.at(p).size());
+    if (splitLine.from > 0)
+        head << glyphText(splitParagraph, 0, splitLine.from);
+    tail << glyphText(splitParagraph, splitLine.from, placed.laid.paragraphs.at(splitParagraph).size());
+    for (int p = splitParagraph + 1; p < placed.laid.paragraphs.size(); ++p)
+        tail << glyphText(p, 0, placed.laid.paragraphs.at(p).size());
+    if (fit == 0)
+        return {QString(), text};
+    QString first = head.join(u'\n');
+    while (!first.isEmpty() && first.back().isSpace())
+        first.chop(1);
+    return {first, tail.join(u'\n')};
+}
+
 } // namespace report

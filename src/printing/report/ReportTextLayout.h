@@ -30,6 +30,13 @@ struct TextFit
     bool cut = false;    // part of it lies outside the frame
 };
 TextFit FitText(const ObjectStyle& style, const QSizeF& frameMm, const QString& text);
+// The width a text needs on lines of its own, frame gaps included (AutoWidth).
+double NaturalWidthMm(const ObjectStyle& style, const QString& text);
+// A text broken at the last line that fits `heightMm` of a frame
+// `widthMm` wide, and the rest, which goes on in the next frame. The first
+// is empty when not even one line fits; unturned text only.
+std::pair<QString, QString> SplitText(const ObjectStyle& style, double widthMm, double heightMm,
+                                      const QString& text);
 
 // ---- the layout as the renderer draws it ----------------------------------
 
