@@ -2,6 +2,9 @@
 
 #include "core/UiSeam.h"
 
+#include <functional>
+#include <utility>
+
 // The seam of a run with nobody at the screen (the print command, the
 // benchmark): no question is answered yes, nothing is chosen, opened or
 // started, and no window of the program's own runs. Where the messages go is
@@ -30,4 +33,19 @@ public:
     bool startCalculator() override { return false; }
     int execDialog(QDialog*) override { return 0; }
     bool choosePrinter(QWidget*, QPrinter*) override { return false; }
+};
+
+// The seam of a terminal command: a box becomes one line, written where the
+// command writes its own (`say`), its caption first.
+class CommandLineUi : public ConsoleUiSeam
+{
+public:
+    explicit CommandLineUi(std::function<void(const QString&)> say) : m_say(std::move(say)) {}
+    void showMessage(BoxKind, const QString& caption, const QString& text) override
+    {
+        m_say(caption.isEmpty() ? text : caption + QStringLiteral("：") + text);
+    }
+
+private:
+    std::function<void(const QString&)> m_say;
 };

@@ -28,16 +28,6 @@ void say(const QString& line)
                  ConsoleUiSeam::OneLine(line).toUtf8().constData());
 }
 
-// No window opens: whatever would be a box goes to stderr.
-class ConsoleUi : public ConsoleUiSeam
-{
-public:
-    void showMessage(BoxKind, const QString& caption, const QString& text) override
-    {
-        say(caption.isEmpty() ? text : caption + QStringLiteral("：") + text);
-    }
-};
-
 int usage(const QString& problem)
 {
     if (!problem.isEmpty())
@@ -116,7 +106,8 @@ int Run(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("青川开票宝"));
-    ConsoleUi console;
+    // No window opens: whatever would be a box goes to stderr.
+    CommandLineUi console(say);
     SetUi(&console);
     struct Restore
     {

@@ -80,16 +80,6 @@ private:
     int m_saved = -1;
 };
 
-// No window opens: whatever would be a box goes to stderr.
-class ConsoleUi : public ConsoleUiSeam
-{
-public:
-    void showMessage(BoxKind, const QString& caption, const QString& text) override
-    {
-        say(caption.isEmpty() ? text : caption + QStringLiteral("：") + text);
-    }
-};
-
 const char* const Usage = "用法：kaipiaobao print --receipt 收据编号 [--template 模板名称 | --template-file "
                           "模板文件] --pdf 输出.pdf\n";
 
@@ -169,7 +159,8 @@ int Run(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("青川开票宝"));
-    ConsoleUi console;
+    // No window opens: whatever would be a box goes to stderr.
+    CommandLineUi console(say);
     SetUi(&console);
     struct Restore
     {
