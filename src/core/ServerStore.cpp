@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 namespace {
 
@@ -83,10 +84,20 @@ public:
         PGconn* conn = connectionOf(db);
         if (!conn || PQstatus(conn) != CONNECTION_OK)
             return false;
-        // A server that ended the session has said so on the socket: reading
-        // what is there (never waiting) finds it out.
-        if (PQtransactionStatus(conn) != PQTRANS_ACTIVE && PQconsumeInput(conn) == 0)
-            return false;
+        if (PQtransactionStatus(conn) == PQTRANS_ACTIVE)
+            return true;
+        // A server that ended the session has said so on the socket: its
+        // last words, then the end of the stream. Reading what is there
+        // (never waiting) finds it out; one read can stop after the words,
+        // so the socket is read while it has more. The session is also gone
+        // when the server has since come back: the next statement would fail.
+        for (int read = 0; read < 8; ++read) {
+            if (PQconsumeInput(conn) == 0 || PQstatus(conn) != CONNECTION_OK)
+                return false;
+            pollfd waiting{PQsocket(conn), POLLIN, 0};
+            if (::poll(&waiting, 1, 0) <= 0 || (waiting.revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+                break;
+        }
         return PQstatus(conn) == CONNECTION_OK;
     }
 

@@ -3,11 +3,18 @@
 
 #include "app/AppSession.h"
 #include "app/ufrmMain.h"
+#include "core/ConfigKeys.h"
+#include "core/DataLocation.h"
 #include "core/GlobalHelper.h"
+#include "core/IniHelper.h"
+#include "core/StoreLock.h"
 #include "core/WindowRegistry.h"
 #include "maintenance/MaintenanceWindows.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -74,6 +81,40 @@ private slots:
         w.reset();
         for (const QPointer<QWidget>& window : std::as_const(windows))
             QVERIFY(window.isNull());
+    }
+
+    // A server store that cannot be reached at start: one message names the
+    // server, the database and the reason, and the program ends before the
+    // login window.
+    void unreachableServerAtStartIsNamedAndEnds()
+    {
+        QTemporaryDir app;
+        QTemporaryDir nobodyListens; // a socket folder without a server in it
+        QVERIFY(app.isValid() && nobodyListens.isValid());
+        QVERIFY(QDir().mkpath(app.path() + QStringLiteral("/Data")));
+        const QString config = app.path() + QStringLiteral("/Data/Config.ini");
+        const QString section = ConfigKeys::SectionPostgreSQL;
+        IniHelper::WriteIniString(ConfigKeys::SectionMain, QString::fromLatin1(ConfigKeys::DatabaseKind.name),
+                                  QStringLiteral("postgresql"), config);
+        IniHelper::WriteIniString(section, QString::fromLatin1(ConfigKeys::PgDataSource.name), nobodyListens.path(),
+                                  config);
+        IniHelper::WriteIniString(section, QString::fromLatin1(ConfigKeys::PgDatabase.name), QStringLiteral("shop"),
+                                  config);
+        IniHelper::WriteIniString(section, QString::fromLatin1(ConfigKeys::PgUserID.name), QStringLiteral("kpb"),
+                                  config);
+        DataLocation::SetAppFolder(app.path());
+        const int status = AppSession::Run(*qApp);
+        StoreLock::Process().unlock();
+        DataLocation::SetAppFolder(QString());
+
+        QCOMPARE(status, 2);
+        const QStringList shown = Fake().texts(UiSeam::BoxKind::Error);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().startsWith(QStringLiteral("无法使用数据库服务器“%1”上的数据库“shop”：无法连接数据库服务器：")
+                                              .arg(nobodyListens.path())),
+                 qPrintable(shown.first()));
+        QVERIFY2(shown.first().endsWith(QStringLiteral("程序将退出。")), qPrintable(shown.first()));
+        QVERIFY(Fake().dialogsRun.isEmpty());
     }
 };
 

@@ -176,6 +176,7 @@ bool TestServer::start()
         }
     }
     const QString cluster = m_root + QStringLiteral("/cluster");
+    m_programs = programs;
 
     QProcess initdb;
     initdb.setProcessChannelMode(QProcess::MergedChannels);
@@ -189,7 +190,17 @@ bool TestServer::start()
         m_problem = QStringLiteral("initdb failed: ") + QString::fromLocal8Bit(initdb.readAll()).right(2000);
         return false;
     }
+    return launch();
+}
 
+bool TestServer::launch()
+{
+    RunAs who;
+    if (!runAs(&who, &m_problem))
+        return false;
+    const QString programs = m_programs;
+    const QString cluster = m_root + QStringLiteral("/cluster");
+    m_problem.clear();
     auto& process = serverProcess();
     process = std::make_unique<QProcess>();
     process->setStandardOutputFile(m_root + QStringLiteral("/server.log"));
@@ -288,7 +299,29 @@ void TestServer::dropDatabase(const QString& name)
         adminExec(QStringLiteral("drop database if exists %1 with (force)").arg(name), &why);
 }
 
-void TestServer::stop()
+bool TestServer::goAway()
+{
+    if (!isRunning())
+        return false;
+    endProcess();
+    return true;
+}
+
+bool TestServer::comeBack(QString* why)
+{
+    if (isRunning())
+        return true;
+    if (m_root.isEmpty() || m_programs.isEmpty()) {
+        *why = m_problem.isEmpty() ? QStringLiteral("the server was never started") : m_problem;
+        return false;
+    }
+    if (launch())
+        return true;
+    *why = m_problem;
+    return false;
+}
+
+void TestServer::endProcess()
 {
     auto& process = serverProcess();
     if (process && process->state() != QProcess::NotRunning) {
@@ -301,7 +334,13 @@ void TestServer::stop()
     }
     process.reset();
     m_pid = 0;
+}
+
+void TestServer::stop()
+{
+    endProcess();
     rootFolder().reset();
+    m_root.clear();
 }
 
 } // namespace TestSupport

@@ -41,16 +41,25 @@ public:
     // Drops it, ending whatever is still connected to it.
     void dropDatabase(const QString& name);
 
+    // The server going away as a shop's server does (a fast shutdown: the
+    // sessions of the program are ended), and coming back on the same
+    // cluster; its databases are kept.
+    bool goAway();
+    bool comeBack(QString* why);
+
     ~TestServer();
 
 private:
     TestServer();
     bool start();
+    bool launch();
+    void endProcess();
     bool prepareTemplate();
     bool adminExec(const QString& sql, QString* why);
     void stop();
 
     QString m_root; // temporary folder of the cluster and its socket
+    QString m_programs; // folder of initdb and postgres
     QString m_problem;
     qint64 m_pid = 0;
     int m_databases = 0;

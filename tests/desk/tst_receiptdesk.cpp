@@ -66,6 +66,14 @@ Receipt makeReceipt(const QString& number, const QDateTime& date, const QString&
     return r;
 }
 
+// How the shop's server goes away while the desk works.
+enum class Away
+{
+    StoppedBeforeThePress, // back after the refused press
+    EndedInTheMiddle,      // the session ends after the header row, before the lines
+    RestartedWhileIdle,    // stopped and back before the press
+};
+
 int storedReceipts(TempStore& store)
 {
     return store.scalar(QStringLiteral("select count(*) from tb_ReceiptMain")).toInt();
@@ -77,6 +85,8 @@ int storedLines(TempStore& store)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Away)
 
 // The receipt editor and the receipt list, each alone and the two together
 // as they work at the desk.
@@ -1046,6 +1056,99 @@ private slots:
         w->imgRefreshPayUnit->click();
         QCOMPARE(w->edtPayUnitPhone->text(), QStringLiteral("111"));
         QCOMPARE(w->edtPayUnitAddress->text(), QStringLiteral("东街"));
+    }
+
+    // The shop's server goes away while a receipt is being typed: the store
+    // is refused with a message, nothing of the receipt is half-stored, the
+    // editor keeps all of it, and once the server is back the next press
+    // stores it without restarting the program.
+
+    void serverGoneAwayKeepsTheReceiptAndComesBack_data()
+    {
+        QTest::addColumn<Away>("away");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("stopped before the press") << Away::StoppedBeforeThePress << true;
+        QTest::newRow("session ended in the middle of the store") << Away::EndedInTheMiddle << true;
+        QTest::newRow("restarted while the desk was idle") << Away::RestartedWhileIdle << false;
+    }
+
+    void serverGoneAwayKeepsTheReceiptAndComesBack()
+    {
+        if (!TestSupport::OnServer())
+            QSKIP("only a server store can go away while the program runs; the file store is always there");
+        KPB_SKIP_WITHOUT_SERVER();
+        QFETCH(Away, away);
+        QFETCH(bool, refused);
+        TempStore store;
+        QVERIFY2(store.isValid(), qPrintable(store.problem()));
+        FixedNow now(Now);
+        loginAs(GlobalHelper::PowerAdmin);
+        QVERIFY(store.exec(QStringLiteral("insert into tb_PayUnit (Name, Phone, Address) values (?, ?, ?)"),
+                           {QStringLiteral("广元商行"), QStringLiteral("0839-000"), QStringLiteral("利州区")}));
+        if (away == Away::EndedInTheMiddle) {
+            // A sequence counts outside units: only the first line's insert ends the session.
+            QVERIFY(store.exec(QStringLiteral("create sequence kpb_once")));
+            QVERIFY(store.runBeforeInsert(QStringLiteral("end_session"), QStringLiteral("tb_ReceiptDetail"),
+                                          QStringLiteral("nextval('kpb_once') = 1"),
+                                          QStringLiteral("perform pg_terminate_backend(pg_backend_pid())")));
+        }
+        Desk desk = openDesk();
+        TReceiptEditor* w = desk.editor;
+        QCOMPARE(desk.list->sgListModel->rowCount(), 0);
+        const QString number = w->edtReceiptNO->text();
+        w->cbPayUnit->setEditText(QStringLiteral("青川木业"));
+        w->edtPayUnitPhone->setText(QStringLiteral("13800000000"));
+        w->edtPayUnitAddress->setText(QStringLiteral("乔庄镇"));
+        typeLine(*w, 0, QStringLiteral("木耳"), QStringLiteral("2"), QStringLiteral("3.5"));
+        typeLine(*w, 1, QStringLiteral("香菇"), QStringLiteral("1"), QStringLiteral("10"));
+        QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("17.00"));
+        Fake().reset();
+
+        TestSupport::TestServer& server = TestSupport::TestServer::Get();
+        QString why;
+        if (away != Away::EndedInTheMiddle)
+            QVERIFY(server.goAway());
+        if (away == Away::RestartedWhileIdle)
+            QVERIFY2(server.comeBack(&why), qPrintable(why));
+        if (refused) {
+            w->btnAdd->click();
+            const bool backAgain = server.comeBack(&why);
+            QVERIFY2(backAgain, qPrintable(why));
+            const QStringList shown = Fake().errorReports() + Fake().texts(Kind::Error);
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown.first().contains(QStringLiteral("无法连接数据库服务器")), qPrintable(shown.first()));
+            QCOMPARE(storedReceipts(store), 0);
+            QCOMPARE(storedLines(store), 0);
+            QCOMPARE(w->edtReceiptNO->text(), number);
+            QCOMPARE(w->cbPayUnit->currentText(), QStringLiteral("青川木业"));
+            QCOMPARE(w->edtPayUnitPhone->text(), QStringLiteral("13800000000"));
+            QCOMPARE(w->edtPayUnitAddress->text(), QStringLiteral("乔庄镇"));
+            QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColName), QStringLiteral("木耳"));
+            QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColQuantity), QStringLiteral("2"));
+            QCOMPARE(w->sgAdd->cellText(1, TLineGrid::ColName), QStringLiteral("香菇"));
+            QCOMPARE(w->sgAdd->cellText(1, TLineGrid::ColPrice), QStringLiteral("10"));
+            QCOMPARE(w->edtTotalMoney->text(), QStringLiteral("17.00"));
+            Fake().reset();
+        }
+
+        // The next press reaches the server again and stores the receipt once.
+        w->btnAdd->click();
+        QVERIFY2(Fake().messages.isEmpty(), qPrintable(Fake().messages.value(0).text));
+        QCOMPARE(storedReceipts(store), 1);
+        QCOMPARE(storedLines(store), 2);
+        QCOMPARE(store.scalar(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).toString(), number);
+        QCOMPARE(store.scalar(QStringLiteral("select TotalMoney from tb_ReceiptMain")).toDouble(), 17.0);
+        QCOMPARE(w->sgAdd->cellText(0, TLineGrid::ColName), QString());
+        QCOMPARE(desk.list->sgListModel->rowCount(), 1);
+
+        // The lists come back from the server too: the period box reloads the
+        // receipt list, the refresh buttons the names.
+        desk.list->cbListFilter->setCurrentIndex(1);
+        desk.list->cbListFilter->setCurrentIndex(0);
+        QCOMPARE(desk.list->sgListModel->rowCount(), 1);
+        w->imgRefreshPayUnit->click();
+        QVERIFY(w->cbPayUnit->findText(QStringLiteral("广元商行")) >= 0);
+        QCOMPARE(Fake().messages.size(), 0);
     }
 };
 
