@@ -300,13 +300,11 @@ Placement placeText(const ObjectStyle& s, double w, double h, const QString& tex
 {
     Placement p;
     const double em0 = s.emMm * Units;
-    const bool bold = s.fontStyle & FontSpec::Bold;
     p.innerLeft = s.gapXMm * Units;
     p.innerWidth = std::max(0.0, (w - 2 * s.gapXMm) * Units);
     const double spacing = s.lineSpacingMm * Units;
     p.laid = layText(s, text, em0);
     p.weights = weightsOf(s, p.laid, em0);
-    p.set = &fontSet(s.font, em0, bold);
     breakParagraphs(p.laid, p.innerWidth, s.wordWrap);
 
     // Advances grow with the size, so a smaller font is the same glyphs laid
@@ -335,7 +333,6 @@ Placement placeText(const ObjectStyle& s, double w, double h, const QString& tex
         }
         if (best > 0 && best < em0) {
             p.scale = best / em0;
-            p.set = &fontSet(s.font, best, bold);
             p.weights = weightsOf(s, p.laid, best);
         }
         breakParagraphs(p.laid, p.innerWidth / p.scale, s.wordWrap);

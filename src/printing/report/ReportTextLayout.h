@@ -84,8 +84,7 @@ struct LaidText
 // size they are drawn at, and where they stand, in Units.
 struct Placement
 {
-    const FontSet* set = nullptr; // at the drawn size
-    // Both weights at the drawn size, by FontSpec::Bold; the one no glyph
+    // The fonts at the drawn size, by FontSpec::Bold; a weight no glyph
     // needs may be missing.
     std::array<const FontSet*, 2> weights{};
     LaidText laid;                // advances at the style's own size
