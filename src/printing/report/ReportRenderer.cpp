@@ -58,16 +58,16 @@ void drawFrame(QPainter& p, const ObjectStyle& s, const QRectF& r)
     p.drawLines(lines.constData(), int(lines.size()));
 }
 
-void drawRun(QPainter& p, const FontSet& set, int font, const QList<quint32>& indexes,
-             const QList<QPointF>& positions, const QPointF& at, const ObjectStyle& s)
+void drawRun(QPainter& p, const QRawFont& font, const QList<quint32>& indexes,
+             const QList<QPointF>& positions, const QPointF& at, int fontStyle)
 {
     QGlyphRun run;
-    run.setRawFont(set.fonts.at(font));
+    run.setRawFont(font);
     run.setGlyphIndexes(indexes);
     run.setPositions(positions);
-    run.setUnderline(s.fontStyle & FontSpec::Underline);
-    run.setStrikeOut(s.fontStyle & FontSpec::StrikeOut);
-    if (s.fontStyle & FontSpec::Italic) {
+    run.setUnderline(fontStyle & FontSpec::Underline);
+    run.setStrikeOut(fontStyle & FontSpec::StrikeOut);
+    if (fontStyle & FontSpec::Italic) {
         p.save();
         p.translate(at);
         p.shear(-0.2, 0);
@@ -83,7 +83,26 @@ void drawRun(QPainter& p, const FontSet& set, int font, const QList<quint32>& in
 void drawLaidText(QPainter& p, const ObjectStyle& s, double w, double h, const QString& text)
 {
     const Placement placed = placeText(s, w, h, text);
-    const FontSet& set = *placed.set;
+    const QList<TextFormat>& formats = placed.laid.formats;
+    // The glyphs of one run share a font and a format.
+    const auto rawFont = [&](const Glyph& g) -> const QRawFont& {
+        const bool bold = formats.at(g.format).fontStyle & FontSpec::Bold;
+        return placed.weights[bold]->fonts.at(g.font);
+    };
+    const auto sameRun = [](const Glyph& a, const Glyph& b) {
+        return a.font == b.font && a.format == b.format;
+    };
+    QColor penColour = s.textColor;
+    const auto useFormat = [&](int format) {
+        const QColor& wanted = formats.at(format).color.isValid() ? formats.at(format).color : s.textColor;
+        if (wanted != penColour) {
+            QPen pen = p.pen();
+            pen.setColor(wanted);
+            p.setPen(pen);
+            penColour = wanted;
+        }
+        return formats.at(format).fontStyle;
+    };
     const double em = placed.em;
     const double cell = placed.cell;
     const double step = placed.step;
@@ -126,14 +145,14 @@ void drawLaidText(QPainter& p, const ObjectStyle& s, double w, double h, const Q
         }
         qsizetype k = line.from;
         while (k < line.to) {
-            const int font = g.at(k).font;
+            const Glyph& first = g.at(k);
             QList<quint32> indexes;
             QList<QPointF> positions;
-            if (s.font.vertical && g.at(k).wide) {
+            if (s.font.vertical && first.wide) {
                 // East Asian characters stand upright, each turned back in its
                 // own cell: in a frame turned a quarter back, the cells of
                 // one run follow each other downwards.
-                while (k < line.to && g.at(k).wide && g.at(k).font == font) {
+                while (k < line.to && g.at(k).wide && sameRun(g.at(k), first)) {
                     const double advance = g.at(k).advance * scale;
                     if (!outside(x, x + advance, frameWidth)) {
                         const double centre = x + advance / 2;
@@ -148,12 +167,12 @@ void drawLaidText(QPainter& p, const ObjectStyle& s, double w, double h, const Q
                     continue;
                 const QTransform inLine = p.worldTransform();
                 p.setWorldTransform(QTransform().rotate(-90) * inLine);
-                drawRun(p, set, font, indexes, positions, QPointF(0, 0), s);
+                drawRun(p, rawFont(first), indexes, positions, QPointF(0, 0), useFormat(first.format));
                 p.setWorldTransform(inLine);
                 continue;
             }
             double runStart = 0;
-            while (k < line.to && g.at(k).font == font && !(s.font.vertical && g.at(k).wide)) {
+            while (k < line.to && sameRun(g.at(k), first) && !(s.font.vertical && g.at(k).wide)) {
                 const double advance = g.at(k).advance * scale;
                 if (!outside(x, x + advance, frameWidth)) {
                     if (indexes.isEmpty())
@@ -165,7 +184,8 @@ void drawLaidText(QPainter& p, const ObjectStyle& s, double w, double h, const Q
                 ++k;
             }
             if (!indexes.isEmpty())
-                drawRun(p, set, font, indexes, positions, QPointF(runStart, baseline), s);
+                drawRun(p, rawFont(first), indexes, positions, QPointF(runStart, baseline),
+                        useFormat(first.format));
         }
     }
 

@@ -117,6 +117,7 @@ ObjectStyle CompileStyle(const TemplateObject& object, const FontSpec& inherited
     s.underlines = a.boolean(u"Underlines", false);
     s.clipped = a.boolean(u"Clipped", true);
     s.shrinkToFit = a.boolean(ShrinkToFitAttribute, false);
+    s.textTags = a.boolean(u"AllowHTMLTags", false);
     const QString stretch = a.value(u"StretchMode").trimmed().toLower();
     if (stretch == QLatin1String("smactualheight"))
         s.stretch = StretchMode::ActualHeight;

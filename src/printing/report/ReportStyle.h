@@ -69,6 +69,7 @@ struct ObjectStyle
     bool underlines = false;
     bool clipped = true;
     bool shrinkToFit = false;
+    bool textTags = false; // AllowHTMLTags: see ReportRichText
     StretchMode stretch = StretchMode::None;
     QColor fill; // invalid: none
 

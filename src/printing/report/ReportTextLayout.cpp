@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace report {
 
@@ -178,22 +179,106 @@ void breakParagraphs(LaidText& laid, double maxWidth, bool wrap)
     }
 }
 
-// Paragraphs end at CR LF, LF or CR.
-LaidText shapeParagraphs(QStringView text, const FontSet& set)
+// Paragraphs end at CR LF, LF or CR. Each run is shaped in the weight of
+// its format; `weights` are the fonts by FontSpec::Bold.
+void shapeParagraphs(LaidText& laid, QStringView text, const QList<TextRun>& runs,
+                     const std::array<const FontSet*, 2>& weights)
 {
-    LaidText laid;
+    qsizetype run = 0;
+    QList<Glyph> paragraph;
+    const auto shape = [&](qsizetype from, qsizetype to) {
+        while (from < to) {
+            while (run + 1 < runs.size() && runs.at(run).to <= from)
+                ++run;
+            const qsizetype end = runs.isEmpty() ? to : std::min(to, runs.at(run).to);
+            const int format = runs.isEmpty() ? 0 : run + 1;
+            const bool bold = laid.formats.at(format).fontStyle & FontSpec::Bold;
+            const qsizetype first = paragraph.size();
+            paragraph += shapeText(text.sliced(from, end - from), *weights[bold]);
+            for (qsizetype k = first; k < paragraph.size(); ++k)
+                paragraph[k].format = format;
+            from = end;
+        }
+    };
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c != u'\r' && c != u'\n')
             continue;
-        laid.paragraphs.append(shapeText(text.mid(start, i - start), set));
+        shape(start, i);
+        laid.paragraphs.append(std::exchange(paragraph, {}));
         if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
             ++i;
         start = i + 1;
     }
-    laid.paragraphs.append(shapeText(text.mid(start), set));
+    shape(start, text.size());
+    laid.paragraphs.append(std::move(paragraph));
+}
+
+// The fonts a laid text is drawn with at `pixelSize`.
+std::array<const FontSet*, 2> weightsOf(const ObjectStyle& s, const LaidText& laid, double pixelSize)
+{
+    std::array<const FontSet*, 2> weights{};
+    for (const TextFormat& f : laid.formats) {
+        const bool bold = f.fontStyle & FontSpec::Bold;
+        if (!weights[bold])
+            weights[bold] = &fontSet(s.font, pixelSize, bold);
+    }
+    return weights;
+}
+
+// The memo's text shaped at the style's size: as it stands, or with its tags
+// read into formats when the memo allows them.
+LaidText layText(const ObjectStyle& s, const QString& text, double pixelSize)
+{
+    LaidText laid;
+    laid.formats.append({s.fontStyle, QColor()});
+    if (!s.textTags) {
+        shapeParagraphs(laid, text, {}, weightsOf(s, laid, pixelSize));
+        return laid;
+    }
+    RichText rich = ParseTextTags(text, s.fontStyle);
+    for (const TextRun& run : std::as_const(rich.runs))
+        laid.formats.append(run.format);
+    shapeParagraphs(laid, rich.text, rich.runs, weightsOf(s, laid, pixelSize));
     return laid;
+}
+
+// The tags that give a piece of text `f` over the memo's own `base` style,
+// and those that end it again.
+QString openingTags(const TextFormat& f, int base)
+{
+    QString tags;
+    const int extra = f.fontStyle & ~base;
+    if (extra & FontSpec::Bold)
+        tags += u"<b>";
+    if (extra & FontSpec::Italic)
+        tags += u"<i>";
+    if (extra & FontSpec::Underline)
+        tags += u"<u>";
+    if (extra & FontSpec::StrikeOut)
+        tags += u"<s>";
+    if (f.color.isValid())
+        tags += QStringLiteral("<font color=\"%1\">")
+                    .arg(f.color.name(f.color.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb));
+    return tags;
+}
+
+QString closingTags(const TextFormat& f, int base)
+{
+    QString tags;
+    const int extra = f.fontStyle & ~base;
+    if (f.color.isValid())
+        tags += u"</font>";
+    if (extra & FontSpec::StrikeOut)
+        tags += u"</s>";
+    if (extra & FontSpec::Underline)
+        tags += u"</u>";
+    if (extra & FontSpec::Italic)
+        tags += u"</i>";
+    if (extra & FontSpec::Bold)
+        tags += u"</b>";
+    return tags;
 }
 
 // Below this share of its size a font would no longer be read on paper.
@@ -215,13 +300,11 @@ Placement placeText(const ObjectStyle& s, double w, double h, const QString& tex
 {
     Placement p;
     const double em0 = s.emMm * Units;
-    const bool bold = s.fontStyle & FontSpec::Bold;
-    const FontSet& base = fontSet(s.font, em0, bold);
-    p.set = &base;
     p.innerLeft = s.gapXMm * Units;
     p.innerWidth = std::max(0.0, (w - 2 * s.gapXMm) * Units);
     const double spacing = s.lineSpacingMm * Units;
-    p.laid = shapeParagraphs(text, base);
+    p.laid = layText(s, text, em0);
+    p.weights = weightsOf(s, p.laid, em0);
     breakParagraphs(p.laid, p.innerWidth, s.wordWrap);
 
     // Advances grow with the size, so a smaller font is the same glyphs laid
@@ -250,7 +333,7 @@ Placement placeText(const ObjectStyle& s, double w, double h, const QString& tex
         }
         if (best > 0 && best < em0) {
             p.scale = best / em0;
-            p.set = &fontSet(s.font, best, bold);
+            p.weights = weightsOf(s, p.laid, best);
         }
         breakParagraphs(p.laid, p.innerWidth / p.scale, s.wordWrap);
     }
@@ -342,13 +425,25 @@ std::pair<QString, QString> SplitText(const ObjectStyle& style, double widthMm, 
         ++fit;
     if (fit == lines.size())
         return {text, QString()};
+    // A memo that reads tags gets its pieces back as tagged text.
     const auto glyphText = [&](int paragraph, qsizetype from, qsizetype to) {
         QString out;
         const QList<Glyph>& glyphs = placed.laid.paragraphs.at(paragraph);
+        int format = 0;
         for (qsizetype g = from; g < std::min(to, glyphs.size()); ++g) {
+            if (style.textTags && glyphs.at(g).format != format) {
+                out += closingTags(placed.laid.formats.at(format), style.fontStyle);
+                format = glyphs.at(g).format;
+                out += openingTags(placed.laid.formats.at(format), style.fontStyle);
+            }
             const char32_t c = glyphs.at(g).ucs;
-            out += QString::fromUcs4(&c, 1);
+            if (style.textTags && (c == u'<' || c == u'>' || c == u'&'))
+                out += c == u'<' ? u"&lt;" : c == u'>' ? u"&gt;" : u"&amp;";
+            else
+                out += QString::fromUcs4(&c, 1);
         }
+        if (style.textTags)
+            out += closingTags(placed.laid.formats.at(format), style.fontStyle);
         return out;
     };
     const auto [splitParagraph, splitLine] = lines.at(fit);

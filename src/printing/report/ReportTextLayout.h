@@ -9,6 +9,7 @@
 // So lines break alike on every device, and a PDF's text layer can name
 // every glyph (shaped alternates of digits would lose theirs).
 
+#include "printing/report/ReportRichText.h"
 #include "printing/report/ReportStyle.h"
 
 #include <QHash>
@@ -18,6 +19,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <utility>
 
 namespace report {
@@ -51,6 +53,7 @@ struct Glyph
     double advance = 0;
     char32_t ucs = 0;
     int font = 0;
+    int format = 0; // in LaidText::formats
     bool wide = false;
     bool space = false;
 };
@@ -72,6 +75,7 @@ struct TextLine
 
 struct LaidText
 {
+    QList<TextFormat> formats; // the memo's own first, then those its tags give
     QList<QList<Glyph>> paragraphs;
     QList<std::pair<int, TextLine>> lines; // paragraph, line
 };
@@ -80,7 +84,9 @@ struct LaidText
 // size they are drawn at, and where they stand, in Units.
 struct Placement
 {
-    const FontSet* set = nullptr; // at the drawn size
+    // The fonts at the drawn size, by FontSpec::Bold; a weight no glyph
+    // needs may be missing.
+    std::array<const FontSet*, 2> weights{};
     LaidText laid;                // advances at the style's own size
     double scale = 1;             // drawn size / the style's size
     double em = 0, cell = 0, step = 0;
