@@ -384,12 +384,6 @@ QString ServerReason(const QString& sqlState, const QString& message)
     return WithDetail(QStringLiteral("数据库服务器报告错误"), message);
 }
 
-QString ServerStoreNotCopied()
-{
-    return QStringLiteral("数据保存在数据库服务器上（DatabaseKind=postgresql），本机的数据库文件不是这些数据，"
-                          "因此不做备份或还原；请在服务器上用 pg_dump 备份、用 pg_restore 还原");
-}
-
 QString SqliteReason(int resultCode, const QString& systemText)
 {
     QString reason = sqliteCodeReason(resultCode);
