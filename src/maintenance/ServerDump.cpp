@@ -45,7 +45,8 @@ enum class Run
 {
     Done,
     Refused, // the output was not what it should be: `why` says why
-    Failed,  // the program could not run or ended with an error
+    NotRun,  // the program is missing or could not start: `why` says why
+    Failed,  // the program ended with an error: `why` holds its own words
 };
 
 // Runs one of the server's client programs with the connection of the
@@ -60,13 +61,13 @@ Run runClient(const ServerSettings& settings, const char* name, const QStringLis
     const QString program = QStandardPaths::findExecutable(QLatin1String(name));
     if (program.isEmpty()) {
         *why = QStringLiteral("找不到数据库服务器的客户端程序 %1（请安装 postgresql-client）").arg(QLatin1String(name));
-        return Run::Failed;
+        return Run::NotRun;
     }
     QTemporaryDir secrets;
     const QString passFile = settings.password.isEmpty() ? QString() : secrets.filePath(QStringLiteral("pgpass"));
     if (!passFile.isEmpty() && (!secrets.isValid() || !settings.writePassFile(passFile))) {
         *why = QStringLiteral("无法为 %1 写入临时的密码文件").arg(QLatin1String(name));
-        return Run::Failed;
+        return Run::NotRun;
     }
 
     QProcess process;
@@ -77,7 +78,7 @@ Run runClient(const ServerSettings& settings, const char* name, const QStringLis
     process.start();
     if (!process.waitForStarted(30000)) {
         *why = QStringLiteral("无法运行 %1：%2").arg(QLatin1String(name), process.errorString());
-        return Run::Failed;
+        return Run::NotRun;
     }
 
     QByteArray errors, pendingError;
@@ -86,12 +87,13 @@ Run runClient(const ServerSettings& settings, const char* name, const QStringLis
         process.setReadChannel(QProcess::StandardOutput);
         while (refused.isEmpty() && (process.canReadLine() || (atEnd && process.bytesAvailable() > 0) ||
                                      process.bytesAvailable() > MostLineBytes)) {
-            QByteArray line = process.readLine(MostLineBytes + 1);
+            // Never a buffer of the longest line for each line: the line as it is, measured after.
+            QByteArray line = process.canReadLine() || atEnd ? process.readLine() : QByteArray();
             if (line.endsWith('\n'))
                 line.chop(1);
-            else if (line.size() > MostLineBytes)
+            if (line.isNull() || line.size() > MostLineBytes)
                 refused = QStringLiteral("备份文件中有一行数据超过 1 MB，不是本程序的备份，无法还原。");
-            if (refused.isEmpty() && output && !output(line, &refused) && refused.isEmpty())
+            else if (output && !output(line, &refused) && refused.isEmpty())
                 refused = QStringLiteral("备份文件的内容无法读取");
         }
         const QByteArray more = process.readAllStandardError();
@@ -120,16 +122,16 @@ Run runClient(const ServerSettings& settings, const char* name, const QStringLis
     }
     process.waitForFinished(-1);
     takeLines(true);
-    if (!refused.isEmpty()) {
+    // A program that failed tells why its output stopped short, better than the last line can.
+    const bool failed = process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0;
+    if (!refused.isEmpty() && !failed) {
         *why = refused;
         return Run::Refused;
     }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        const QString complaint = lastComplaint(errors);
-        *why = complaint.isEmpty() ? QStringLiteral("%1 异常结束（退出码 %2）")
-                                         .arg(QLatin1String(name))
-                                         .arg(process.exitCode())
-                                   : ErrorText::ServerReason(QString(), complaint);
+    if (failed) {
+        *why = lastComplaint(errors);
+        if (why->isEmpty())
+            *why = QStringLiteral("%1 exit code %2").arg(QLatin1String(name)).arg(process.exitCode());
         return Run::Failed;
     }
     return Run::Done;
@@ -173,13 +175,15 @@ bool Dump(const ServerSettings& settings, const QString& target, const StoreFile
             ++dumped;
         return true;
     };
-    if (runClient(settings, "pg_dump",
-                   {QStringLiteral("--format=custom"), QStringLiteral("--file=") + target,
-                    QStringLiteral("--verbose"), QStringLiteral("--no-password"),
-                    // A restore on another desk holds the tables for a moment; longer means something hangs.
-                    QStringLiteral("--lock-wait-timeout=60s")},
-                  {}, tellTable, report, why) != Run::Done) {
-        *why = QStringLiteral("pg_dump 无法备份%1：%2").arg(settings.place(), *why);
+    const Run run = runClient(settings, "pg_dump",
+                              {QStringLiteral("--format=custom"), QStringLiteral("--file=") + target,
+                               QStringLiteral("--verbose"), QStringLiteral("--no-password"),
+                               // A restore at another desk holds the tables for a moment; longer means a hang.
+                               QStringLiteral("--lock-wait-timeout=60s")},
+                              {}, tellTable, report, why);
+    if (run != Run::Done) {
+        *why = QStringLiteral("pg_dump 无法备份%1：%2")
+                   .arg(settings.place(), run == Run::Failed ? ErrorText::ServerReason(QString(), *why) : *why);
         return false;
     }
 
@@ -194,9 +198,9 @@ bool Dump(const ServerSettings& settings, const QString& target, const StoreFile
         return true;
     };
     QString listWhy;
-    if (runClient(settings, "pg_restore", {QStringLiteral("--list"), target}, listed, {}, report, &listWhy) !=
-        Run::Done) {
-        *why = ErrorText::WithDetail(QStringLiteral("备份文件写好后无法读回"), listWhy);
+    const Run listRun = runClient(settings, "pg_restore", {QStringLiteral("--list"), target}, listed, {}, report, &listWhy);
+    if (listRun != Run::Done) {
+        *why = listRun == Run::NotRun ? listWhy : ErrorText::WithDetail(QStringLiteral("备份文件写好后无法读回"), listWhy);
         return false;
     }
     for (const QString& table : StoreFile::RequiredTables()) {
@@ -402,7 +406,7 @@ bool LoadRows(ServerSession& session, const QString& archive, const StoreFile::P
         session.endCopy(&ignored);
     }
     if (read == Run::Failed)
-        *why = QStringLiteral("所选备份文件已损坏或无法读取：%1").arg(*why);
+        *why = ErrorText::WithDetail(QStringLiteral("所选备份文件已损坏或无法读取，无法还原"), *why);
     if (read != Run::Done)
         return false;
     return reader.finish(why);
