@@ -2,11 +2,15 @@
 #include "TestServer.h"
 #include "TestSupport.h"
 
+#include "app/ufrmMain.h"
 #include "core/ADOHelper.h"
+#include "core/ConfigKeys.h"
+#include "core/IniHelper.h"
 #include "core/GlobalHelper.h"
 #include "maintenance/DatabaseBackup.h"
 #include "maintenance/DatabaseRestore.h"
 #include "maintenance/ServerDump.h"
+#include "maintenance/ufrmDatabaseBackup.h"
 
 #include <QDir>
 #include <QFile>
@@ -206,6 +210,32 @@ private slots:
         QVERIFY2(back.ok, qPrintable(back.reason));
         QCOMPARE(snapshot(store), changed);
         QVERIFY(TestSupport::Fake().errorReports().isEmpty());
+    }
+
+    // The close of the main window backs up the server as it backs up the
+    // file, and thins out the older automatic backups by the same rule.
+    void closingTheMainWindowBacksUpTheServer()
+    {
+        TempStore store;
+        QVERIFY2(store.isValid(), qPrintable(store.problem()));
+        QTemporaryDir backups;
+        IniHelper::Write(ConfigKeys::DatabaseBackupPath, backups.path());
+        DatabaseBackup::Retention rule;
+        rule.newest = 1;
+        rule.days = 0;
+        rule.months = 0;
+        rule.store();
+        const QDateTime first(QDate(2026, 3, 7), QTime(9, 5, 2));
+        for (const QDateTime& moment : {first, first.addSecs(60)}) {
+            TestSupport::FixedNow now(moment);
+            TfrmMain main;
+            new TfrmDatabaseBackup(&main);
+            main.show();
+            QVERIFY(main.close());
+        }
+        QCOMPARE(QDir(backups.path()).entryList(QDir::Files),
+                 QStringList{QStringLiteral("Data_2026_03_07_09：06：02_自动.dump")});
+        QVERIFY(TestSupport::Fake().messages.isEmpty());
     }
 
     // An archive may hold whatever its maker put in the database; only the
