@@ -198,10 +198,6 @@ Result placeUnderName(StoreFile::PartFile& part, const QString& folder, const QD
     return failed(QStringLiteral("无法保存备份文件：%1").arg(why));
 }
 
-} // namespace
-
-namespace {
-
 // The server's own archive of its store, made by pg_dump under the name of
 // the moment; the local store file plays no part.
 Result backupServer(const QString& folder, const QDateTime& when, const StoreFile::Progress& progress, Kind kind)
