@@ -240,6 +240,9 @@ const std::pair<const char*, const char16_t*> ServerWords[] = {
     {"could not send data", u"无法连接数据库服务器：与服务器的连接已断开"},
     {"could not receive data", u"无法连接数据库服务器：与服务器的连接已断开"},
     {"SSL", u"无法连接数据库服务器：加密连接失败"},
+    // pg_dump refuses a server newer than itself.
+    {"server version mismatch", u"本机的 pg_dump 比数据库服务器的版本旧，请安装与服务器相同版本的 postgresql-client"},
+    {"No space left on device", u"磁盘空间不足"},
 };
 
 QString sqlKindReason(QSqlError::ErrorType type)
@@ -382,12 +385,6 @@ QString ServerReason(const QString& sqlState, const QString& message)
             return WithDetail(QString::fromUtf16(reason), message);
     }
     return WithDetail(QStringLiteral("数据库服务器报告错误"), message);
-}
-
-QString ServerStoreNotCopied()
-{
-    return QStringLiteral("数据保存在数据库服务器上（DatabaseKind=postgresql），本机的数据库文件不是这些数据，"
-                          "因此不做备份或还原；请在服务器上用 pg_dump 备份、用 pg_restore 还原");
 }
 
 QString SqliteReason(int resultCode, const QString& systemText)

@@ -56,9 +56,6 @@ QString SqlReason(const QSqlError& error);
 // the message as the detail. Every failure to reach the server opens with
 // "无法连接数据库服务器".
 QString ServerReason(const QString& sqlState, const QString& message);
-// Why the program's backup and restore refuse a server store: they copy the
-// local store file, which does not hold a server store's data.
-QString ServerStoreNotCopied();
 // The same for the SQLite C API: a result code (primary or extended) and
 // sqlite3_errmsg's text.
 QString SqliteReason(int resultCode, const QString& systemText = QString());

@@ -6,8 +6,10 @@
 #include "core/ErrorText.h"
 #include "core/GlobalHelper.h"
 #include "core/IniHelper.h"
+#include "core/ServerStore.h"
 #include "core/UiSeam.h"
 #include "maintenance/DatabaseRestore.h"
+#include "maintenance/ServerDump.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,7 +28,9 @@ namespace {
 
 const QString StampPattern = QStringLiteral("yyyy_MM_dd_HH：mm：ss");
 const QString NamePrefix = QStringLiteral("Data_");
-const QString NameSuffix = QStringLiteral(".bak");
+// A copy of the store file; pg_dump's archive of a server store.
+const QString FileSuffix = QStringLiteral(".bak");
+const QString ArchiveSuffix = QStringLiteral(".dump");
 // What sets an automatic backup's name apart; a manual one keeps the plain name.
 const QString AutomaticMark = QStringLiteral("_自动");
 const QString FailedAtPattern = QStringLiteral("yyyy-MM-dd HH:mm:ss");
@@ -39,7 +43,7 @@ constexpr int MostCopies = 999;
 const QRegularExpression& namePattern()
 {
     static const QRegularExpression pattern(QStringLiteral(
-        "^Data_(\\d{4}_\\d{2}_\\d{2}_\\d{2}：\\d{2}：\\d{2})(_自动)?(?:\\(([1-9]\\d{0,2})\\))?\\.bak$"));
+        "^Data_(\\d{4}_\\d{2}_\\d{2}_\\d{2}：\\d{2}：\\d{2})(_自动)?(?:\\(([1-9]\\d{0,2})\\))?\\.(?:bak|dump)$"));
     return pattern;
 }
 
@@ -112,6 +116,11 @@ QString TimeStamp(const QDateTime& when)
     return when.toString(StampPattern);
 }
 
+QString BackupSuffix()
+{
+    return ADOHelper::StoreKind() == StoreBackend::Kind::Server ? ArchiveSuffix : FileSuffix;
+}
+
 QString BackupFileName(const QString& folder, const QDateTime& when, Kind kind, int copy)
 {
     QString name = NamePrefix + TimeStamp(when);
@@ -119,15 +128,14 @@ QString BackupFileName(const QString& folder, const QDateTime& when, Kind kind, 
         name += AutomaticMark;
     if (copy > 1)
         name += QStringLiteral("(%1)").arg(copy);
-    return QDir(folder).filePath(name + NameSuffix);
+    return QDir(folder).filePath(name + BackupSuffix());
 }
 
 namespace {
 
-// What both kinds of copy check first: a folder to write into (only its last
-// level is made), the store, room for a copy of it. Leftovers of crashed
-// backups go first.
-bool prepare(const QString& storeFile, const QString& folder, QString* why)
+// A folder to write into (only its last level is made), cleared of the
+// leftovers of crashed backups.
+bool prepareFolder(const QString& folder, QString* why)
 {
     if (folder.trimmed().isEmpty()) {
         *why = QStringLiteral("没有设置备份目录");
@@ -135,11 +143,20 @@ bool prepare(const QString& storeFile, const QString& folder, QString* why)
     }
     if (!makeFolder(folder, why))
         return false;
+    RemoveLeftovers(folder);
+    return true;
+}
+
+// What both kinds of copy of the store file check first: the folder, the
+// store, room for a copy of it.
+bool prepare(const QString& storeFile, const QString& folder, QString* why)
+{
+    if (!prepareFolder(folder, why))
+        return false;
     if (!QFileInfo(storeFile).isFile()) {
         *why = QStringLiteral("数据库文件不存在");
         return false;
     }
-    RemoveLeftovers(folder);
     *why = StoreFile::RoomShortage({{folder, QFileInfo(storeFile).size()}});
     return why->isEmpty();
 }
@@ -181,14 +198,28 @@ Result placeUnderName(StoreFile::PartFile& part, const QString& folder, const QD
     return failed(QStringLiteral("无法保存备份文件：%1").arg(why));
 }
 
+// The server's own archive of its store, made by pg_dump under the name of
+// the moment; the local store file plays no part.
+Result backupServer(const QString& folder, const QDateTime& when, const StoreFile::Progress& progress, Kind kind)
+{
+    QString why;
+    if (!prepareFolder(folder, &why))
+        return failed(why);
+    StoreFile::PartFile part;
+    if (!createPart(part, folder, when, kind, &why))
+        return failed(why);
+    if (!ServerDump::Dump(ServerSettings::Configured(), part.path(), progress, &why))
+        return failed(why);
+    return placeUnderName(part, folder, when, kind);
+}
+
 } // namespace
 
 Result Backup(const QString& storeFile, const QString& folder, const QDateTime& when,
               const StoreFile::Progress& progress, Kind kind)
 {
-    // The local file is not where a server store keeps its rows.
     if (ADOHelper::StoreKind() == StoreBackend::Kind::Server)
-        return failed(ErrorText::ServerStoreNotCopied());
+        return backupServer(folder, when, progress, kind);
     QString why;
     if (!prepare(storeFile, folder, &why))
         return failed(why);
@@ -242,8 +273,8 @@ QList<Entry> ListBackups(const QString& folder)
     QList<Entry> entries;
     if (folder.trimmed().isEmpty())
         return entries;
-    const QFileInfoList files =
-        QDir(folder).entryInfoList({QStringLiteral("*") + NameSuffix}, QDir::Files | QDir::NoDotAndDotDot);
+    const QFileInfoList files = QDir(folder).entryInfoList(
+        {QStringLiteral("*") + FileSuffix, QStringLiteral("*") + ArchiveSuffix}, QDir::Files | QDir::NoDotAndDotDot);
     for (const QFileInfo& info : files) {
         Entry entry;
         entry.file = info.absoluteFilePath();

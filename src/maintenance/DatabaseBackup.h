@@ -23,11 +23,14 @@ enum class Kind
     Other, // a file of another name: never touched
 };
 
+// ".bak" for a copy of the store file, ".dump" for pg_dump's archive of a
+// server store: what the store in use is backed up as.
+QString BackupSuffix();
 // "yyyy_MM_dd_HH：mm：ss", with full-width colons between hour, minute and second.
 QString TimeStamp(const QDateTime& when);
 // <folder>/Data_<stamp>.bak for a manual backup, <folder>/Data_<stamp>_自动.bak
 // for an automatic one; from the second copy of a moment on, "(2)", "(3)"…
-// before ".bak".
+// before ".bak". ".dump" instead of ".bak" on a server store.
 QString BackupFileName(const QString& folder, const QDateTime& when, Kind kind = Kind::Manual, int copy = 1);
 
 struct Result
@@ -38,7 +41,8 @@ struct Result
 };
 
 // Copies the store into the folder under the name of the moment, or the next
-// free name when another backup took it first. The folder is created when
+// free name when another backup took it first. A server store is written by
+// pg_dump (`storeFile` plays no part). The folder is created when
 // missing (its last level only). The copy is a consistent state of the store
 // even while other connections write to it; it is made under a temporary
 // name, checked, flushed and then moved to its name. On failure nothing is
@@ -59,7 +63,7 @@ struct Entry
     Kind kind = Kind::Other;
 };
 
-// The *.bak files of the folder, newest first.
+// The *.bak and *.dump files of the folder, newest first.
 QList<Entry> ListBackups(const QString& folder);
 
 // Which automatic backups stay: the newest few, the newest of each of the

@@ -5,9 +5,13 @@
 #include "core/DataLocation.h"
 #include "core/ErrorText.h"
 #include "core/GlobalHelper.h"
+#include "core/ServerStore.h"
 #include "core/StoreLock.h"
 #include "core/StoreSchema.h"
 #include "maintenance/DatabaseBackup.h"
+#include "maintenance/ServerDump.h"
+#include "maintenance/ServerSession.h"
+#include "maintenance/ServerSetup.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -340,11 +344,80 @@ const QRegularExpression& LeftoverPattern()
     return pattern;
 }
 
+namespace {
+
+// The rows of a server archive replace those of the server store, in one
+// transaction: the desks read the old rows until the commit and the new
+// ones after it, and on any failure nothing has changed.
+Result restoreServer(const QString& archive, const QString& backupFolder, const StoreFile::Progress& progress)
+{
+    if (!ServerDump::IsArchive(archive)) {
+        StoreFile::Header header;
+        QString ignored;
+        return failed(StoreFile::ReadHeader(archive, &header, &ignored)
+                          ? QStringLiteral("所选文件是本机数据库文件的备份（*.bak），数据保存在数据库服务器上时不能用它还原；"
+                                           "要把它的数据放到服务器上，请用“kaipiaobao db copy --from 文件”")
+                          : QStringLiteral("所选文件不是数据库服务器的备份文件（pg_dump 以自定义格式写成的 *.dump 文件），"
+                                           "无法还原。"));
+    }
+    const ServerSettings settings = ServerSettings::Configured();
+    if (!settings.problem.isEmpty())
+        return failed(settings.problem);
+    ServerSession session;
+    QString why;
+    if (!session.open(settings, &why))
+        return failed(QStringLiteral("无法使用%1：%2").arg(settings.place(), why));
+    // The session's end rolls back whatever a failure leaves open.
+    if (!session.exec(QStringLiteral("begin"), &why))
+        return failed(QStringLiteral("无法写入服务器上的数据库：%1").arg(why));
+    if (!ServerDump::LoadRows(session, archive, progress, &why))
+        return failed(why);
+
+    QStringList tables;
+    for (const QString& table : StoreFile::RequiredTables())
+        tables << table;
+    // From here to the commit no desk writes; a desk in the middle of
+    // storing is waited for, for a while.
+    if (!session.exec(QStringLiteral("set local lock_timeout = '30s'"), &why) ||
+        !session.exec(QStringLiteral("lock table %1 in exclusive mode").arg(tables.join(QStringLiteral(", "))),
+                      &why))
+        return failed(QStringLiteral("其他收款台正在写入数据，暂时无法还原，请稍后再试：%1").arg(why));
+
+    // What the desks stored so far is kept first, as an ordinary backup:
+    // pg_dump reads it while the lock keeps it from changing.
+    const DatabaseBackup::Result saved =
+        DatabaseBackup::Backup(QString(), backupFolder, Clock::Now(), progress, DatabaseBackup::Kind::Manual);
+    if (!saved.ok)
+        return failed(QStringLiteral("还原前无法备份当前数据，为免丢失数据，没有还原。\r%1").arg(saved.reason));
+
+    if (!session.exec(QStringLiteral("truncate table %1").arg(tables.join(QStringLiteral(", "))), &why))
+        return failed(QStringLiteral("无法写入服务器上的数据库：%1").arg(why));
+    for (const QString& table : std::as_const(tables)) {
+        QStringList columns;
+        if (!ServerSetup::ColumnNames(session, table, &columns, &why))
+            return failed(why);
+        for (QString& column : columns)
+            column = QLatin1Char('"') + column + QLatin1Char('"');
+        const QString list = columns.join(QStringLiteral(", "));
+        // The keys come with the rows; the server's counters move past them below.
+        if (!session.exec(QStringLiteral("insert into %1 (%2) overriding system value select %2 from %3")
+                              .arg(table, list, ServerDump::TemporaryTable(table)),
+                          &why))
+            return failed(QStringLiteral("所选文件的数据表 %1 的数据无法放入数据库，无法还原：%2").arg(table, why));
+    }
+    if (!ServerSetup::MoveKeysOn(session, &why) || !session.exec(QStringLiteral("commit"), &why))
+        return failed(QStringLiteral("无法写入服务器上的数据库：%1").arg(why));
+
+    Result done;
+    done.ok = true;
+    done.savedBackup = saved.file;
+    return done;
+}
+
+} // namespace
+
 Result Restore(const QString& chosenFile, const StoreFile::Progress& progress)
 {
-    // The local file is not where a server store keeps its rows.
-    if (ADOHelper::StoreKind() == StoreBackend::Kind::Server)
-        return failed(ErrorText::ServerStoreNotCopied());
     // A full path: never taken for a URI of SQLite's, whatever was typed.
     const QString backupFile = QFileInfo(chosenFile).absoluteFilePath();
     const QString store = DataLocation::DatabaseFile();
@@ -353,6 +426,8 @@ Result Restore(const QString& chosenFile, const StoreFile::Progress& progress)
     const QString backupFolder = GlobalHelper::BackupFolder.isEmpty()
                                      ? DatabaseBackup::ConfiguredFolder().path
                                      : GlobalHelper::BackupFolder;
+    if (ADOHelper::StoreKind() == StoreBackend::Kind::Server)
+        return restoreServer(backupFile, backupFolder, progress);
     // A store lost altogether can be restored too (from the command line).
     const bool haveStore = QFileInfo(store).isFile();
 
@@ -360,7 +435,10 @@ Result Restore(const QString& chosenFile, const StoreFile::Progress& progress)
     StoreFile::Header header;
     QString why;
     if (!StoreFile::ReadHeader(backupFile, &header, &why))
-        return failed(why);
+        return failed(ServerDump::IsArchive(backupFile)
+                          ? QStringLiteral("所选文件是数据库服务器的备份（*.dump），只有数据保存在数据库服务器上"
+                                           "（DatabaseKind=postgresql）时才能用它还原。")
+                          : why);
 
     ExclusiveClaim claim;
     if (!claim.take(&why))

@@ -35,6 +35,10 @@ struct Result
 // ends. Closes the program's connections of this thread just before the
 // swap. On failure the store is left exactly as it was, nothing is left in
 // the Data folder, and the program can go on using the store.
+//
+// On a server store the chosen file is pg_dump's archive (ServerDump): its
+// rows replace those of the server store in one transaction, after the
+// store as it was has been backed up; the other desks go on working.
 Result Restore(const QString& backupFile, const StoreFile::Progress& progress = {});
 
 // Removes the store kept by the last restore; called once a login has

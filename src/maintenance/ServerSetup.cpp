@@ -220,6 +220,17 @@ QString TableCaption(const QString& table)
     return captions.value(table.toLower(), table);
 }
 
+bool ColumnNames(ServerSession& session, const QString& table, QStringList* names, QString* why)
+{
+    QList<Column> columns;
+    if (!serverColumns(session, table, &columns, why))
+        return false;
+    names->clear();
+    for (const Column& column : std::as_const(columns))
+        *names << column.name;
+    return true;
+}
+
 bool Count(ServerSession& session, Census* census, QString* why)
 {
     census->rows.clear();

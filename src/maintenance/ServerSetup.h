@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class ServerSession;
 
@@ -45,6 +46,8 @@ CopyResult CopyFrom(const QString& file);
 bool Count(ServerSession& session, Census* census, QString* why);
 // Lets the server hand out the keys after the highest stored in each table.
 bool MoveKeysOn(ServerSession& session, QString* why);
+// The columns of one of the program's tables on the server, in their order.
+bool ColumnNames(ServerSession& session, const QString& table, QStringList* names, QString* why);
 // How messages name a table: 收据, 收据明细…
 QString TableCaption(const QString& table);
 

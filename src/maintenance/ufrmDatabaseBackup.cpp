@@ -37,14 +37,13 @@ const char* const BackedUpAtClose = "kpbBackedUpAtClose";
 // the next start, since nobody sees it now.
 DatabaseBackup::Result takeBackup(QWidget* progressOwner, DatabaseBackup::Kind kind)
 {
-    // A server store's books are backed up on the server (pg_dump): at the
-    // close there is nothing here to copy, and nothing to note as failed.
-    if (kind == DatabaseBackup::Kind::Automatic && ADOHelper::StoreKind() == StoreBackend::Kind::Server)
-        return {};
     const QString store = DataLocation::DatabaseFile();
     const QDateTime now = Clock::Now();
+    // pg_dump's time depends on the server and the network, not on a file here.
+    const bool server = ADOHelper::StoreKind() == StoreBackend::Kind::Server;
     TProgressWindow progress(progressOwner, TfrmDatabaseBackup::Caption,
-                             QStringLiteral("正在备份数据，请稍候……"), TProgressWindow::WorthShowing(store));
+                             QStringLiteral("正在备份数据，请稍候……"),
+                             server || TProgressWindow::WorthShowing(store));
     const DatabaseBackup::Result result =
         DatabaseBackup::Backup(store, GlobalHelper::BackupFolder, now, progress.Callback(), kind);
     if (kind == DatabaseBackup::Kind::Automatic) {

@@ -34,6 +34,13 @@ QTableWidgetItem* cell(const QString& text, Qt::Alignment alignment)
     return item;
 }
 
+// Only backups of the store in use can be restored: "bak (*.bak)" or "dump (*.dump)".
+QString BackupFilter()
+{
+    const QString extension = DatabaseBackup::BackupSuffix().mid(1);
+    return QStringLiteral("%1 (*.%1)").arg(extension);
+}
+
 } // namespace
 
 TfrmDatabaseRestore::TfrmDatabaseRestore(QWidget* parent)
@@ -114,7 +121,10 @@ void TfrmDatabaseRestore::FormShow()
 
 void TfrmDatabaseRestore::LoadBackupList()
 {
-    const QList<DatabaseBackup::Entry> backups = DatabaseBackup::ListBackups(GlobalHelper::BackupFolder);
+    QList<DatabaseBackup::Entry> backups = DatabaseBackup::ListBackups(GlobalHelper::BackupFolder);
+    backups.removeIf([suffix = DatabaseBackup::BackupSuffix()](const DatabaseBackup::Entry& entry) {
+        return !entry.file.endsWith(suffix);
+    });
     const QSignalBlocker quiet(sgBackups);
     sgBackups->clearContents();
     sgBackups->setRowCount(int(backups.size()));
@@ -146,7 +156,7 @@ void TfrmDatabaseRestore::sgBackupsClick()
 void TfrmDatabaseRestore::imgSelectClick()
 {
     const QString chosen = Ui().chooseOpenFile(this, QStringLiteral("选择备份文件"),
-                                               GlobalHelper::BackupFolder, QStringLiteral("bak (*.bak)"));
+                                               GlobalHelper::BackupFolder, BackupFilter());
     if (!chosen.isEmpty())
         edtPath->setText(QDir::toNativeSeparators(chosen.trimmed()));
 }
@@ -168,7 +178,8 @@ void TfrmDatabaseRestore::btnRestoreClick()
     DatabaseRestore::Result result;
     {
         TProgressWindow progress(this, Caption, QStringLiteral("正在从所选的备份文件复制数据，请稍候……"),
-                                 TProgressWindow::WorthShowing(path));
+                                 ADOHelper::StoreKind() == StoreBackend::Kind::Server ||
+                                     TProgressWindow::WorthShowing(path));
         result = DatabaseRestore::Restore(path, progress.Callback());
     }
     if (!result.ok) {

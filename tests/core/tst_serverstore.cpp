@@ -4,8 +4,6 @@
 
 #include "core/ADOHelper.h"
 #include "core/ServerStore.h"
-#include "maintenance/DatabaseBackup.h"
-#include "maintenance/DatabaseRestore.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,30 +71,6 @@ private slots:
         }
         QCOMPARE(sessions.size(), 1);
         QVERIFY(TestSupport::Fake().errorReports().isEmpty());
-    }
-
-    // Backup and restore copy the local store file: on a server store that
-    // would keep or bring back rows that are not the books, so they refuse.
-    void backupAndRestoreRefuseTheServerStore()
-    {
-        if (!TestSupport::OnServer())
-            QSKIP("only on the server store");
-        TempStore store;
-        QVERIFY(store.isValid());
-        QTemporaryDir folder;
-        const QDateTime now(QDate(2016, 7, 6), QTime(9, 5, 2));
-        const DatabaseBackup::Result backup = DatabaseBackup::Backup(store.databaseFile(), folder.path(), now);
-        QVERIFY(!backup.ok);
-        QVERIFY(backup.reason.contains(QStringLiteral("数据库服务器")));
-        QVERIFY(QDir(folder.path()).isEmpty());
-
-        // A sound backup of the file store is not taken over the server's books either.
-        QVERIFY(QFile::copy(store.databaseFile(), folder.path() + QStringLiteral("/Data_old.bak")));
-        QVERIFY(store.exec(QStringLiteral("insert into tb_Payee (Name) values ('留下')")));
-        const DatabaseRestore::Result restored = DatabaseRestore::Restore(folder.path() + QStringLiteral("/Data_old.bak"));
-        QVERIFY(!restored.ok);
-        QVERIFY(restored.reason.contains(QStringLiteral("pg_restore")));
-        QCOMPARE(store.scalar(QStringLiteral("select count(*) from tb_Payee where Name = '留下'")).toInt(), 1);
     }
 };
 
