@@ -799,7 +799,7 @@ private slots:
         designer::DesignProperties p(&doc);
         doc.setSelection({doc.report().findObject(u"mmAmount")});
         QVERIFY(!p.grpHighlight->isHidden());
-        QCOMPARE(p.edtHighlight->text(), QStringLiteral("Value > 100"));
+        QCOMPARE(p.edtHighlight->text(), QStringLiteral("Value >= 300"));
         QVERIFY(p.chkHighlightBold->isChecked() && !p.chkHighlightItalic->isChecked());
         QCOMPARE(p.btnHighlightColor->text(), QStringLiteral("红色"));
         QCOMPARE(p.btnHighlightFill->text(), QStringLiteral("黄色"));
