@@ -609,8 +609,22 @@ private slots:
             printed += QString(note->text).remove(u'\r').split(u'\n');
         }
         QCOMPARE(printed, numberedLines(12).split(u'\n'));
-        if (splits)
-            QVERIFY(d.pages.at(0).texts().join(u' ').contains(QStringLiteral("行1")));
+        // A line goes on where the page ends; a barcode, which cannot be cut,
+        // goes whole to the next page.
+        const PreparedItem* side = itemNamed(d, 1, QStringLiteral("lnSide"));
+        const PreparedItem* code = itemNamed(d, 1, QStringLiteral("bcOrder"));
+        QVERIFY(side && code && !itemNamed(d, 0, QStringLiteral("bcOrder")));
+        QVERIFY(near(code->rectMm.height(), 15));
+        if (splits) {
+            const PreparedItem* above = itemNamed(d, 0, QStringLiteral("lnSide"));
+            QVERIFY(above && near(above->rectMm.top(), 35) && near(above->rectMm.bottom(), 75));
+            QVERIFY(near(side->rectMm.top(), 5) && near(side->rectMm.height(), 10));
+            QVERIFY(near(code->rectMm.top(), 5));
+        } else {
+            QVERIFY(!itemNamed(d, 0, QStringLiteral("lnSide")));
+            QVERIFY(near(side->rectMm.top(), 5) && near(side->rectMm.height(), 50));
+            QVERIFY(near(code->rectMm.top(), 35));
+        }
         QVERIFY(itemNamed(d, 1, QStringLiteral("mmEnd")));
         QVERIFY(!itemNamed(d, 0, QStringLiteral("mmEnd")));
     }

@@ -832,9 +832,18 @@ void Preparer::placeSplit(int index, BandRole role, int row, Filled rest)
                 more = true;
                 continue;
             }
-            // It crosses the page's foot: the lines of its text that fit stay
-            // here, the others go on at the top of the next page, and a frame
-            // that reaches to the band's bottom goes on with them.
+            // It crosses the page's foot. A picture or a code cannot be cut:
+            // it goes whole to the top of the next page (unless no page holds it).
+            if ((o.kind == ItemKind::Picture || o.kind == ItemKind::Barcode) &&
+                r.height() <= roomOfAPage() + Epsilon) {
+                next.absent[i] = false;
+                next.rects[i] = QRectF(r.left(), 0, r.width(), r.height());
+                more = true;
+                continue;
+            }
+            // Of a text the lines that fit stay here, the others go on at the
+            // top of the next page; a frame that reaches to the band's bottom,
+            // and a line or a shape, go on with them.
             here.absent[i] = false;
             here.rects[i] = QRectF(r.left(), r.top(), r.width(), room - r.top());
             progress = true;
@@ -845,12 +854,13 @@ void Preparer::placeSplit(int index, BandRole role, int row, Filled rest)
                 others = split.second;
                 progress = !split.first.isEmpty();
             }
-            if (!others.isEmpty() || o.stretch == StretchMode::MaxHeight) {
+            const bool drawn = o.kind == ItemKind::Line || o.kind == ItemKind::Shape;
+            if (!others.isEmpty() || o.stretch == StretchMode::MaxHeight || drawn) {
                 const double needed = others.isEmpty() ? 0 : fit(o.style, r.size(), others).heightMm;
                 next.absent[i] = false;
                 next.texts[i] = others;
                 next.rects[i] = QRectF(r.left(), 0, r.width(), std::max(needed, r.bottom() - room));
-                more = more || !others.isEmpty();
+                more = more || !others.isEmpty() || drawn;
             }
         }
         if (!progress) {
