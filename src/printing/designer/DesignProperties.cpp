@@ -501,11 +501,7 @@ DesignProperties::DesignProperties(DesignDocument* document, QWidget* parent)
             o.attributes.set(QStringLiteral("VAlign"), QLatin1String(VAligns[i]));
         });
     });
-    connect(chkWordWrap, &QCheckBox::toggled, this, [this](bool on) {
-        change(QStringLiteral("自动换行"), KeyWordWrap, [&](const ObjectRef&, TemplateObject& o) {
-            o.attributes.setBoolean(QStringLiteral("WordWrap"), on);
-        });
-    });
+    connectFlag(chkWordWrap, QStringLiteral("WordWrap"), QStringLiteral("自动换行"), KeyWordWrap);
     connect(chkShrinkToFit, &QCheckBox::toggled, this, [this](bool on) {
         change(QStringLiteral("缩小字号"), KeyShrinkToFit, [&](const ObjectRef&, TemplateObject& o) {
             if (on)
@@ -514,14 +510,7 @@ DesignProperties::DesignProperties(DesignDocument* document, QWidget* parent)
                 o.attributes.remove(report::ShrinkToFitAttribute);
         });
     });
-    connect(cbTextStretch, &QComboBox::activated, this, [this](int i) {
-        change(QStringLiteral("伸展"), KeyTextStretch, [&](const ObjectRef&, TemplateObject& o) {
-            if (i == 0)
-                o.attributes.remove(u"StretchMode");
-            else
-                o.attributes.set(QStringLiteral("StretchMode"), QLatin1String(TextStretchModes[i]));
-        });
-    });
+    connectChoice(cbTextStretch, QStringLiteral("StretchMode"), TextStretchModes, QStringLiteral("伸展"), KeyTextStretch);
     connect(cbBarType, &QComboBox::activated, this, [this](int i) {
         change(QStringLiteral("条码类型"), KeyBarType, [&](const ObjectRef&, TemplateObject& o) {
             o.attributes.set(QStringLiteral("BarType"), QLatin1String(BarTypes[i]));
@@ -541,32 +530,10 @@ DesignProperties::DesignProperties(DesignDocument* document, QWidget* parent)
             m_doc->setBandAttribute(m_doc->selectedBand(), QStringLiteral("Condition"), condition,
                                     QStringLiteral("分组条件"));
     });
-    connect(cbShiftMode, &QComboBox::activated, this, [this](int i) {
-        change(QStringLiteral("下移方式"), KeyShiftMode, [&](const ObjectRef&, TemplateObject& o) {
-            if (i == 0)
-                o.attributes.remove(u"ShiftMode");
-            else
-                o.attributes.set(QStringLiteral("ShiftMode"), QLatin1String(ShiftModes[i]));
-        });
-    });
-    connect(cbAlign, &QComboBox::activated, this, [this](int i) {
-        change(QStringLiteral("停靠"), KeyAlign, [&](const ObjectRef&, TemplateObject& o) {
-            if (i == 0)
-                o.attributes.remove(u"Align");
-            else
-                o.attributes.set(QStringLiteral("Align"), QLatin1String(BandAligns[i]));
-        });
-    });
-    connect(chkAutoWidth, &QCheckBox::toggled, this, [this](bool on) {
-        change(QStringLiteral("宽度随文字"), KeyAutoWidth, [&](const ObjectRef&, TemplateObject& o) {
-            o.attributes.setBoolean(QStringLiteral("AutoWidth"), on);
-        });
-    });
-    connect(chkTextTags, &QCheckBox::toggled, this, [this](bool on) {
-        change(QStringLiteral("格式标签"), KeyTextTags, [&](const ObjectRef&, TemplateObject& o) {
-            o.attributes.setBoolean(QStringLiteral("AllowHTMLTags"), on);
-        });
-    });
+    connectChoice(cbShiftMode, QStringLiteral("ShiftMode"), ShiftModes, QStringLiteral("下移方式"), KeyShiftMode);
+    connectChoice(cbAlign, QStringLiteral("Align"), BandAligns, QStringLiteral("停靠"), KeyAlign);
+    connectFlag(chkAutoWidth, QStringLiteral("AutoWidth"), QStringLiteral("宽度随文字"), KeyAutoWidth);
+    connectFlag(chkTextTags, QStringLiteral("AllowHTMLTags"), QStringLiteral("格式标签"), KeyTextTags);
     connect(edtHighlight, &QLineEdit::editingFinished, this, [this] {
         const QString condition = edtHighlight->text().trimmed();
         change(QStringLiteral("突出显示的条件"), KeyHighlight, [&](const ObjectRef&, TemplateObject& o) {
@@ -592,11 +559,7 @@ DesignProperties::DesignProperties(DesignDocument* document, QWidget* parent)
             o.attributes.setInteger(QStringLiteral("Rotation"), Rotations[i]);
         });
     });
-    connect(chkBarShowText, &QCheckBox::toggled, this, [this](bool on) {
-        change(QStringLiteral("条码下的文字"), KeyBarShowText, [&](const ObjectRef&, TemplateObject& o) {
-            o.attributes.setBoolean(QStringLiteral("ShowText"), on);
-        });
-    });
+    connectFlag(chkBarShowText, QStringLiteral("ShowText"), QStringLiteral("条码下的文字"), KeyBarShowText);
     connect(chkAllowSplit, &QCheckBox::toggled, this,
             [this](bool on) { setBandFlag(QStringLiteral("AllowSplit"), on, QStringLiteral("跨页拆分")); });
     connect(chkKeepTogether, &QCheckBox::toggled, this,
@@ -622,11 +585,7 @@ DesignProperties::DesignProperties(DesignDocument* document, QWidget* parent)
         change(QStringLiteral("图片显示"), KeyStretch,
                [&](const ObjectRef&, TemplateObject& o) { SetStretch(o, Stretch(i)); });
     });
-    connect(chkCenter, &QCheckBox::toggled, this, [this](bool on) {
-        change(QStringLiteral("图片居中"), KeyCenter, [&](const ObjectRef&, TemplateObject& o) {
-            o.attributes.setBoolean(QStringLiteral("Center"), on);
-        });
-    });
+    connectFlag(chkCenter, QStringLiteral("Center"), QStringLiteral("图片居中"), KeyCenter);
     connect(edtBandHeight, &QDoubleSpinBox::valueChanged, this, [this](double mm) {
         if (!m_filling)
             m_doc->setBandHeight(m_doc->selectedBand(), mm, KeyBandHeight);
@@ -713,6 +672,27 @@ void DesignProperties::changeFrameSide(int bit, bool on)
             o.attributes.setInteger(QStringLiteral("Frame.Typ"), sides);
         },
         QStringLiteral("边框"), KeyFrameSides);
+}
+
+// A list whose first entry is the format's default: choosing it takes the attribute away.
+void DesignProperties::connectChoice(QComboBox* box, const QString& attribute, const char* const* values,
+                                     const QString& text, int key)
+{
+    connect(box, &QComboBox::activated, this, [=, this](int i) {
+        change(text, key, [&](const ObjectRef&, TemplateObject& o) {
+            if (i == 0)
+                o.attributes.remove(attribute);
+            else
+                o.attributes.set(attribute, QLatin1String(values[i]));
+        });
+    });
+}
+
+void DesignProperties::connectFlag(QCheckBox* box, const QString& attribute, const QString& text, int key)
+{
+    connect(box, &QCheckBox::toggled, this, [=, this](bool on) {
+        change(text, key, [&](const ObjectRef&, TemplateObject& o) { o.attributes.setBoolean(attribute, on); });
+    });
 }
 
 void DesignProperties::changeHighlightStyle(int bit, bool on)

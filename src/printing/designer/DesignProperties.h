@@ -131,6 +131,10 @@ private:
     void changeFont(int key, const std::function<void(report::FontSpec&)>& change);
     void changeFrameSide(int side, bool on);
     void changeHighlightStyle(int bit, bool on);
+    // A list or check box that sets an attribute of the selected objects, one undo step a change.
+    void connectChoice(QComboBox* box, const QString& attribute, const char* const* values, const QString& text,
+                       int key);
+    void connectFlag(QCheckBox* box, const QString& attribute, const QString& text, int key);
     void setBandFlag(const QString& name, bool on, const QString& text);
     void renameObject();
     QToolButton* colourButton(const std::function<void(const QColor&)>& picked);
