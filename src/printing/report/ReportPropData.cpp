@@ -55,8 +55,16 @@ public:
     }
 
     QString error() const { return m_error; }
-    bool atEnd() const { return m_pos >= m_bytes.size(); }
     const QList<TemplateDataset>& datasets() const { return m_datasets; }
+
+private:
+    enum class Collect
+    {
+        Nothing,
+        Datasets,
+    };
+
+    bool atEnd() const { return m_pos >= m_bytes.size(); }
 
     // A component as TWriter writes it whole: the signature, the class and
     // object names, then its properties.
@@ -107,13 +115,6 @@ public:
             }
         }
     }
-
-private:
-    enum class Collect
-    {
-        Nothing,
-        Datasets,
-    };
 
     bool ok() const { return m_error.isEmpty(); }
     // Whether the first byte counts the letters of a property name that follows.
