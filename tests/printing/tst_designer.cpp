@@ -23,7 +23,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QMenu>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPainter>
@@ -34,6 +37,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUndoStack>
 
@@ -110,6 +114,64 @@ bool writeChangedTemplate(const QString& name, const QString& path, const QByteA
     return target.open(QIODevice::WriteOnly) && target.write(bytes) == bytes.size();
 }
 
+// A change made in the property panel.
+using PanelEdit = std::function<void(designer::DesignProperties&)>;
+
+// Picks the named colour from a colour button's menu.
+PanelEdit pickColour(QToolButton* designer::DesignProperties::*button, const QString& name)
+{
+    return [button, name](designer::DesignProperties& p) {
+        for (QAction* action : (p.*button)->menu()->actions()) {
+            if (action->text() == name)
+                action->trigger();
+        }
+    };
+}
+
+template <typename Button>
+PanelEdit click(Button* designer::DesignProperties::*box)
+{
+    return [box](designer::DesignProperties& p) { (p.*box)->click(); };
+}
+
+PanelEdit choose(QComboBox* designer::DesignProperties::*box, int index)
+{
+    return [box, index](designer::DesignProperties& p) {
+        (p.*box)->setCurrentIndex(index);
+        emit(p.*box)->activated(index);
+    };
+}
+
+PanelEdit type(QLineEdit* designer::DesignProperties::*edit, const QString& text)
+{
+    return [edit, text](designer::DesignProperties& p) {
+        (p.*edit)->setText(text);
+        emit(p.*edit)->editingFinished();
+    };
+}
+
+// A fixture copied where the test may write it.
+QString fixtureCopy(const QTemporaryDir& dir, const QString& name)
+{
+    const QString path = dir.filePath(name);
+    QFile::remove(path);
+    if (!QFile::copy(QStringLiteral(KPB_FIXTURE_DIR "/") + name, path))
+        return QString();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+// The band of that name on the first page, -1 for none.
+int bandNamed(const report::ReportTemplate& t, const QString& name)
+{
+    const QList<report::TemplateBand>& bands = t.pages.first().bands;
+    for (qsizetype i = 0; i < bands.size(); ++i) {
+        if (bands.at(i).name() == name)
+            return int(i);
+    }
+    return -1;
+}
+
 void showActive(QWidget& w)
 {
     w.show();
@@ -118,6 +180,8 @@ void showActive(QWidget& w)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(PanelEdit)
 
 class TstDesigner : public QObject
 {
@@ -631,6 +695,172 @@ private slots:
         const QStringList errors = Fake().texts(UiSeam::BoxKind::Error);
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors.first().contains(QStringLiteral("纸张宽度“0”")), qPrintable(errors.first()));
+    }
+
+    // The property panel edits what the engine prints beyond place and font:
+    // a memo's highlight, shift, docking, width and tags, a barcode's zoom,
+    // turn and text, a band's splitting and keeping together. Each change is
+    // one undo step, undone exactly, and kept by the file.
+    void panelEditsEngineAttributes_data()
+    {
+        using P = designer::DesignProperties;
+        QTest::addColumn<QString>("element"); // an object, else a band
+        QTest::addColumn<PanelEdit>("edit");
+        QTest::addColumn<QString>("attribute");
+        QTest::addColumn<QString>("value"); // null: taken away
+        QTest::newRow("highlight condition") << "mmProduct" << type(&P::edtHighlight, QStringLiteral("Value = '木耳'"))
+                                             << "Highlight.Condition" << "Value = '木耳'";
+        QTest::newRow("highlight taken away")
+            << "mmAmount" << type(&P::edtHighlight, QString()) << "Highlight.Condition" << QString();
+        QTest::newRow("highlight text colour") << "mmAmount" << pickColour(&P::btnHighlightColor, QStringLiteral("蓝色"))
+                                              << "Highlight.Font.Color" << report::delphiColorText(Qt::blue);
+        QTest::newRow("highlight fill") << "mmAmount" << pickColour(&P::btnHighlightFill, QStringLiteral("草绿"))
+                                        << "Highlight.Color" << report::delphiColorText(Qt::green);
+        QTest::newRow("highlight italic") << "mmAmount" << click(&P::chkHighlightItalic)
+                                          << "Highlight.Font.Style" << "3";
+        QTest::newRow("highlight not bold") << "mmAmount" << click(&P::chkHighlightBold)
+                                            << "Highlight.Font.Style" << "0";
+        QTest::newRow("never shifts") << "mmRemark" << choose(&P::cbShiftMode, 2) << "ShiftMode" << "smDontShift";
+        QTest::newRow("shifts always") << "mmRemark" << choose(&P::cbShiftMode, 0) << "ShiftMode" << QString();
+        QTest::newRow("docked across") << "mmTitle" << choose(&P::cbAlign, 4) << "Align" << "baWidth";
+        QTest::newRow("not docked") << "lnUnder" << choose(&P::cbAlign, 0) << "Align" << QString();
+        QTest::newRow("width of its text") << "mmProduct" << click(&P::chkAutoWidth)
+                                           << "AutoWidth" << "True";
+        QTest::newRow("width of its own") << "mmNo" << click(&P::chkAutoWidth)
+                                          << "AutoWidth" << "False";
+        QTest::newRow("reads tags") << "mmProduct" << click(&P::chkTextTags)
+                                    << "AllowHTMLTags" << "True";
+        QTest::newRow("prints tags") << "mmTitle" << click(&P::chkTextTags)
+                                     << "AllowHTMLTags" << "False";
+        QTest::newRow("barcode zoom") << "bcNo"
+                                      << PanelEdit([](P& p) { p.edtBarZoom->setValue(2.5); }) << "Zoom" << "2.5";
+        QTest::newRow("barcode turned") << "bcNo" << choose(&P::cbBarRotation, 1) << "Rotation" << "90";
+        QTest::newRow("barcode text") << "bcNo" << click(&P::chkBarShowText)
+                                      << "ShowText" << "True";
+        QTest::newRow("barcode kind") << "bcNo" << choose(&P::cbBarType, 1) << "BarType" << "bcCode39";
+        QTest::newRow("barcode data") << "bcNo" << type(&P::edtBarData, QStringLiteral("'A-001'")) << "Expression"
+                                      << "'A-001'";
+        QTest::newRow("band not split") << "MasterData1" << click(&P::chkAllowSplit)
+                                        << "AllowSplit" << QString();
+        QTest::newRow("group not kept") << "GroupHeader1"
+                                        << click(&P::chkKeepTogether)
+                                        << "KeepTogether" << QString();
+        QTest::newRow("group split") << "GroupHeader1" << click(&P::chkAllowSplit)
+                                     << "AllowSplit" << "True";
+    }
+    void panelEditsEngineAttributes()
+    {
+        QFETCH(QString, element);
+        QFETCH(PanelEdit, edit);
+        QFETCH(QString, attribute);
+        QFETCH(QString, value);
+        QTemporaryDir dir;
+        const QString path = fixtureCopy(dir, QStringLiteral("price-list.fr3"));
+        QVERIFY(!path.isEmpty());
+        DesignDocument doc;
+        QCOMPARE(doc.open(path), TemplateLoad::Status::Ok);
+        designer::DesignProperties panel(&doc);
+        const ObjectRef ref = doc.report().findObject(element);
+        const int band = ref.isValid() ? -1 : bandNamed(doc.report(), element);
+        QVERIFY(ref.isValid() || band >= 0);
+        const auto attributes = [&]() -> const report::Attributes& {
+            return ref.isValid() ? doc.object(ref)->attributes : doc.page().bands.at(band).attributes;
+        };
+        if (ref.isValid())
+            doc.setSelection({ref});
+        else
+            doc.selectBand(band);
+        const report::Attributes before = attributes();
+        const int steps = doc.undoStack()->count();
+        edit(panel);
+        QCOMPARE(doc.undoStack()->count(), steps + 1);
+        QCOMPARE(attributes().value(attribute), value);
+        QCOMPARE(attributes().contains(attribute), !value.isNull());
+        doc.undoStack()->undo();
+        QVERIFY(attributes() == before);
+        doc.undoStack()->redo();
+        QString error;
+        QVERIFY2(doc.save(&error), qPrintable(error));
+        const TemplateLoad saved = report::LoadTemplateFile(path);
+        QVERIFY(saved.ok());
+        const report::Attributes& kept = ref.isValid() ? saved.report.object(ref)->attributes
+                                                       : saved.report.pages.first().bands.at(band).attributes;
+        QCOMPARE(kept.value(attribute), value);
+        QCOMPARE(kept.contains(attribute), !value.isNull());
+    }
+
+    // The panel shows what the file says.
+    void panelShowsEngineAttributes()
+    {
+        QTemporaryDir dir;
+        const QString path = fixtureCopy(dir, QStringLiteral("price-list.fr3"));
+        DesignDocument doc;
+        QCOMPARE(doc.open(path), TemplateLoad::Status::Ok);
+        designer::DesignProperties p(&doc);
+        doc.setSelection({doc.report().findObject(u"mmAmount")});
+        QVERIFY(!p.grpHighlight->isHidden());
+        QCOMPARE(p.edtHighlight->text(), QStringLiteral("Value >= 300"));
+        QVERIFY(p.chkHighlightBold->isChecked() && !p.chkHighlightItalic->isChecked());
+        QCOMPARE(p.btnHighlightColor->text(), QStringLiteral("红色"));
+        QCOMPARE(p.btnHighlightFill->text(), QStringLiteral("黄色"));
+        QVERIFY(!p.chkTextTags->isChecked() && !p.chkAutoWidth->isChecked());
+        doc.setSelection({doc.report().findObject(u"mmTitle")});
+        QVERIFY(p.chkTextTags->isChecked());
+        QCOMPARE(p.cbAlign->currentIndex(), 3); // baCenter
+        doc.setSelection({doc.report().findObject(u"mmRemark")});
+        QCOMPARE(p.cbShiftMode->currentIndex(), 1); // smWhenOverlapped
+        doc.setSelection({doc.report().findObject(u"mmNo")});
+        QVERIFY(p.chkAutoWidth->isChecked());
+        doc.setSelection({doc.report().findObject(u"bcNo")});
+        QVERIFY(p.grpHighlight->isHidden() && !p.grpBarcode->isHidden());
+        QVERIFY(near(p.edtBarZoom->value(), 1.5));
+        QCOMPARE(p.cbBarRotation->currentIndex(), 2);
+        QVERIFY(!p.chkBarShowText->isChecked());
+        doc.selectBand(bandNamed(doc.report(), QStringLiteral("MasterData1")));
+        QVERIFY(p.chkAllowSplit->isChecked() && !p.chkKeepTogether->isChecked());
+        doc.selectBand(bandNamed(doc.report(), QStringLiteral("GroupHeader1")));
+        QVERIFY(!p.chkAllowSplit->isChecked() && p.chkKeepTogether->isChecked());
+        doc.selectBand(bandNamed(doc.report(), QStringLiteral("ReportTitle1")));
+        QVERIFY(p.chkKeepTogether->isHidden());
+        QCOMPARE(doc.undoStack()->count(), 0);
+    }
+
+    // Every template fixture of the engine, opened in the designer and saved,
+    // reads back as the same report, and saving it again writes the same bytes.
+    void fixturesSurviveTheDesigner_data()
+    {
+        QTest::addColumn<QString>("name");
+        const QStringList names =
+            QDir(QStringLiteral(KPB_FIXTURE_DIR)).entryList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name);
+        QVERIFY(names.size() >= 7);
+        for (const QString& name : names)
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void fixturesSurviveTheDesigner()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString path = fixtureCopy(dir, name);
+        QVERIFY(!path.isEmpty());
+        const TemplateLoad original = report::LoadTemplateFile(path);
+        QVERIFY2(original.ok(), qPrintable(original.error));
+        DesignDocument doc;
+        QCOMPARE(doc.open(path), TemplateLoad::Status::Ok);
+        QString error;
+        QVERIFY2(doc.save(&error), qPrintable(error));
+        const TemplateLoad saved = report::LoadTemplateFile(path);
+        QVERIFY2(saved.ok(), qPrintable(saved.error));
+        QVERIFY(saved.report == original.report);
+        QFile first(path);
+        QVERIFY(first.open(QIODevice::ReadOnly));
+        const QByteArray once = first.readAll();
+        first.close();
+        DesignDocument again;
+        QCOMPARE(again.open(path), TemplateLoad::Status::Ok);
+        QVERIFY2(again.save(&error), qPrintable(error));
+        QFile second(path);
+        QVERIFY(second.open(QIODevice::ReadOnly));
+        QCOMPARE(second.readAll(), once);
     }
 
     // Groups, a detail band, a barcode and the stretch settings, made in the

@@ -6,6 +6,7 @@
 #include "printing/report/ReportTextLayout.h"
 #include "printing/report/ReportXml.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace report;
@@ -518,6 +519,114 @@ private slots:
             printed += text->text.split(u'\n');
         }
         QCOMPARE(printed, numberedLines(60).split(u'\n'));
+    }
+
+    // KeepTogether counts the detail rows under the rows it keeps: a group
+    // (header, its orders, their lines, its footer) or an order with its
+    // lines moves to a new page when it fits one, rather than break.
+    void keepTogetherWithDetails_data()
+    {
+        QTest::addColumn<QList<Band>>("bands");
+        QTest::addColumn<QList<QStringList>>("pages");
+        const QString keep = QStringLiteral("KeepTogether=\"True\" ");
+        const Band detail{QStringLiteral("TfrxDetailData"), QStringLiteral("DetailData1"), Product, Lines, 6};
+        const Band order{QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"),
+                         QStringLiteral("单 [frxDsMain.\"ReceiptNO\"]"), Orders};
+        auto title = [](double height) {
+            return Band{QStringLiteral("TfrxReportTitle"), QStringLiteral("ReportTitle1"), QStringLiteral("标题"),
+                        QString(), height};
+        };
+        // 30 mm left under the title; a group is 48 mm high with its lines.
+        QTest::newRow("group header")
+            << QList<Band>{title(40),
+                           {QStringLiteral("TfrxGroupHeader"), QStringLiteral("GroupHeader1"),
+                            QStringLiteral("组：[frxDsMain.\"PayUnit\"]"),
+                            keep + QStringLiteral("Condition=\"frxDsMain.&quot;PayUnit&quot;\"")},
+                           order, detail,
+                           {QStringLiteral("TfrxGroupFooter"), QStringLiteral("GroupFooter1"), QStringLiteral("组尾")}}
+            << QList<QStringList>{{"标题"},
+                                  {"组：甲店", "单 S1", "a1", "a2", "b1", "组尾"},
+                                  {"组：乙店", "单 S2", "b2", "b3", "c1", "组尾"}};
+        // 25 mm left under the title; an order is 28 mm high with its lines.
+        Band kept = order;
+        kept.extra = keep + Orders;
+        QTest::newRow("master band") << QList<Band>{title(45), kept, detail}
+                                     << QList<QStringList>{{"标题"},
+                                                           {"单 S1", "a1", "a2", "b1", "单 S2", "b2", "b3", "c1"}};
+        QTest::newRow("master band not kept")
+            << QList<Band>{title(45), order, detail}
+            << QList<QStringList>{{"标题", "单 S1", "a1", "a2"}, {"b1", "单 S2", "b2", "b3", "c1"}};
+    }
+    void keepTogetherWithDetails()
+    {
+        QFETCH(QList<Band>, bands);
+        QFETCH(QList<QStringList>, pages);
+        PreparedDocument d;
+        PrepareReport(parse(pageXml(bands, 80)), salesData(), PrepareOptions{}, d);
+        QVERIFY2(d.warnings().isEmpty(), qPrintable(d.warnings().join(u'\n')));
+        QCOMPARE(pageTexts(d), pages);
+    }
+
+    // A band that may split begins under the title and goes on over the
+    // next page; one that may not moves whole to the next page. Either way
+    // each line prints once, in order, and the rule beside the note goes on
+    // with it.
+    void allowSplit_data()
+    {
+        QTest::addColumn<QString>("attribute");
+        QTest::addColumn<bool>("splits");
+        QTest::newRow("AllowSplit=True") << QStringLiteral("AllowSplit=\"True\"") << true;
+        QTest::newRow("AllowSplit=False") << QStringLiteral("AllowSplit=\"False\"") << false;
+        QTest::newRow("no AllowSplit") << QString() << false;
+    }
+
+    void allowSplit()
+    {
+        QFETCH(QString, attribute);
+        QFETCH(bool, splits);
+        QFile file(QStringLiteral(KPB_FIXTURE_DIR "/allow-split.fr3"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes =
+            file.readAll().replace("AllowSplit=\"True\"", attribute.toUtf8());
+        const DatasetList data{{QStringLiteral("frxDsMain"), {QStringLiteral("ReceiptNO")}, {{QStringLiteral("S1")}}}};
+        PreparedDocument d;
+        PrepareReport(parse(bytes), data, PrepareOptions{}, d);
+        QVERIFY2(d.warnings().isEmpty(), qPrintable(d.warnings().join(u'\n')));
+        QCOMPARE(d.pageCount(), 2);
+        QStringList printed;
+        for (int p = 0; p < d.pageCount(); ++p) {
+            const PreparedItem* note = itemNamed(d, p, QStringLiteral("mmNote"));
+            const PreparedItem* rule = itemNamed(d, p, QStringLiteral("mmRule"));
+            QCOMPARE(bool(note), p == 1 || splits);
+            QCOMPARE(bool(rule), bool(note));
+            if (!note)
+                continue;
+            QVERIFY(note->rectMm.bottom() <= 75 + 1e-6 && rule->rectMm.bottom() <= 75 + 1e-6);
+            QVERIFY(!FitText(d.styleOf(*note), note->rectMm.size(), note->text).cut);
+            QVERIFY(near(note->rectMm.top(), p == 0 ? 35 : 5));
+            QVERIFY(near(rule->rectMm.top(), note->rectMm.top()));
+            QVERIFY(rule->rectMm.bottom() >= note->rectMm.bottom() - 1e-6);
+            printed += QString(note->text).remove(u'\r').split(u'\n');
+        }
+        QCOMPARE(printed, numberedLines(12).split(u'\n'));
+        // A line goes on where the page ends; a barcode, which cannot be cut,
+        // goes whole to the next page.
+        const PreparedItem* side = itemNamed(d, 1, QStringLiteral("lnSide"));
+        const PreparedItem* code = itemNamed(d, 1, QStringLiteral("bcOrder"));
+        QVERIFY(side && code && !itemNamed(d, 0, QStringLiteral("bcOrder")));
+        QVERIFY(near(code->rectMm.height(), 15));
+        if (splits) {
+            const PreparedItem* above = itemNamed(d, 0, QStringLiteral("lnSide"));
+            QVERIFY(above && near(above->rectMm.top(), 35) && near(above->rectMm.bottom(), 75));
+            QVERIFY(near(side->rectMm.top(), 5) && near(side->rectMm.height(), 10));
+            QVERIFY(near(code->rectMm.top(), 5));
+        } else {
+            QVERIFY(!itemNamed(d, 0, QStringLiteral("lnSide")));
+            QVERIFY(near(side->rectMm.top(), 5) && near(side->rectMm.height(), 50));
+            QVERIFY(near(code->rectMm.top(), 35));
+        }
+        QVERIFY(itemNamed(d, 1, QStringLiteral("mmEnd")));
+        QVERIFY(!itemNamed(d, 0, QStringLiteral("mmEnd")));
     }
 
     // A line taller than a whole page ends with a warning, not a loop.

@@ -170,28 +170,41 @@ private slots:
     }
 
     // A memo whose highlight condition holds prints in its colours and style.
+    // Value is the text as the memo shows it: without the tags it reads.
     void highlight_data()
     {
         QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("extra");
         QTest::addColumn<bool>("lit");
         QTest::addColumn<QString>("warning");
-        QTest::newRow("value above") << "Value &gt; 100" << true << QString();
-        QTest::newRow("value below") << "Value &gt; 200" << false << QString();
-        QTest::newRow("a field") << "&lt;frxDsMain.&quot;ReceiptNO&quot;&gt; = &#39;S20160706-001&#39;" << true
-                                 << QString();
-        QTest::newRow("cannot be computed") << "Nobody &gt; 1" << false
+        const QString tags = QStringLiteral("AllowHTMLTags=\"True\"");
+        QTest::newRow("value above") << "Value &gt; 100" << "150" << QString() << true << QString();
+        QTest::newRow("value below") << "Value &gt; 200" << "150" << QString() << false << QString();
+        QTest::newRow("a field") << "&lt;frxDsMain.&quot;ReceiptNO&quot;&gt; = &#39;S20160706-001&#39;" << "150"
+                                 << QString() << true << QString();
+        QTest::newRow("cannot be computed") << "Nobody &gt; 1" << "150" << QString() << false
                                             << "对象 Amount：突出显示的条件“Nobody > 1”无法计算";
+        QTest::newRow("bold number below") << "Value &lt; 200" << "&lt;b&gt;150&lt;/b&gt;" << tags << true
+                                           << QString();
+        QTest::newRow("coloured text equal")
+            << "Value = &#39;欠款 150&#39;" << "&lt;font color=&quot;red&quot;&gt;欠款&lt;/font&gt; &lt;i&gt;150&lt;/i&gt;"
+            << tags << true << QString();
+        QTest::newRow("tags not read are text") << "Value = &#39;&lt;b&gt;150&lt;/b&gt;&#39;"
+                                                << "&lt;b&gt;150&lt;/b&gt;" << QString() << true << QString();
     }
     void highlight()
     {
         QFETCH(QString, condition);
+        QFETCH(QString, text);
+        QFETCH(QString, extra);
         QFETCH(bool, lit);
         QFETCH(QString, warning);
         const QString memo = QStringLiteral(
-            "<TfrxMemoView Name=\"Amount\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" Text=\"150\" "
+            "<TfrxMemoView Name=\"Amount\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" Text=\"%2\" %3 "
             "Highlight.Condition=\"%1\" Highlight.Font.Color=\"255\" Highlight.Font.Style=\"1\" "
             "Highlight.Color=\"65535\"/>")
-                                 .arg(condition);
+                                 .arg(condition, text, extra);
         PreparedDocument d;
         PrepareReport(titleWith(memo), receiptData(), PrepareOptions{}, d);
         if (warning.isEmpty())

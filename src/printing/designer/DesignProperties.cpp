@@ -54,6 +54,17 @@ enum Key
     KeyTextStretch,
     KeyBarType,
     KeyBarData,
+    KeyShiftMode,
+    KeyAlign,
+    KeyAutoWidth,
+    KeyTextTags,
+    KeyHighlight,
+    KeyHighlightColor,
+    KeyHighlightFill,
+    KeyHighlightStyle,
+    KeyBarZoom,
+    KeyBarRotation,
+    KeyBarShowText,
 };
 
 // Memo StretchMode values, in the order of the panel's list; "" is none.
@@ -74,6 +85,10 @@ const NamedColour Colours[] = {
     {u"绿色", 0x008000}, {u"草绿", 0x00FF00}, {u"青色", 0x008080}, {u"天蓝", 0x00FFFF},
     {u"蓝色", 0x0000FF}, {u"藏青", 0x000080}, {u"紫色", 0x800080}, {u"品红", 0xFF00FF},
 };
+
+// ShiftMode and Align values, in the order of the panel's lists; the first is the default.
+const char* const ShiftModes[] = {"smAlways", "smWhenOverlapped", "smDontShift"};
+const char* const BandAligns[] = {"baNone", "baLeft", "baRight", "baCenter", "baWidth", "baBottom", "baClient"};
 
 const char* const HAligns[] = {"haLeft", "haCenter", "haRight", "haBlock"};
 const char* const VAligns[] = {"vaTop", "vaCenter", "vaBottom"};
@@ -224,6 +239,17 @@ DesignProperties::DesignProperties(DesignDocument* document, QWidget* parent)
     fo->addRow(QStringLiteral("宽"), edtWidth);
     fo->addRow(QStringLiteral("高"), edtHeight);
     fo->addRow(QString(), btnEdit);
+    cbShiftMode = new QComboBox(grpObject);
+    cbShiftMode->addItems({QStringLiteral("随上方对象下移"), QStringLiteral("与上方对象重叠时下移"),
+                           QStringLiteral("不下移")});
+    cbShiftMode->setToolTip(QStringLiteral("上方的文字伸展变高时，这个对象怎样移动"));
+    cbAlign = new QComboBox(grpObject);
+    cbAlign->addItems({QStringLiteral("不停靠"), QStringLiteral("靠左"), QStringLiteral("靠右"),
+                       QStringLiteral("水平居中"), QStringLiteral("占满宽度"), QStringLiteral("靠底"),
+                       QStringLiteral("占满区域")});
+    cbAlign->setToolTip(QStringLiteral("打印时按区域摆放，不看左、上的数值"));
+    fo->addRow(QStringLiteral("下移"), cbShiftMode);
+    fo->addRow(QStringLiteral("停靠"), cbAlign);
     outer->addWidget(grpObject);
 
     // ---- text
@@ -277,7 +303,45 @@ DesignProperties::DesignProperties(DesignDocument* document, QWidget* parent)
         {QStringLiteral("不伸展"), QStringLiteral("按文字伸展"), QStringLiteral("伸展到区域底部")});
     cbTextStretch->setToolTip(QStringLiteral("区域勾选“随内容伸展”时，文字放不下就加高"));
     ft->addRow(QStringLiteral("伸展"), cbTextStretch);
+    chkAutoWidth = new QCheckBox(QStringLiteral("宽度随文字"), grpText);
+    chkAutoWidth->setToolTip(QStringLiteral("打印时宽度取文字的宽度，按水平对齐保持左边、右边或中线"));
+    chkTextTags = new QCheckBox(QStringLiteral("读取格式标签"), grpText);
+    chkTextTags->setToolTip(
+        QStringLiteral("文字里的 <b> <i> <u> <s> <font color=…> <br> 按格式打印，其余照原样打印"));
+    ft->addRow(QString(), chkAutoWidth);
+    ft->addRow(QString(), chkTextTags);
     outer->addWidget(grpText);
+
+    // ---- highlight
+    grpHighlight = new QGroupBox(QStringLiteral("突出显示"), this);
+    QFormLayout* fh = form(grpHighlight);
+    edtHighlight = new QLineEdit(grpHighlight);
+    edtHighlight->setToolTip(
+        QStringLiteral("条件成立时用下面的颜色和样式打印；Value 是文本本身，例如 Value > 1000；留空则不突出"));
+    btnHighlightColor = colourButton([this](const QColor& c) {
+        change(QStringLiteral("突出显示的文字颜色"), KeyHighlightColor, [&](const ObjectRef&, TemplateObject& o) {
+            o.attributes.set(QStringLiteral("Highlight.Font.Color"), report::delphiColorText(c));
+        });
+    });
+    btnHighlightFill = colourButton([this](const QColor& c) {
+        change(QStringLiteral("突出显示的底色"), KeyHighlightFill, [&](const ObjectRef&, TemplateObject& o) {
+            o.attributes.set(QStringLiteral("Highlight.Color"), report::delphiColorText(c));
+        });
+    });
+    chkHighlightBold = new QCheckBox(QStringLiteral("粗体"), grpHighlight);
+    chkHighlightItalic = new QCheckBox(QStringLiteral("斜体"), grpHighlight);
+    chkHighlightUnderline = new QCheckBox(QStringLiteral("下划线"), grpHighlight);
+    auto* lit = new QHBoxLayout();
+    lit->setSpacing(10);
+    lit->addWidget(chkHighlightBold);
+    lit->addWidget(chkHighlightItalic);
+    lit->addWidget(chkHighlightUnderline);
+    lit->addStretch();
+    fh->addRow(QStringLiteral("条件"), edtHighlight);
+    fh->addRow(QStringLiteral("文字颜色"), btnHighlightColor);
+    fh->addRow(QStringLiteral("底色"), btnHighlightFill);
+    fh->addRow(QStringLiteral("样式"), lit);
+    outer->addWidget(grpHighlight);
 
     // ---- barcode
     grpBarcode = new QGroupBox(QStringLiteral("条码"), this);
@@ -290,6 +354,21 @@ DesignProperties::DesignProperties(DesignDocument* document, QWidget* parent)
     edtBarData->setToolTip(QStringLiteral("表达式，例如 <frxDsMain.\"ReceiptNO\">；固定内容写在单引号里"));
     fc->addRow(QStringLiteral("类型"), cbBarType);
     fc->addRow(QStringLiteral("内容"), edtBarData);
+    edtBarZoom = new QDoubleSpinBox(grpBarcode);
+    edtBarZoom->setLocale(QLocale::c());
+    edtBarZoom->setRange(0.1, 20);
+    edtBarZoom->setDecimals(1);
+    edtBarZoom->setSingleStep(0.5);
+    edtBarZoom->setSuffix(QStringLiteral(" 倍"));
+    edtBarZoom->setKeyboardTracking(false);
+    edtBarZoom->setToolTip(QStringLiteral("最窄的条宽，以像素计"));
+    cbBarRotation = new QComboBox(grpBarcode);
+    cbBarRotation->addItems({QStringLiteral("不旋转"), QStringLiteral("90°"), QStringLiteral("180°"),
+                             QStringLiteral("270°")});
+    chkBarShowText = new QCheckBox(QStringLiteral("在条码下印出内容"), grpBarcode);
+    fc->addRow(QStringLiteral("缩放"), edtBarZoom);
+    fc->addRow(QStringLiteral("旋转"), cbBarRotation);
+    fc->addRow(QString(), chkBarShowText);
     outer->addWidget(grpBarcode);
 
     // ---- frame
@@ -358,6 +437,13 @@ DesignProperties::DesignProperties(DesignDocument* document, QWidget* parent)
     chkBandStretched = new QCheckBox(QStringLiteral("随内容伸展"), grpBand);
     chkBandStretched->setToolTip(QStringLiteral("文字放不下时区域加高，下面的对象随之下移"));
     fb->addRow(QString(), chkBandStretched);
+    chkAllowSplit = new QCheckBox(QStringLiteral("放不下时拆到下一页"), grpBand);
+    chkAllowSplit->setToolTip(QStringLiteral("本页剩下的地方放不下时，先印能放下的部分，其余接着印在下一页"));
+    chkKeepTogether = new QCheckBox(QStringLiteral("与下属的行印在同一页"), grpBand);
+    chkKeepTogether->setToolTip(
+        QStringLiteral("一组（或一行及其从明细行）在本页放不下、在一页上放得下时，整体移到下一页"));
+    fb->addRow(QString(), chkAllowSplit);
+    fb->addRow(QString(), chkKeepTogether);
     edtCondition = new QLineEdit(grpBand);
     edtCondition->setToolTip(QStringLiteral("这个值变化时开始新的一组，例如 <frxDsDetail.\"Product\">"));
     lblCondition = plainLabel(QStringLiteral("分组条件"), grpBand);
@@ -415,11 +501,7 @@ DesignProperties::DesignProperties(DesignDocument* document, QWidget* parent)
             o.attributes.set(QStringLiteral("VAlign"), QLatin1String(VAligns[i]));
         });
     });
-    connect(chkWordWrap, &QCheckBox::toggled, this, [this](bool on) {
-        change(QStringLiteral("自动换行"), KeyWordWrap, [&](const ObjectRef&, TemplateObject& o) {
-            o.attributes.setBoolean(QStringLiteral("WordWrap"), on);
-        });
-    });
+    connectFlag(chkWordWrap, QStringLiteral("WordWrap"), QStringLiteral("自动换行"), KeyWordWrap);
     connect(chkShrinkToFit, &QCheckBox::toggled, this, [this](bool on) {
         change(QStringLiteral("缩小字号"), KeyShrinkToFit, [&](const ObjectRef&, TemplateObject& o) {
             if (on)
@@ -428,14 +510,7 @@ DesignProperties::DesignProperties(DesignDocument* document, QWidget* parent)
                 o.attributes.remove(report::ShrinkToFitAttribute);
         });
     });
-    connect(cbTextStretch, &QComboBox::activated, this, [this](int i) {
-        change(QStringLiteral("伸展"), KeyTextStretch, [&](const ObjectRef&, TemplateObject& o) {
-            if (i == 0)
-                o.attributes.remove(u"StretchMode");
-            else
-                o.attributes.set(QStringLiteral("StretchMode"), QLatin1String(TextStretchModes[i]));
-        });
-    });
+    connectChoice(cbTextStretch, QStringLiteral("StretchMode"), TextStretchModes, QStringLiteral("伸展"), KeyTextStretch);
     connect(cbBarType, &QComboBox::activated, this, [this](int i) {
         change(QStringLiteral("条码类型"), KeyBarType, [&](const ObjectRef&, TemplateObject& o) {
             o.attributes.set(QStringLiteral("BarType"), QLatin1String(BarTypes[i]));
@@ -447,17 +522,48 @@ DesignProperties::DesignProperties(DesignDocument* document, QWidget* parent)
             o.attributes.set(QStringLiteral("Expression"), data);
         });
     });
-    connect(chkBandStretched, &QCheckBox::toggled, this, [this](bool on) {
-        if (!m_filling)
-            m_doc->setBandAttribute(m_doc->selectedBand(), QStringLiteral("Stretched"),
-                                    on ? QStringLiteral("True") : QString(), QStringLiteral("随内容伸展"));
-    });
+    connect(chkBandStretched, &QCheckBox::toggled, this,
+            [this](bool on) { setBandFlag(QStringLiteral("Stretched"), on, QStringLiteral("随内容伸展")); });
     connect(edtCondition, &QLineEdit::editingFinished, this, [this] {
         const QString condition = edtCondition->text().trimmed();
         if (!m_filling && !condition.isEmpty())
             m_doc->setBandAttribute(m_doc->selectedBand(), QStringLiteral("Condition"), condition,
                                     QStringLiteral("分组条件"));
     });
+    connectChoice(cbShiftMode, QStringLiteral("ShiftMode"), ShiftModes, QStringLiteral("下移方式"), KeyShiftMode);
+    connectChoice(cbAlign, QStringLiteral("Align"), BandAligns, QStringLiteral("停靠"), KeyAlign);
+    connectFlag(chkAutoWidth, QStringLiteral("AutoWidth"), QStringLiteral("宽度随文字"), KeyAutoWidth);
+    connectFlag(chkTextTags, QStringLiteral("AllowHTMLTags"), QStringLiteral("格式标签"), KeyTextTags);
+    connect(edtHighlight, &QLineEdit::editingFinished, this, [this] {
+        const QString condition = edtHighlight->text().trimmed();
+        change(QStringLiteral("突出显示的条件"), KeyHighlight, [&](const ObjectRef&, TemplateObject& o) {
+            if (condition.isEmpty())
+                o.attributes.remove(u"Highlight.Condition");
+            else
+                o.attributes.set(QStringLiteral("Highlight.Condition"), condition);
+        });
+    });
+    const auto highlightBit = [this](QCheckBox* box, int bit) {
+        connect(box, &QCheckBox::toggled, this, [this, bit](bool on) { changeHighlightStyle(bit, on); });
+    };
+    highlightBit(chkHighlightBold, report::FontSpec::Bold);
+    highlightBit(chkHighlightItalic, report::FontSpec::Italic);
+    highlightBit(chkHighlightUnderline, report::FontSpec::Underline);
+    connect(edtBarZoom, &QDoubleSpinBox::valueChanged, this, [this](double zoom) {
+        change(QStringLiteral("条码缩放"), KeyBarZoom, [&](const ObjectRef&, TemplateObject& o) {
+            o.attributes.setNumber(QStringLiteral("Zoom"), zoom);
+        });
+    });
+    connect(cbBarRotation, &QComboBox::activated, this, [this](int i) {
+        change(QStringLiteral("条码旋转"), KeyBarRotation, [&](const ObjectRef&, TemplateObject& o) {
+            o.attributes.setInteger(QStringLiteral("Rotation"), Rotations[i]);
+        });
+    });
+    connectFlag(chkBarShowText, QStringLiteral("ShowText"), QStringLiteral("条码下的文字"), KeyBarShowText);
+    connect(chkAllowSplit, &QCheckBox::toggled, this,
+            [this](bool on) { setBandFlag(QStringLiteral("AllowSplit"), on, QStringLiteral("跨页拆分")); });
+    connect(chkKeepTogether, &QCheckBox::toggled, this,
+            [this](bool on) { setBandFlag(QStringLiteral("KeepTogether"), on, QStringLiteral("保持在同一页")); });
     connect(cbRotation, &QComboBox::activated, this, [this](int i) {
         change(QStringLiteral("旋转"), KeyRotation, [&](const ObjectRef&, TemplateObject& o) {
             o.attributes.setInteger(QStringLiteral("Rotation"), Rotations[i]);
@@ -479,11 +585,7 @@ DesignProperties::DesignProperties(DesignDocument* document, QWidget* parent)
         change(QStringLiteral("图片显示"), KeyStretch,
                [&](const ObjectRef&, TemplateObject& o) { SetStretch(o, Stretch(i)); });
     });
-    connect(chkCenter, &QCheckBox::toggled, this, [this](bool on) {
-        change(QStringLiteral("图片居中"), KeyCenter, [&](const ObjectRef&, TemplateObject& o) {
-            o.attributes.setBoolean(QStringLiteral("Center"), on);
-        });
-    });
+    connectFlag(chkCenter, QStringLiteral("Center"), QStringLiteral("图片居中"), KeyCenter);
     connect(edtBandHeight, &QDoubleSpinBox::valueChanged, this, [this](double mm) {
         if (!m_filling)
             m_doc->setBandHeight(m_doc->selectedBand(), mm, KeyBandHeight);
@@ -572,6 +674,48 @@ void DesignProperties::changeFrameSide(int bit, bool on)
         QStringLiteral("边框"), KeyFrameSides);
 }
 
+// A list whose first entry is the format's default: choosing it takes the attribute away.
+void DesignProperties::connectChoice(QComboBox* box, const QString& attribute, const char* const* values,
+                                     const QString& text, int key)
+{
+    connect(box, &QComboBox::activated, this, [=, this](int i) {
+        change(text, key, [&](const ObjectRef&, TemplateObject& o) {
+            if (i == 0)
+                o.attributes.remove(attribute);
+            else
+                o.attributes.set(attribute, QLatin1String(values[i]));
+        });
+    });
+}
+
+void DesignProperties::connectFlag(QCheckBox* box, const QString& attribute, const QString& text, int key)
+{
+    connect(box, &QCheckBox::toggled, this, [=, this](bool on) {
+        change(text, key, [&](const ObjectRef&, TemplateObject& o) { o.attributes.setBoolean(attribute, on); });
+    });
+}
+
+void DesignProperties::changeHighlightStyle(int bit, bool on)
+{
+    if (m_filling)
+        return;
+    m_doc->changeObjects(
+        selectionOf({ObjectKind::Memo}),
+        [&](const ObjectRef& ref, TemplateObject& o) {
+            int style = o.attributes.integer(u"Highlight.Font.Style", m_doc->objectFont(ref).style);
+            style = on ? style | bit : style & ~bit;
+            o.attributes.setInteger(QStringLiteral("Highlight.Font.Style"), style);
+        },
+        QStringLiteral("突出显示的样式"), KeyHighlightStyle);
+}
+
+// A band's flag: set as True, cleared by taking it away (False is the default).
+void DesignProperties::setBandFlag(const QString& name, bool on, const QString& text)
+{
+    if (!m_filling)
+        m_doc->setBandAttribute(m_doc->selectedBand(), name, on ? QStringLiteral("True") : QString(), text);
+}
+
 void DesignProperties::renameObject()
 {
     if (m_filling || m_doc->selection().size() != 1)
@@ -604,6 +748,7 @@ void DesignProperties::refresh()
     grpFrame->setVisible(o && kind != ObjectKind::Unknown);
     grpPicture->setVisible(o && kind == ObjectKind::Picture);
     grpBarcode->setVisible(o && kind == ObjectKind::Barcode);
+    grpHighlight->setVisible(o && kind == ObjectKind::Memo);
     grpBand->setVisible(band >= 0);
     grpPage->setVisible(!o && band < 0);
 
@@ -623,6 +768,8 @@ void DesignProperties::refresh()
         btnEdit->setVisible(kind == ObjectKind::Memo || kind == ObjectKind::Picture);
         btnEdit->setText(kind == ObjectKind::Picture ? QStringLiteral("选择图片…")
                                                      : QStringLiteral("编辑文本…"));
+        cbShiftMode->setCurrentIndex(indexOf(ShiftModes, int(std::size(ShiftModes)), o->attributes.value(u"ShiftMode"), 0));
+        cbAlign->setCurrentIndex(indexOf(BandAligns, int(std::size(BandAligns)), o->attributes.value(u"Align"), 0));
 
         const report::FontSpec font = m_doc->objectFont(ref);
         const report::ObjectStyle style = report::CompileStyle(*o, font);
@@ -639,11 +786,24 @@ void DesignProperties::refresh()
             chkShrinkToFit->setChecked(style.shrinkToFit);
             cbRotation->setCurrentIndex(style.rotation / 90);
             cbTextStretch->setCurrentIndex(int(style.stretch));
+            chkAutoWidth->setChecked(o->attributes.boolean(u"AutoWidth", false));
+            chkTextTags->setChecked(style.textTags);
+            edtHighlight->setText(o->attributes.value(u"Highlight.Condition"));
+            showColour(btnHighlightColor,
+                       report::parseDelphiColor(o->attributes.value(u"Highlight.Font.Color"), font.color));
+            showColour(btnHighlightFill, report::parseDelphiColor(o->attributes.value(u"Highlight.Color"), QColor()));
+            const int lit = o->attributes.integer(u"Highlight.Font.Style", font.style);
+            chkHighlightBold->setChecked(lit & report::FontSpec::Bold);
+            chkHighlightItalic->setChecked(lit & report::FontSpec::Italic);
+            chkHighlightUnderline->setChecked(lit & report::FontSpec::Underline);
         }
         if (kind == ObjectKind::Barcode) {
             cbBarType->setCurrentIndex(
                 indexOf(BarTypes, int(std::size(BarTypes)), o->attributes.value(u"BarType"), -1));
             edtBarData->setText(o->attributes.value(u"Expression"));
+            edtBarZoom->setValue(style.zoom);
+            cbBarRotation->setCurrentIndex(style.rotation / 90);
+            chkBarShowText->setChecked(style.showText);
         }
         const bool framed = kind == ObjectKind::Memo || kind == ObjectKind::Picture || kind == ObjectKind::Barcode;
         grpFrame->setTitle(framed ? QStringLiteral("边框") : QStringLiteral("线条"));
@@ -672,6 +832,10 @@ void DesignProperties::refresh()
         edtBandHeight->setValue(b.heightMm());
         const bool lines = b.kind() == report::BandKind::MasterData;
         chkBandStretched->setChecked(b.attributes.boolean(u"Stretched", false));
+        chkAllowSplit->setChecked(b.attributes.boolean(u"AllowSplit", false));
+        const bool keeps = lines || b.kind() == report::BandKind::DetailData || b.kind() == report::BandKind::GroupHeader;
+        chkKeepTogether->setVisible(keeps);
+        chkKeepTogether->setChecked(b.attributes.boolean(u"KeepTogether", false));
         const bool group = b.kind() == report::BandKind::GroupHeader;
         lblCondition->setVisible(group);
         edtCondition->setVisible(group);

@@ -36,6 +36,8 @@ public:
     QDoubleSpinBox* edtWidth = nullptr;
     QDoubleSpinBox* edtHeight = nullptr;
     QPushButton* btnEdit = nullptr;
+    QComboBox* cbShiftMode = nullptr; // ShiftMode, in the order of ShiftModes
+    QComboBox* cbAlign = nullptr;     // Align, in the order of BandAligns
 
     // Text
     QGroupBox* grpText = nullptr;
@@ -51,11 +53,25 @@ public:
     QCheckBox* chkShrinkToFit = nullptr;
     QComboBox* cbRotation = nullptr;
     QComboBox* cbTextStretch = nullptr; // StretchMode, in the order of TextStretchModes
+    QCheckBox* chkAutoWidth = nullptr;
+    QCheckBox* chkTextTags = nullptr; // AllowHTMLTags
+
+    // Highlight of a memo: how it looks while its condition holds
+    QGroupBox* grpHighlight = nullptr;
+    QLineEdit* edtHighlight = nullptr; // its Condition; empty: none
+    QToolButton* btnHighlightColor = nullptr;
+    QToolButton* btnHighlightFill = nullptr;
+    QCheckBox* chkHighlightBold = nullptr;
+    QCheckBox* chkHighlightItalic = nullptr;
+    QCheckBox* chkHighlightUnderline = nullptr;
 
     // Barcode
     QGroupBox* grpBarcode = nullptr;
     QComboBox* cbBarType = nullptr;
     QLineEdit* edtBarData = nullptr; // its Expression
+    QDoubleSpinBox* edtBarZoom = nullptr;
+    QComboBox* cbBarRotation = nullptr;
+    QCheckBox* chkBarShowText = nullptr;
 
     // Frame of texts and pictures; pen of lines and rectangles
     QGroupBox* grpFrame = nullptr;
@@ -81,6 +97,8 @@ public:
     QSpinBox* edtRowsPerPage = nullptr;
     QLabel* lblRowsHint = nullptr;
     QCheckBox* chkBandStretched = nullptr;
+    QCheckBox* chkAllowSplit = nullptr;
+    QCheckBox* chkKeepTogether = nullptr;
     QLabel* lblCondition = nullptr;
     QLineEdit* edtCondition = nullptr; // of a group header
 
@@ -112,6 +130,12 @@ private:
     void change(const QString& text, int key, const DesignDocument::ObjectChange& change);
     void changeFont(int key, const std::function<void(report::FontSpec&)>& change);
     void changeFrameSide(int side, bool on);
+    void changeHighlightStyle(int bit, bool on);
+    // A list or check box that sets an attribute of the selected objects, one undo step a change.
+    void connectChoice(QComboBox* box, const QString& attribute, const char* const* values, const QString& text,
+                       int key);
+    void connectFlag(QCheckBox* box, const QString& attribute, const QString& text, int key);
+    void setBandFlag(const QString& name, bool on, const QString& text);
     void renameObject();
     QToolButton* colourButton(const std::function<void(const QColor&)>& picked);
     void showColour(QToolButton* button, const QColor& colour);

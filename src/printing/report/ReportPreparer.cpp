@@ -5,6 +5,8 @@
 #include "printing/report/ReportBarcode.h"
 #include "printing/report/ReportExpression.h"
 #include "printing/report/ReportFormat.h"
+#include "printing/report/ReportPropData.h"
+#include "printing/report/ReportRichText.h"
 #include "printing/report/ReportTextLayout.h"
 
 #include <algorithm>
@@ -34,9 +36,9 @@ class Preparer
 {
 public:
     Preparer(const DatasetList& datasets, const PrepareOptions& options, PreparedDocument& document,
-             int scriptRows, VariableList variables)
+             int scriptRows, VariableList variables, QList<TemplateDataset> templateDatasets)
         : m_datasets(datasets), m_options(options), m_doc(document), m_scriptRows(scriptRows),
-          m_variables(std::move(variables))
+          m_variables(std::move(variables)), m_templateDatasets(std::move(templateDatasets))
     {
         m_rows.fill(0, datasets.size());
         m_now = options.now.isValid() ? options.now : Clock::Now();
@@ -85,10 +87,12 @@ private:
         const TemplateBand* source = nullptr;
         BandKind kind = BandKind::Unsupported;
         QString name;
+        QString dataSet; // the name of the dataset it runs over
         double heightMm = 0;
         bool visible = true;
         bool startNewPage = false;
         bool keepTogether = false;
+        bool allowSplit = false; // begins where it stands and goes on over the next page
         bool stretched = false;
         bool keepFooter = false;
         bool reprint = false; // ReprintOnNewPage of a header or a group header
@@ -133,6 +137,12 @@ private:
         if (!fits(height) && m_bodyPlaced)
             newPage();
     }
+    // Room for a band and `extra` below it, unless the band may split: it
+    // then begins here and what does not fit goes on over the next page.
+    void ensureRoomFor(int band, double extra = 0)
+    {
+        ensureRoom(m_bands.at(band).allowSplit ? 0 : heightOf(band) + extra);
+    }
     // A band's texts as they print here, and its height with them.
     struct Filled
     {
@@ -155,13 +165,16 @@ private:
     double childChainHeight(int parent) const;
     // The rows a data band prints here: its dataset's, those of the master's
     // current row under a master, or RowCount rows without a dataset.
-    QList<int> rowsOf(int band, int* dataset);
+    // `quiet`: what cannot be found is said when the band prints, not here.
+    QList<int> rowsOf(int band, int* dataset, bool quiet = false);
     void runData(int band, int depth = 0);
     QStringList groupValues(const Band& data) const;
     void openGroup(const Band& data, int group, const QList<int>& rows, qsizetype at, int dataset);
     void closeGroup(const Band& data, int group);
     // The height of the group that starts at rows[at]: its header, its rows and its footer.
     double groupHeight(const Band& data, int group, const QList<int>& rows, qsizetype at, int dataset);
+    // The height of what the detail bands print under the current row of a data band.
+    double detailsHeight(int band, int depth = 0);
     void finishPages(int firstPage);
 
     const DatasetList& m_datasets;
@@ -169,6 +182,7 @@ private:
     PreparedDocument& m_doc;
     const int m_scriptRows;
     const VariableList m_variables;
+    const QList<TemplateDataset> m_templateDatasets; // the report's own list
     AggregateRegistry m_aggregates; // of the template page being prepared
     int m_expressionsLeft = MaxExpressionsPerReport;
     QDateTime m_now;
@@ -355,9 +369,20 @@ void Preparer::compile(const TemplatePage& page)
         band.keepTogether =
             t->attributes.boolean(u"KeepTogether", false) || t->attributes.boolean(u"KeepChild", false);
         band.stretched = t->attributes.boolean(u"Stretched", false);
+        band.allowSplit = t->attributes.boolean(u"AllowSplit", false);
         band.keepFooter = t->attributes.boolean(u"KeepFooter", false);
         band.reprint = t->attributes.boolean(u"ReprintOnNewPage", false);
         band.level = t->dataLevel();
+        band.dataSet = t->dataSetName();
+        // A band may name the dataset component of the report's list rather than the dataset.
+        if (!band.dataSet.isEmpty() && datasetIndex(m_datasets, band.dataSet) < 0) {
+            for (const TemplateDataset& listed : m_templateDatasets) {
+                if (!listed.name.isEmpty() && listed.component.compare(band.dataSet, Qt::CaseInsensitive) == 0) {
+                    band.dataSet = listed.name;
+                    break;
+                }
+            }
+        }
         const int index = int(m_bands.size());
         if (band.kind == BandKind::Unsupported)
             m_doc.addWarning(QStringLiteral("区域 %1（%2）不支持，已略过").arg(band.name, t->className));
@@ -771,7 +796,7 @@ void Preparer::place(int index, BandRole role, int row, bool background)
     const bool ofThePage = role == BandRole::PageHeader || role == BandRole::PageFooter ||
                            role == BandRole::ColumnHeader || role == BandRole::ColumnFooter ||
                            role == BandRole::Overlay || m_breakingPage;
-    if (band.stretched && !ofThePage && filled.heightMm > m_bottom - m_y + Epsilon)
+    if ((band.stretched || band.allowSplit) && !ofThePage && filled.heightMm > m_bottom - m_y + Epsilon)
         placeSplit(index, role, row, filled);
     else
         placeFilled(index, role, row, filled, background);
@@ -807,9 +832,18 @@ void Preparer::placeSplit(int index, BandRole role, int row, Filled rest)
                 more = true;
                 continue;
             }
-            // It crosses the page's foot: the lines of its text that fit stay
-            // here, the others go on at the top of the next page, and a frame
-            // that reaches to the band's bottom goes on with them.
+            // It crosses the page's foot. A picture or a code cannot be cut:
+            // it goes whole to the top of the next page (unless no page holds it).
+            if ((o.kind == ItemKind::Picture || o.kind == ItemKind::Barcode) &&
+                r.height() <= roomOfAPage() + Epsilon) {
+                next.absent[i] = false;
+                next.rects[i] = QRectF(r.left(), 0, r.width(), r.height());
+                more = true;
+                continue;
+            }
+            // Of a text the lines that fit stay here, the others go on at the
+            // top of the next page; a frame that reaches to the band's bottom,
+            // and a line or a shape, go on with them.
             here.absent[i] = false;
             here.rects[i] = QRectF(r.left(), r.top(), r.width(), room - r.top());
             progress = true;
@@ -820,25 +854,38 @@ void Preparer::placeSplit(int index, BandRole role, int row, Filled rest)
                 others = split.second;
                 progress = !split.first.isEmpty();
             }
-            if (!others.isEmpty() || o.stretch == StretchMode::MaxHeight) {
+            const bool drawn = o.kind == ItemKind::Line || o.kind == ItemKind::Shape;
+            if (!others.isEmpty() || o.stretch == StretchMode::MaxHeight || drawn) {
                 const double needed = others.isEmpty() ? 0 : fit(o.style, r.size(), others).heightMm;
                 next.absent[i] = false;
                 next.texts[i] = others;
                 next.rects[i] = QRectF(r.left(), 0, r.width(), std::max(needed, r.bottom() - room));
-                more = more || !others.isEmpty();
+                more = more || !others.isEmpty() || drawn;
             }
         }
-        if (!more) {
-            double bottom = 0;
-            for (qsizetype i = 0; i < count; ++i) {
-                if (!here.absent.at(i))
-                    bottom = std::max(bottom, here.rects.at(i).bottom());
+        if (!progress) {
+            if (pageWasEmpty) {
+                m_doc.addWarning(QStringLiteral("区域 %1 的内容在一页上也放不下，没有打印完").arg(band.name));
+                return;
             }
-            here.heightMm = std::min(room, bottom);
+            // Nothing of it fits the little room left here: it begins on the next page.
+            newPage();
+            if (stopped())
+                return;
+            continue;
         }
-        if (!progress && pageWasEmpty) {
-            m_doc.addWarning(QStringLiteral("区域 %1 的内容在一页上也放不下，没有打印完").arg(band.name));
-            return;
+        double bottom = 0, nextBottom = 0;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!here.absent.at(i))
+                bottom = std::max(bottom, here.rects.at(i).bottom());
+            if (!next.absent.at(i))
+                nextBottom = std::max(nextBottom, next.rects.at(i).bottom());
+        }
+        here.heightMm = more ? room : std::min(room, bottom);
+        // Frames that reach the band's bottom go on to the bottom of what goes on.
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!next.absent.at(i) && band.objects.at(i).stretch == StretchMode::MaxHeight)
+                next.rects[i].setBottom(nextBottom);
         }
         placeFilled(index, role, row, here, false);
         if (!more || stopped())
@@ -885,7 +932,8 @@ void Preparer::placeFilled(int index, BandRole role, int row, const Filled& fill
             item.text = filled.texts.at(i);
             if (!o.highlight.isNull()) {
                 EvalContext now = context();
-                const QVariant value = item.text;
+                // The condition reads the text as the memo shows it, without its formatting tags.
+                const QVariant value = style.textTags ? ParseTextTags(item.text).text : item.text;
                 now.value = &value;
                 QString error;
                 const QVariant holds = o.highlight.evaluate(now, &error);
@@ -924,7 +972,7 @@ void Preparer::showBand(int index, BandRole role)
     const Band& band = m_bands[index];
     if (band.startNewPage && m_bodyPlaced)
         newPage();
-    ensureRoom(heightOf(index) + (band.keepTogether ? childChainHeight(index) : 0));
+    ensureRoomFor(index, band.keepTogether ? childChainHeight(index) : 0);
     place(index, role, 0);
     showChildren(index);
 }
@@ -934,7 +982,7 @@ void Preparer::showChildren(int parent, int depth)
     const int child = m_bands[parent].child;
     if (child < 0 || child == parent || depth > 16 || !m_bands[child].visible || stopped())
         return;
-    ensureRoom(heightOf(child));
+    ensureRoomFor(child);
     place(child, BandRole::Child, 0);
     showChildren(child, depth + 1);
 }
@@ -979,12 +1027,12 @@ int Preparer::boundedRowsPerPage(const Band& master, int rows)
     return fit;
 }
 
-QList<int> Preparer::rowsOf(int index, int* dataset)
+QList<int> Preparer::rowsOf(int index, int* dataset, bool quiet)
 {
     const Band& band = m_bands[index];
     *dataset = -1;
     QList<int> rows;
-    const QString name = band.source->dataSetName();
+    const QString& name = band.dataSet;
     if (name.isEmpty()) {
         const int count = std::clamp(band.source->rowCount(), 0, MaxPreparedItems);
         for (int i = 0; i < count; ++i)
@@ -993,12 +1041,13 @@ QList<int> Preparer::rowsOf(int index, int* dataset)
     }
     *dataset = datasetIndex(m_datasets, name);
     if (*dataset < 0) {
-        m_doc.addWarning(QStringLiteral("区域 %1：没有数据集 %2，未打印").arg(band.name, name));
+        if (!quiet)
+            m_doc.addWarning(QStringLiteral("区域 %1：没有数据集 %2，未打印").arg(band.name, name));
         return rows;
     }
     const ReportDataset& data = m_datasets.at(*dataset);
     const int masterSet =
-        band.parentData >= 0 ? datasetIndex(m_datasets, m_bands[band.parentData].source->dataSetName()) : -1;
+        band.parentData >= 0 ? datasetIndex(m_datasets, m_bands[band.parentData].dataSet) : -1;
     QList<std::pair<int, int>> link; // (field here, field of the master)
     if (masterSet >= 0 && masterSet != *dataset) {
         const ReportDataset& master = m_datasets.at(masterSet);
@@ -1010,7 +1059,8 @@ QList<int> Preparer::rowsOf(int index, int* dataset)
             return pair.first >= 0 && pair.second >= 0;
         });
         if (!usable) {
-            m_doc.addWarning(QStringLiteral("区域 %1：数据集 %2 与 %3 之间没有关联，每行之下打印了 %2 的全部行")
+            if (!quiet)
+                m_doc.addWarning(QStringLiteral("区域 %1：数据集 %2 与 %3 之间没有关联，每行之下打印了 %2 的全部行")
                                  .arg(band.name, data.name, master.name));
             link.clear();
         }
@@ -1063,7 +1113,7 @@ double Preparer::groupHeight(const Band& data, int group, const QList<int>& rows
         m_line = int(k) + 1;
         if (k > at && groupValues(data).mid(0, group + 1) != values)
             break;
-        height += heightOf(dataIndex) + childChainHeight(dataIndex);
+        height += heightOf(dataIndex) + childChainHeight(dataIndex) + detailsHeight(dataIndex);
     }
     for (int g = group; g < data.groups.size(); ++g) {
         const int footer = m_bands[data.groups[g]].groupFooter;
@@ -1072,6 +1122,38 @@ double Preparer::groupHeight(const Band& data, int group, const QList<int>& rows
     }
     if (dataset >= 0)
         m_rows[dataset] = savedRow;
+    m_line = savedLine;
+    return height;
+}
+
+double Preparer::detailsHeight(int index, int depth)
+{
+    double height = 0;
+    if (depth > 8 || stopped())
+        return height;
+    const int savedLine = m_line;
+    for (int detail : m_bands[index].details) {
+        const Band& band = m_bands[detail];
+        if (!band.visible)
+            continue;
+        int dataset = -1;
+        const QList<int> rows = rowsOf(detail, &dataset, true);
+        if (rows.isEmpty())
+            continue;
+        const int savedRow = dataset >= 0 ? m_rows[dataset] : 0;
+        for (qsizetype k = 0; k < rows.size(); ++k) {
+            m_line = int(k) + 1;
+            if (dataset >= 0)
+                m_rows[dataset] = rows.at(k);
+            height += heightOf(detail) + childChainHeight(detail) + detailsHeight(detail, depth + 1);
+        }
+        if (dataset >= 0)
+            m_rows[dataset] = savedRow;
+        for (int around : {band.header, band.footer}) {
+            if (around >= 0 && m_bands[around].visible)
+                height += m_bands[around].heightMm;
+        }
+    }
     m_line = savedLine;
     return height;
 }
@@ -1175,16 +1257,21 @@ void Preparer::runData(int index, int depth)
         else if (data.startNewPage && i > 0)
             newPage();
         const bool withChildren = fixed <= 0;
-        const double height = heightOf(index);
-        const double children = withChildren && data.keepTogether ? childChainHeight(index) : 0;
+        double children = withChildren && data.keepTogether ? childChainHeight(index) : 0;
+        if (data.keepTogether && !data.details.isEmpty()) {
+            // The row goes with the rows of its details when they all fit a page.
+            const double details = detailsHeight(index);
+            if (heightOf(index) + children + details <= roomOfAPage() + Epsilon)
+                children += details;
+        }
         if (data.keepFooter && withChildren && hasFooter && i == rows.size() - 1 && previousRowPage == m_page) {
             // The last row goes with the footer rather than leave it alone.
             const double tail =
-                height + childChainHeight(index) + heightOf(data.footer) + childChainHeight(data.footer);
+                heightOf(index) + childChainHeight(index) + heightOf(data.footer) + childChainHeight(data.footer);
             if (!fits(tail))
                 newPage();
         }
-        ensureRoom(height + children);
+        ensureRoomFor(index, children);
         place(index, role, m_line);
         previousRowPage = m_page;
         if (withChildren)
@@ -1219,7 +1306,7 @@ void Preparer::preparePage(const TemplatePage& page)
     if (!page.printIfEmpty()) {
         bool anyData = m_masters.isEmpty();
         for (int master : std::as_const(m_masters)) {
-            const QString name = m_bands[master].source->dataSetName();
+            const QString& name = m_bands[master].dataSet;
             const int dataset = name.isEmpty() ? -1 : datasetIndex(m_datasets, name);
             if (name.isEmpty() ? m_bands[master].source->rowCount() > 0
                                : dataset >= 0 && !m_datasets.at(dataset).rows.isEmpty())
@@ -1316,8 +1403,12 @@ void PrepareReport(const ReportTemplate& report, const DatasetList& datasets, co
     document.beginPart();
     if (!document.failure().isEmpty())
         return;
-    Preparer preparer(datasets, options, document, report.scriptPageMaxRow(),
-                      VariableList::fromTemplate(report));
+    QString listError;
+    QList<TemplateDataset> listed = TemplateDatasets(report, &listError);
+    if (!listError.isEmpty())
+        document.addWarning(QStringLiteral("报表的数据集列表（PropData）没有读完：%1").arg(listError));
+    Preparer preparer(datasets, options, document, report.scriptPageMaxRow(), VariableList::fromTemplate(report),
+                      std::move(listed));
     for (const TemplatePage& source : report.pages) {
         const QString paper = source.paperProblem();
         if (!paper.isEmpty()) {
