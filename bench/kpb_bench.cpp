@@ -3,6 +3,7 @@
 // the same file. Every figure is the median of --runs repetitions.
 
 #include "BenchSupport.h"
+#include "ServerBench.h"
 #include "SyntheticStore.h"
 
 #include "core/ADOHelper.h"
@@ -49,7 +50,10 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const int v = args.at(i + 1).toInt();
-        if (args.at(i) == QLatin1String("--receipts"))
+        if (args.at(i) == QLatin1String("--store") &&
+            (args.at(i + 1) == QLatin1String("sqlite") || args.at(i + 1) == QLatin1String("postgresql")))
+            o.onServer = args.at(i + 1) == QLatin1String("postgresql");
+        else if (args.at(i) == QLatin1String("--receipts"))
             o.receipts = v;
         else if (args.at(i) == QLatin1String("--lines"))
             o.lines = v;
@@ -58,11 +62,12 @@ int main(int argc, char** argv)
         else if (args.at(i) == QLatin1String("--runs"))
             o.runs = v;
         else {
-            std::fprintf(stderr, "usage: kpb_bench [--receipts N] [--lines L] [--products P] [--runs R]\n");
+            std::fprintf(stderr, "usage: kpb_bench [--store sqlite|postgresql] [--receipts N] [--lines L] "
+                                 "[--products P] [--runs R]\n");
             return 1;
         }
     }
-    if (o.receipts < 1 || o.lines < 0 || o.products < 1 || o.runs < 1) {
+    if (args.size() % 2 == 0 || o.receipts < 1 || o.lines < 0 || o.products < 1 || o.runs < 1) {
         std::fprintf(stderr, "all figures must be positive\n");
         return 1;
     }
@@ -84,9 +89,27 @@ int main(int argc, char** argv)
         return 1;
     ADOHelper::ExecDelete(QStringLiteral("delete from tb_Product"));
 
-    Bare bare(file);
     std::vector<Row> rows;
     QElapsedTimer clock;
+    if (o.onServer) {
+        // The same synthetic store, built in the file and copied onto the server.
+        clock.start();
+        if (!addProducts(o.products))
+            return 1;
+        for (qint64 from = 0; from < o.receipts; from += 50000) {
+            if (!addReceipts(from, std::min<qint64>(o.receipts, from + 50000), o.lines))
+                return 1;
+        }
+        std::printf("built %d products and %d receipts in the file store in %.1f s\n", o.products, o.receipts,
+                    clock.elapsed() / 1000.0);
+        if (!RunOnServer(o, o.receipts, rows))
+            return 1;
+        printTable(rows);
+        std::printf("error reports during the run: %d\n", ui.reports);
+        return ui.reports == 0 ? 0 : 4;
+    }
+
+    Bare bare(file);
 
     // Product search.
     clock.start();
