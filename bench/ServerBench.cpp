@@ -153,7 +153,9 @@ bool RunOnServer(const Options& o, qint64 receipts, std::vector<Row>& rows)
     clock.start();
     ThrowawayServer server;
     QString why;
-    if (!server.start(&why) || !server.initDatabase(Database, &why)) {
+    // Durable as a shop's server: a commit waits for the disk, as the file
+    // store's does.
+    if (!server.start(&why, ThrowawayServer::Durability::On) || !server.initDatabase(Database, &why)) {
         std::fprintf(stderr, "cannot set up the server: %s\n", qPrintable(why));
         return false;
     }

@@ -89,9 +89,10 @@ QString ThrowawayServer::socketFolder() const
     return m_root ? m_root->path() + QStringLiteral("/socket") : QString();
 }
 
-bool ThrowawayServer::start(QString* why)
+bool ThrowawayServer::start(QString* why, Durability durability)
 {
     halt();
+    m_durability = durability;
     m_programs = Programs();
     if (m_programs.isEmpty()) {
         *why = QStringLiteral("PostgreSQL server programs (initdb, postgres; package postgresql-15) are not "
@@ -141,16 +142,15 @@ bool ThrowawayServer::launch(QString* why)
     m_process = std::make_unique<QProcess>();
     m_process->setStandardOutputFile(log);
     m_process->setStandardErrorFile(log, QIODevice::Append);
-    // Only the socket, no TCP; durability is of no use to a throwaway server.
-    m_process->start(QStringLiteral("setpriv"),
-                     wrapped(who, m_programs + QStringLiteral("/postgres"),
-                             {QStringLiteral("-D"), root + QStringLiteral("/cluster"), QStringLiteral("-k"),
-                              socketFolder(), QStringLiteral("-c"), QStringLiteral("listen_addresses="),
-                              QStringLiteral("-c"), QStringLiteral("fsync=off"), QStringLiteral("-c"),
-                              QStringLiteral("synchronous_commit=off"), QStringLiteral("-c"),
-                              QStringLiteral("full_page_writes=off"), QStringLiteral("-c"),
-                              QStringLiteral("max_connections=40")},
-                             true));
+    // Only the socket, no TCP.
+    QStringList args{QStringLiteral("-D"), root + QStringLiteral("/cluster"), QStringLiteral("-k"), socketFolder(),
+                     QStringLiteral("-c"), QStringLiteral("listen_addresses="), QStringLiteral("-c"),
+                     QStringLiteral("max_connections=40")};
+    if (m_durability == Durability::Off)
+        args << QStringLiteral("-c") << QStringLiteral("fsync=off") << QStringLiteral("-c")
+             << QStringLiteral("synchronous_commit=off") << QStringLiteral("-c")
+             << QStringLiteral("full_page_writes=off");
+    m_process->start(QStringLiteral("setpriv"), wrapped(who, m_programs + QStringLiteral("/postgres"), args, true));
     if (!m_process->waitForStarted(10000)) {
         *why = QStringLiteral("cannot start postgres: ") + m_process->errorString();
         m_process.reset();

@@ -13,11 +13,19 @@ class QTemporaryDir;
 // benchmark): a cluster made with initdb in a temporary folder, reached only
 // through a Unix socket in that folder (no TCP port, so runs beside each
 // other never collide). The server is the process's child and is told to
-// stop when the process ends, also when it dies. Durability is off: the
-// cluster is thrown away with the folder.
+// stop when the process ends, also when it dies. The cluster is thrown away
+// with the folder.
 class ThrowawayServer
 {
 public:
+    // Off: nothing is flushed to disk (tests); On: as a shop's server runs,
+    // every commit waits for its log to reach the disk (timings of commits).
+    enum class Durability
+    {
+        Off,
+        On
+    };
+
     // The folder of initdb and postgres (PostgreSQL 15 first); empty when
     // the server programs are not installed.
     static QString Programs();
@@ -31,7 +39,7 @@ public:
 
     // initdb into a new temporary folder, then starts the server and waits
     // until it answers; false and why not.
-    bool start(QString* why);
+    bool start(QString* why, Durability durability = Durability::Off);
     bool isRunning() const;
     QString socketFolder() const;
 
@@ -56,4 +64,5 @@ private:
     std::unique_ptr<QTemporaryDir> m_root;
     std::unique_ptr<QProcess> m_process;
     QString m_programs;
+    Durability m_durability = Durability::Off;
 };
