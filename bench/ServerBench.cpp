@@ -86,8 +86,8 @@ public:
         }
         for (size_t i = 0; i < texts.size(); ++i)
             values.push_back(args.at(qsizetype(i)).isNull() ? nullptr : texts[i].constData());
-        PGresult* r = PQexecPrepared(m_conn, statement.constData(), int(values.size()), values.data(), nullptr,
-                                     nullptr, 0);
+        PGresult* r = PQexecPrepared(m_conn, statement.constData(), int(values.size()), values.data(),
+                                     nullptr, nullptr, 0);
         const ExecStatusType status = PQresultStatus(r);
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
             fail(statement.constData(), r);
@@ -159,8 +159,8 @@ bool RunOnServer(const Options& o, qint64 receipts, std::vector<Row>& rows)
         std::fprintf(stderr, "cannot set up the server: %s\n", qPrintable(why));
         return false;
     }
-    std::printf("throwaway server in %s, database made by db init in %.1f s\n", qPrintable(server.socketFolder()),
-                clock.elapsed() / 1000.0);
+    std::printf("throwaway server in %s, database made by db init in %.1f s\n",
+                qPrintable(server.socketFolder()), clock.elapsed() / 1000.0);
     // The program moves onto the server store; the file it leaves is copied in.
     const QString file = DataLocation::DatabaseFile();
     ADOHelper::CloseConnections();
@@ -197,11 +197,12 @@ bool RunOnServer(const Options& o, qint64 receipts, std::vector<Row>& rows)
                 bare.run(page, {pattern, pattern, ProductSearchModel::PageSize});
             });
         rows.push_back(
-            {onServer(QStringLiteral("product search \"%1\" over %2 products (%3 found; count + first %4 rows)")
-                          .arg(typed)
-                          .arg(o.products)
-                          .arg(model.productCount())
-                          .arg(ProductSearchModel::PageSize)),
+            {onServer(
+                 QStringLiteral("product search \"%1\" over %2 products (%3 found; count + first %4 rows)")
+                     .arg(typed)
+                     .arg(o.products)
+                     .arg(model.productCount())
+                     .arg(ProductSearchModel::PageSize)),
              ours, floor});
     }
 
@@ -216,10 +217,11 @@ bool RunOnServer(const Options& o, qint64 receipts, std::vector<Row>& rows)
                 bare.run(countAll);
                 bare.run(page, {ReceiptListModel::FirstPageSize});
             });
-        rows.push_back({onServer(QStringLiteral("receipt list 全部单据, first screen (count + %1 rows), %2 receipts")
-                                     .arg(ReceiptListModel::FirstPageSize)
-                                     .arg(model.receiptCount())),
-                        ours, floor});
+        rows.push_back(
+            {onServer(QStringLiteral("receipt list 全部单据, first screen (count + %1 rows), %2 receipts")
+                          .arg(ReceiptListModel::FirstPageSize)
+                          .arg(model.receiptCount())),
+             ours, floor});
     }
     {
         ReceiptListModel model;
@@ -231,8 +233,9 @@ bool RunOnServer(const Options& o, qint64 receipts, std::vector<Row>& rows)
                 bare.run(page, {ReceiptListModel::FirstPageSize});
             });
         rows.push_back(
-            {onServer(QStringLiteral("receipt list sorted by 总金额 from the header, first screen, %1 receipts")
-                          .arg(model.receiptCount())),
+            {onServer(
+                 QStringLiteral("receipt list sorted by 总金额 from the header, first screen, %1 receipts")
+                     .arg(model.receiptCount())),
              ours, floor});
     }
     {
@@ -251,17 +254,16 @@ bool RunOnServer(const Options& o, qint64 receipts, std::vector<Row>& rows)
             });
         Clock::SetFixedNow(QDateTime());
         rows.push_back(
-            {onServer(QStringLiteral("receipt list 当月单据, first screen (count + %1 rows), %2 of %3 receipts")
-                          .arg(ReceiptListModel::FirstPageSize)
-                          .arg(model.receiptCount())
-                          .arg(receipts)),
+            {onServer(
+                 QStringLiteral("receipt list 当月单据, first screen (count + %1 rows), %2 of %3 receipts")
+                     .arg(ReceiptListModel::FirstPageSize)
+                     .arg(model.receiptCount())
+                     .arg(receipts)),
              ours, floor});
     }
 
     // Saving a 50-line receipt: one transaction, the commit included.
-    IniHelper::Write(ConfigKeys::ReceiptNOPreCustom, QStringLiteral("S"));
-    IniHelper::Write(ConfigKeys::ReceiptNOPreDate, QStringLiteral("0"));
-    IniHelper::Write(ConfigKeys::ReceiptNOBeginNum, QStringLiteral("0000001"));
+    useSaveNumbering();
     QString lastSaved;
     int bareNumber = 0;
     {
@@ -269,22 +271,17 @@ bool RunOnServer(const Options& o, qint64 receipts, std::vector<Row>& rows)
         const QByteArray insertHeader = bare.prepare(ReceiptStore::Sql::InsertHeader);
         const QByteArray insertLine = bare.prepare(ReceiptStore::Sql::InsertLine);
         const auto [ours, floor] = measure(
-            o.runs,
+            o.runs, [&] { lastSaved = saveNextReceipt(); },
             [&] {
-                const ReceiptStore::SaveOutcome out =
-                    ReceiptStore::SaveNewReceipt(fiftyLines(GlobalHelper::GetNextReceiptNO()));
-                if (out.result != ReceiptStore::SaveResult::Saved)
-                    std::exit(3);
-                lastSaved = out.receiptNO;
-            },
-            [&] {
-                const Receipt r = fiftyLines(QStringLiteral("F%1").arg(++bareNumber, 7, 10, QLatin1Char('0')));
+                const Receipt r =
+                    fiftyLines(QStringLiteral("F%1").arg(++bareNumber, 7, 10, QLatin1Char('0')));
                 bare.exec("begin");
                 bare.run(find, {r.header.receiptNO});
-                bare.run(insertHeader, {r.header.receiptNO, ReceiptStore::DateText(r.header.date), r.header.payUnit,
-                                        r.header.payUnitPhone, r.header.payUnitAddress, r.header.payType,
-                                        r.header.accountant, r.header.payee, r.header.totalMoney.toDouble(),
-                                        r.header.totalMoneyBig, QStringLiteral("")});
+                bare.run(insertHeader,
+                         {r.header.receiptNO, ReceiptStore::DateText(r.header.date), r.header.payUnit,
+                          r.header.payUnitPhone, r.header.payUnitAddress, r.header.payType,
+                          r.header.accountant, r.header.payee, r.header.totalMoney.toDouble(),
+                          r.header.totalMoneyBig, QStringLiteral("")});
                 int index = 0;
                 for (const ReceiptLine& l : r.lines) {
                     QVariantList v{++index,
@@ -301,9 +298,9 @@ bool RunOnServer(const Options& o, qint64 receipts, std::vector<Row>& rows)
                 }
                 bare.exec("commit");
             });
-        rows.push_back(
-            {onServer(QStringLiteral("saving a 50-line receipt (SaveNewReceipt, one transaction, commit included)")),
-             ours, floor});
+        rows.push_back({onServer(QStringLiteral(
+                            "saving a 50-line receipt (SaveNewReceipt, one transaction, commit included)")),
+                        ours, floor});
         // What a save does besides the statements: the desk's next running
         // number written to its Config.ini, synced to the disk.
         std::vector<double> writes;
@@ -329,7 +326,8 @@ bool RunOnServer(const Options& o, qint64 receipts, std::vector<Row>& rows)
             std::fprintf(stderr, "the saved receipt did not open with its 50 lines\n");
             return false;
         }
-        rows.push_back({onServer(QStringLiteral("opening a stored 50-line receipt (LoadReceipt)")), ours, floor});
+        rows.push_back(
+            {onServer(QStringLiteral("opening a stored 50-line receipt (LoadReceipt)")), ours, floor});
     }
 
     // 收据统计 over the last year until the first screen of the grid, and
@@ -368,18 +366,11 @@ bool RunOnServer(const Options& o, qint64 receipts, std::vector<Row>& rows)
         QVariantList args;
         const QByteArray group = bare.prepare(SaleStat::GroupSql(StatFilter(), &args));
         const auto [ours, floor] = measure(
-            std::min(o.runs, 5),
-            [&] {
-                QVector<SaleStat::Line> lines;
-                QSqlError error;
-                if (!SaleStat::Read(ADOHelper::Connection(), StatFilter(), &lines, &error))
-                    std::fprintf(stderr, "sales: %s\n", qPrintable(error.text()));
-                products = static_cast<int>(SaleStat::GridRows(lines).size());
-            },
-            [&] { bare.run(group, args); });
-        rows.push_back(
-            {onServer(QStringLiteral("销量统计 over all %1 receipts (%2 result lines)").arg(receipts).arg(products)),
-             ours, floor});
+            std::min(o.runs, 5), [&] { products = readSales(); }, [&] { bare.run(group, args); });
+        rows.push_back({onServer(QStringLiteral("销量统计 over all %1 receipts (%2 result lines)")
+                                     .arg(receipts)
+                                     .arg(products)),
+                        ours, floor});
     }
     ADOHelper::CloseConnections();
     return true;

@@ -1,14 +1,19 @@
 #include "SyntheticStore.h"
 
 #include "core/ADOHelper.h"
+#include "core/ConfigKeys.h"
+#include "core/IniHelper.h"
 #include "core/Money.h"
 #include "core/StoreSql.h"
+#include "desk/ReceiptNumbering.h"
 #include "statistics/ReceiptStat.h"
+#include "statistics/SaleStat.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace Bench {
 
@@ -158,6 +163,31 @@ Receipt fiftyLines(const QString& number)
     r.header.totalMoney = GlobalHelper::FormatMoney(total);
     r.header.totalMoneyBig = GlobalHelper::MoneyToCapitals(total);
     return r;
+}
+
+void useSaveNumbering()
+{
+    IniHelper::Write(ConfigKeys::ReceiptNOPreCustom, QStringLiteral("S"));
+    IniHelper::Write(ConfigKeys::ReceiptNOPreDate, QStringLiteral("0"));
+    IniHelper::Write(ConfigKeys::ReceiptNOBeginNum, QStringLiteral("0000001"));
+}
+
+QString saveNextReceipt()
+{
+    const ReceiptStore::SaveOutcome out =
+        ReceiptStore::SaveNewReceipt(fiftyLines(GlobalHelper::GetNextReceiptNO()));
+    if (out.result != ReceiptStore::SaveResult::Saved)
+        std::exit(3);
+    return out.receiptNO;
+}
+
+int readSales()
+{
+    QVector<SaleStat::Line> lines;
+    QSqlError error;
+    if (!SaleStat::Read(ADOHelper::Connection(), StatFilter(), &lines, &error))
+        std::fprintf(stderr, "sales: %s\n", qPrintable(error.text()));
+    return static_cast<int>(SaleStat::GridRows(lines).size());
 }
 
 QDate dayOfReceipt(qint64 key)

@@ -16,26 +16,27 @@ namespace Bench {
 // The statements of ReceiptListModel::reload and of ProductIndex's reading.
 inline const QString CountReceiptsSql = QStringLiteral(" select count(*) \n from tb_ReceiptMain \n");
 inline const QString FirstScreenSql = QStringLiteral(" select ID, ReceiptNO, ReceiptDate, TotalMoney,  \n"
-                                              " PayUnit, PayUnitPhone, PayUnitAddress, \n"
-                                              " PayType, Accountant,   Payee, Remark \n"
-                                              " from tb_ReceiptMain \n"
-                                              " order by ID desc \n limit ? \n");
+                                                     " PayUnit, PayUnitPhone, PayUnitAddress, \n"
+                                                     " PayType, Accountant,   Payee, Remark \n"
+                                                     " from tb_ReceiptMain \n"
+                                                     " order by ID desc \n limit ? \n");
 inline const QString SortedScreenSql = QStringLiteral(" select ID, ReceiptNO, ReceiptDate, TotalMoney,  \n"
-                                               " PayUnit, PayUnitPhone, PayUnitAddress, \n"
-                                               " PayType, Accountant,   Payee, Remark \n"
-                                               " from tb_ReceiptMain \n"
-                                               " order by TotalMoney desc, ID desc \n limit ? \n");
+                                                      " PayUnit, PayUnitPhone, PayUnitAddress, \n"
+                                                      " PayType, Accountant,   Payee, Remark \n"
+                                                      " from tb_ReceiptMain \n"
+                                                      " order by TotalMoney desc, ID desc \n limit ? \n");
 inline const QString CountPeriodSql = QStringLiteral(" select count(*) \n from tb_ReceiptMain \n"
-                                              " where ReceiptDate between ? and ? \n");
+                                                     " where ReceiptDate between ? and ? \n");
 inline const QString PeriodScreenSql = QStringLiteral(" select ID, ReceiptNO, ReceiptDate, TotalMoney,  \n"
-                                               " PayUnit, PayUnitPhone, PayUnitAddress, \n"
-                                               " PayType, Accountant,   Payee, Remark \n"
-                                               " from tb_ReceiptMain \n"
-                                               " where ID in (select ID from tb_ReceiptMain \n"
-                                               "   where ReceiptDate between ? and ? \n"
-                                               "   order by ID desc limit ?) \n order by ID desc \n");
+                                                      " PayUnit, PayUnitPhone, PayUnitAddress, \n"
+                                                      " PayType, Accountant,   Payee, Remark \n"
+                                                      " from tb_ReceiptMain \n"
+                                                      " where ID in (select ID from tb_ReceiptMain \n"
+                                                      "   where ReceiptDate between ? and ? \n"
+                                                      "   order by ID desc limit ?) \n order by ID desc \n");
 // What ProductIndex reads.
-inline const QString IndexReadSql = QStringLiteral(" select ID, Code, Name \n from tb_Product \n order by ID \n");
+inline const QString IndexReadSql =
+    QStringLiteral(" select ID, Code, Name \n from tb_Product \n order by ID \n");
 
 // The floor of a product search: the store's own search of Code and Name
 // containing the text (LIKE, on the server ILIKE; StoreSql), the picker's
@@ -50,6 +51,14 @@ bool addReceipts(qint64 from, qint64 to, int lines);
 bool addProducts(int count);
 // The receipt a cashier saves: 50 lines.
 Receipt fiftyLines(const QString& number);
+
+// The save rows' numbering rule: S0000001 on, no date part.
+void useSaveNumbering();
+// Saves a 50-line receipt under the desk's next number as the editor does;
+// the number it was stored under (the run ends when it is not stored).
+QString saveNextReceipt();
+// 销量统计 as its window reads it: the number of result lines.
+int readSales();
 
 // The day of the synthetic receipt with the key (they were stored first, keys 1..N).
 QDate dayOfReceipt(qint64 key);

@@ -280,9 +280,7 @@ int main(int argc, char** argv)
     }
 
     // Saving a 50-line receipt: one transaction.
-    IniHelper::Write(ConfigKeys::ReceiptNOPreCustom, QStringLiteral("S"));
-    IniHelper::Write(ConfigKeys::ReceiptNOPreDate, QStringLiteral("0"));
-    IniHelper::Write(ConfigKeys::ReceiptNOBeginNum, QStringLiteral("0000001"));
+    useSaveNumbering();
     QString lastSaved;
     int bareNumber = 0;
     sqlite3_stmt* find = bare.prepare(ReceiptStore::Sql::FindHeader());
@@ -290,13 +288,7 @@ int main(int argc, char** argv)
     sqlite3_stmt* insertLine = bare.prepare(ReceiptStore::Sql::InsertLine);
     const auto [oursSave, floorSave] = measure(
         o.runs,
-        [&] {
-            const ReceiptStore::SaveOutcome out =
-                ReceiptStore::SaveNewReceipt(fiftyLines(GlobalHelper::GetNextReceiptNO()));
-            if (out.result != ReceiptStore::SaveResult::Saved)
-                std::exit(3);
-            lastSaved = out.receiptNO;
-        },
+        [&] { lastSaved = saveNextReceipt(); },
         [&] {
             const Receipt r = fiftyLines(QStringLiteral("F%1").arg(++bareNumber, 7, 10, QLatin1Char('0')));
             bare.exec("begin");

@@ -105,13 +105,7 @@ void statistics(Context& c)
         sqlite3_stmt* group = c.bare.prepare(SaleStat::GroupSql(StatFilter(), &args));
         const auto [ours, floor] = measure(
             heavyRuns,
-            [&] {
-                QVector<SaleStat::Line> lines;
-                QSqlError error;
-                if (!SaleStat::Read(ADOHelper::Connection(), StatFilter(), &lines, &error))
-                    std::fprintf(stderr, "sales: %s\n", qPrintable(error.text()));
-                products = static_cast<int>(SaleStat::GridRows(lines).size());
-            },
+            [&] { products = readSales(); },
             [&] { c.bare.drain(group); });
         sqlite3_finalize(group);
         c.rows.push_back(

@@ -173,7 +173,8 @@ enum class Insert
 Insert insertHeader(const ReceiptHeader& header, const QString& receiptNO, double total)
 {
     ADOHelper::KeptQuery query;
-    if (!ADOHelper::RunKept(query, Sql::InsertHeader, headerValues(header, receiptNO, total), QStringLiteral("ExecSql")))
+    if (!ADOHelper::RunKept(query, Sql::InsertHeader, headerValues(header, receiptNO, total),
+                            QStringLiteral("ExecSql")))
         return Insert::Failed;
     return query->numRowsAffected() > 0 ? Insert::Stored : Insert::Taken;
 }
@@ -432,7 +433,8 @@ std::optional<Receipt> LoadReceipt(const QString& receiptNO)
     Receipt receipt;
     {
         ADOHelper::KeptQuery query;
-        if (!ADOHelper::RunKept(query, Sql::LoadHeader(), {receiptNO}, QStringLiteral("GetQuery")) || !query->next())
+        if (!ADOHelper::RunKept(query, Sql::LoadHeader(), {receiptNO}, QStringLiteral("GetQuery")) ||
+            !query->next())
             return std::nullopt;
         ReceiptHeader& h = receipt.header;
         h.receiptNO = query->value(0).toString();

@@ -61,7 +61,8 @@ QString TestServer::createDatabase(QString* why)
         return QString();
     }
     const QString name = QStringLiteral("kpb_t%1").arg(++m_databases);
-    if (!m_server.adminExec(QStringLiteral("create database %1 template %2").arg(name, TemplateDatabase), why))
+    if (!m_server.adminExec(QStringLiteral("create database %1 template %2").arg(name, TemplateDatabase),
+                            why))
         return QString();
     return name;
 }

@@ -60,6 +60,6 @@ private:
 // server store and the server programs are not installed.
 #define KPB_SKIP_WITHOUT_SERVER()                                                                            \
     do {                                                                                                     \
-        if (const QString missing = TestSupport::ServerMissing(); !missing.isEmpty())                       \
+        if (const QString missing = TestSupport::ServerMissing(); !missing.isEmpty())                        \
             QSKIP(qPrintable(missing));                                                                      \
     } while (false)

@@ -62,7 +62,8 @@ QString ThrowawayServer::Programs()
 {
     QStringList folders{QStringLiteral("/usr/lib/postgresql/15/bin")};
     const QDir lib(QStringLiteral("/usr/lib/postgresql"));
-    for (const QString& version : lib.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed))
+    for (const QString& version :
+         lib.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed))
         folders << lib.filePath(version + QStringLiteral("/bin"));
     for (const QString& folder : folders) {
         if (QFileInfo(folder + QStringLiteral("/initdb")).isExecutable() &&
@@ -119,13 +120,15 @@ bool ThrowawayServer::start(QString* why, Durability durability)
     }
     QProcess initdb;
     initdb.setProcessChannelMode(QProcess::MergedChannels);
-    initdb.start(QStringLiteral("setpriv"),
-                 wrapped(who, m_programs + QStringLiteral("/initdb"),
-                         {QStringLiteral("-D"), root + QStringLiteral("/cluster"), QStringLiteral("-A"),
-                          QStringLiteral("trust"), QStringLiteral("-U"), User(), QStringLiteral("-E"),
-                          QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")},
-                         false));
-    if (!initdb.waitForFinished(120000) || initdb.exitStatus() != QProcess::NormalExit || initdb.exitCode() != 0) {
+    initdb.start(
+        QStringLiteral("setpriv"),
+        wrapped(who, m_programs + QStringLiteral("/initdb"),
+                {QStringLiteral("-D"), root + QStringLiteral("/cluster"), QStringLiteral("-A"),
+                 QStringLiteral("trust"), QStringLiteral("-U"), User(), QStringLiteral("-E"),
+                 QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")},
+                false));
+    if (!initdb.waitForFinished(120000) || initdb.exitStatus() != QProcess::NormalExit ||
+        initdb.exitCode() != 0) {
         *why = QStringLiteral("initdb failed: ") + QString::fromLocal8Bit(initdb.readAll()).right(2000);
         return false;
     }
@@ -143,14 +146,16 @@ bool ThrowawayServer::launch(QString* why)
     m_process->setStandardOutputFile(log);
     m_process->setStandardErrorFile(log, QIODevice::Append);
     // Only the socket, no TCP.
-    QStringList args{QStringLiteral("-D"), root + QStringLiteral("/cluster"), QStringLiteral("-k"), socketFolder(),
-                     QStringLiteral("-c"), QStringLiteral("listen_addresses="), QStringLiteral("-c"),
-                     QStringLiteral("max_connections=40")};
+    QStringList args{QStringLiteral("-D"), root + QStringLiteral("/cluster"),
+                     QStringLiteral("-k"), socketFolder(),
+                     QStringLiteral("-c"), QStringLiteral("listen_addresses="),
+                     QStringLiteral("-c"), QStringLiteral("max_connections=40")};
     if (m_durability == Durability::Off)
         args << QStringLiteral("-c") << QStringLiteral("fsync=off") << QStringLiteral("-c")
              << QStringLiteral("synchronous_commit=off") << QStringLiteral("-c")
              << QStringLiteral("full_page_writes=off");
-    m_process->start(QStringLiteral("setpriv"), wrapped(who, m_programs + QStringLiteral("/postgres"), args, true));
+    m_process->start(QStringLiteral("setpriv"),
+                     wrapped(who, m_programs + QStringLiteral("/postgres"), args, true));
     if (!m_process->waitForStarted(10000)) {
         *why = QStringLiteral("cannot start postgres: ") + m_process->errorString();
         m_process.reset();
@@ -163,7 +168,8 @@ bool ThrowawayServer::launch(QString* why)
         if (m_process->state() != QProcess::Running) {
             QFile file(log);
             file.open(QIODevice::ReadOnly);
-            *why = QStringLiteral("postgres ended at its start: ") + QString::fromLocal8Bit(file.readAll()).right(2000);
+            *why = QStringLiteral("postgres ended at its start: ") +
+                   QString::fromLocal8Bit(file.readAll()).right(2000);
             m_process.reset();
             return false;
         }
@@ -217,11 +223,12 @@ void ThrowawayServer::writeConfig(const QString& config, const QString& database
     const QString section = ConfigKeys::SectionPostgreSQL;
     IniHelper::WriteIniString(ConfigKeys::SectionMain, QString::fromLatin1(ConfigKeys::DatabaseKind.name),
                               QStringLiteral("postgresql"), config);
-    IniHelper::WriteIniString(section, QString::fromLatin1(ConfigKeys::PgDataSource.name), socketFolder(), config);
+    IniHelper::WriteIniString(section, QString::fromLatin1(ConfigKeys::PgDataSource.name), socketFolder(),
+                              config);
     IniHelper::WriteIniString(section, QString::fromLatin1(ConfigKeys::PgDatabase.name), database, config);
     IniHelper::WriteIniString(section, QString::fromLatin1(ConfigKeys::PgUserID.name), User(), config);
-    IniHelper::WriteIniString(section, QString::fromLatin1(ConfigKeys::PgSslMode.name), QStringLiteral("disable"),
-                              config);
+    IniHelper::WriteIniString(section, QString::fromLatin1(ConfigKeys::PgSslMode.name),
+                              QStringLiteral("disable"), config);
 }
 
 bool ThrowawayServer::adminExec(const QString& sql, QString* why) const
