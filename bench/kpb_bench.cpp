@@ -48,11 +48,13 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     Options o;
     const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        const int v = args.at(i + 1).toInt();
+    for (int i = 1; i < args.size(); i += 2) {
+        // A figure without its value reads as 0, and is refused below.
+        const QString value = i + 1 < args.size() ? args.at(i + 1) : QString();
+        const int v = value.toInt();
         if (args.at(i) == QLatin1String("--store") &&
-            (args.at(i + 1) == QLatin1String("sqlite") || args.at(i + 1) == QLatin1String("postgresql")))
-            o.onServer = args.at(i + 1) == QLatin1String("postgresql");
+            (value == QLatin1String("sqlite") || value == QLatin1String("postgresql")))
+            o.onServer = value == QLatin1String("postgresql");
         else if (args.at(i) == QLatin1String("--receipts"))
             o.receipts = v;
         else if (args.at(i) == QLatin1String("--lines"))
@@ -67,7 +69,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    if (args.size() % 2 == 0 || o.receipts < 1 || o.lines < 0 || o.products < 1 || o.runs < 1) {
+    if (o.receipts < 1 || o.lines < 0 || o.products < 1 || o.runs < 1) {
         std::fprintf(stderr, "all figures must be positive\n");
         return 1;
     }
