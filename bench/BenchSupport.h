@@ -35,6 +35,9 @@ struct Options
     int lines = 2;
     int products = 100000;
     int runs = 9;
+    // --store postgresql: the desk's rows on a throwaway PostgreSQL server
+    // instead of the file store (ServerBench.h).
+    bool onServer = false;
 };
 
 double median(std::vector<double> v);

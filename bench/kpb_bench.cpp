@@ -3,6 +3,8 @@
 // the same file. Every figure is the median of --runs repetitions.
 
 #include "BenchSupport.h"
+#include "ServerBench.h"
+#include "SyntheticStore.h"
 
 #include "core/ADOHelper.h"
 #include "core/Clock.h"
@@ -36,174 +38,7 @@
 #include <functional>
 #include <vector>
 
-namespace {
-
 using namespace Bench;
-
-// The statements of ReceiptListModel::reload, ReceiptStore::SaveNewReceipt
-// and ReceiptStore::LoadReceipt, word for word; the floor of a product search
-// is the store's own search of Code and Name containing the text (LIKE), the
-// picker's statement before it searched by pinyin.
-const QString CountReceiptsSql = QStringLiteral(" select count(*) \n from tb_ReceiptMain \n");
-const QString FirstScreenSql = QStringLiteral(" select ID, ReceiptNO, ReceiptDate, TotalMoney,  \n"
-                                              " PayUnit, PayUnitPhone, PayUnitAddress, \n"
-                                              " PayType, Accountant,   Payee, Remark \n"
-                                              " from tb_ReceiptMain \n"
-                                              " order by ID desc \n limit ? \n");
-const QString SortedScreenSql = QStringLiteral(" select ID, ReceiptNO, ReceiptDate, TotalMoney,  \n"
-                                               " PayUnit, PayUnitPhone, PayUnitAddress, \n"
-                                               " PayType, Accountant,   Payee, Remark \n"
-                                               " from tb_ReceiptMain \n"
-                                               " order by TotalMoney desc, ID desc \n limit ? \n");
-const QString CountPeriodSql = QStringLiteral(" select count(*) \n from tb_ReceiptMain \n"
-                                              " where ReceiptDate between ? and ? \n");
-const QString PeriodScreenSql = QStringLiteral(" select ID, ReceiptNO, ReceiptDate, TotalMoney,  \n"
-                                               " PayUnit, PayUnitPhone, PayUnitAddress, \n"
-                                               " PayType, Accountant,   Payee, Remark \n"
-                                               " from tb_ReceiptMain \n"
-                                               " where ID in (select ID from tb_ReceiptMain \n"
-                                               "   where ReceiptDate between ? and ? \n"
-                                               "   order by ID desc limit ?) \n order by ID desc \n");
-const QString CountProductsSql = QStringLiteral(" select count(*) \n from tb_Product \n"
-                                                " where (Code like ? escape '\\' \n"
-                                                "    or  Name like ? escape '\\') \n");
-const QString FirstProductsSql =
-    QStringLiteral(" select ID, Code, Name, Unit, Price, Remark \n from tb_Product \n"
-                   " where (Code like ? escape '\\' \n"
-                   "    or  Name like ? escape '\\') \n"
-                   " order by ID desc \n limit ? \n");
-// What ProductIndex reads.
-const QString IndexReadSql = QStringLiteral(" select ID, Code, Name \n from tb_Product \n order by ID \n");
-
-// ---- the synthetic store, written through the program's own layer ---------
-
-const char* const Payers[] = {"青川县乔庄镇供销社", "广元市利州区建材商行", "成都锦江五金批发部",
-                              "绵阳涪城区百货公司", "剑阁县农机站"};
-const char* const Words[] = {"Cable", "螺丝",  "TABLE", "垫片", "Pipe",
-                             "水泥",  "Valve", "钢筋",  "Lamp", "油漆"};
-
-// Text columns are NOT NULL; a null QString would be bound as NULL.
-QString nonNull(const QString& s)
-{
-    return s.isNull() ? QStringLiteral("") : s;
-}
-
-QString receiptNumber(qint64 i)
-{
-    return QStringLiteral("B%1").arg(i, 9, 10, QLatin1Char('0'));
-}
-
-bool addReceipts(qint64 from, qint64 to, int lines)
-{
-    DbTransaction transaction;
-    if (!transaction.isActive())
-        return false;
-    QSqlDatabase db = ADOHelper::Connection();
-    QSqlQuery header(db);
-    QSqlQuery line(db);
-    if (!header.prepare(ReceiptStore::Sql::InsertHeader) || !line.prepare(ReceiptStore::Sql::InsertLine))
-        return false;
-    const QDateTime start(QDate(2014, 1, 1), QTime(8, 0));
-    for (qint64 i = from; i < to; ++i) {
-        const QString number = receiptNumber(i);
-        double total = 0;
-        for (int l = 0; l < lines; ++l) {
-            const double price = 1 + static_cast<double>((i * 7 + l * 13) % 9999) / 4;
-            const double quantity = 1 + (i + l) % 5;
-            const QString amount = GlobalHelper::FormatMoney(price * quantity);
-            total += amount.toDouble();
-            QVariantList v{l + 1,
-                           number,
-                           QString::fromUtf8(Words[(i + l) % 10]) + QStringLiteral(" 规格") +
-                               QString::number(l),
-                           QStringLiteral("个"),
-                           GlobalHelper::RoundMoney(price),
-                           quantity,
-                           amount.toDouble(),
-                           QStringLiteral("")};
-            for (int place : {10, 9, 8, 7, 6, 5, 4, 2, 1})
-                v << nonNull(GlobalHelper::GetMoneyDigit(amount, place));
-            for (int k = 0; k < v.size(); ++k)
-                line.bindValue(k, v.at(k));
-            if (!line.exec()) {
-                std::fprintf(stderr, "line: %s\n", qPrintable(line.lastError().text()));
-                return false;
-            }
-        }
-        const QVariantList h{number,
-                             ReceiptStore::DateText(start.addSecs(i * 97)),
-                             QString::fromUtf8(Payers[i % 5]),
-                             QStringLiteral("0839-%1").arg(1000000 + i % 8999999),
-                             QStringLiteral("四川省广元市青川县第%1号").arg(i % 1000),
-                             QStringLiteral("现金"),
-                             QStringLiteral("张会计"),
-                             QStringLiteral("李收款"),
-                             GlobalHelper::RoundMoney(total),
-                             GlobalHelper::MoneyToCapitals(total),
-                             QStringLiteral("")};
-        for (int k = 0; k < h.size(); ++k)
-            header.bindValue(k, h.at(k));
-        if (!header.exec()) {
-            std::fprintf(stderr, "header: %s\n", qPrintable(header.lastError().text()));
-            return false;
-        }
-    }
-    header = QSqlQuery();
-    line = QSqlQuery();
-    return transaction.commit();
-}
-
-bool addProducts(int count)
-{
-    DbTransaction transaction;
-    QSqlQuery q(ADOHelper::Connection());
-    if (!transaction.isActive() ||
-        !q.prepare(QStringLiteral(
-            "insert into tb_Product (Code, Name, Unit, Price, Remark) values (?, ?, ?, ?, ?)")))
-        return false;
-    for (int i = 0; i < count; ++i) {
-        q.bindValue(0, QStringLiteral("P%1").arg(i, 6, 10, QLatin1Char('0')));
-        q.bindValue(1,
-                    QStringLiteral("%1 %2 型号%3").arg(QString::fromUtf8(Words[i % 10])).arg(i % 977).arg(i));
-        q.bindValue(2, QStringLiteral("个"));
-        q.bindValue(3, GlobalHelper::RoundMoney(0.5 + (i % 2000) * 1.25));
-        q.bindValue(4, QStringLiteral(""));
-        if (!q.exec())
-            return false;
-    }
-    q = QSqlQuery();
-    return transaction.commit();
-}
-
-Receipt fiftyLines(const QString& number)
-{
-    Receipt r;
-    r.header.receiptNO = number;
-    r.header.date = QDateTime(QDate(2016, 7, 6), QTime(14, 5, 9));
-    r.header.payUnit = QStringLiteral("青川县乔庄镇供销社");
-    r.header.payUnitPhone = QStringLiteral("0839-7202020");
-    r.header.payUnitAddress = QStringLiteral("四川省广元市青川县乔庄镇");
-    r.header.payType = QStringLiteral("现金");
-    r.header.accountant = QStringLiteral("张会计");
-    r.header.payee = QStringLiteral("李收款");
-    double total = 0;
-    for (int l = 0; l < 50; ++l) {
-        const double price = 12.5 + l;
-        const QString amount = GlobalHelper::FormatMoney(price * 3);
-        total += amount.toDouble();
-        r.lines << ReceiptLine{QStringLiteral("螺丝 M%1").arg(l),
-                               QStringLiteral("个"),
-                               QStringLiteral("3"),
-                               GlobalHelper::FormatMoney(price),
-                               amount,
-                               QString()};
-    }
-    r.header.totalMoney = GlobalHelper::FormatMoney(total);
-    r.header.totalMoneyBig = GlobalHelper::MoneyToCapitals(total);
-    return r;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -213,9 +48,14 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     Options o;
     const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        const int v = args.at(i + 1).toInt();
-        if (args.at(i) == QLatin1String("--receipts"))
+    for (int i = 1; i < args.size(); i += 2) {
+        // A figure without its value reads as 0, and is refused below.
+        const QString value = i + 1 < args.size() ? args.at(i + 1) : QString();
+        const int v = value.toInt();
+        if (args.at(i) == QLatin1String("--store") &&
+            (value == QLatin1String("sqlite") || value == QLatin1String("postgresql")))
+            o.onServer = value == QLatin1String("postgresql");
+        else if (args.at(i) == QLatin1String("--receipts"))
             o.receipts = v;
         else if (args.at(i) == QLatin1String("--lines"))
             o.lines = v;
@@ -224,7 +64,8 @@ int main(int argc, char** argv)
         else if (args.at(i) == QLatin1String("--runs"))
             o.runs = v;
         else {
-            std::fprintf(stderr, "usage: kpb_bench [--receipts N] [--lines L] [--products P] [--runs R]\n");
+            std::fprintf(stderr, "usage: kpb_bench [--store sqlite|postgresql] [--receipts N] [--lines L] "
+                                 "[--products P] [--runs R]\n");
             return 1;
         }
     }
@@ -250,9 +91,27 @@ int main(int argc, char** argv)
         return 1;
     ADOHelper::ExecDelete(QStringLiteral("delete from tb_Product"));
 
-    Bare bare(file);
     std::vector<Row> rows;
     QElapsedTimer clock;
+    if (o.onServer) {
+        // The same synthetic store, built in the file and copied onto the server.
+        clock.start();
+        if (!addProducts(o.products))
+            return 1;
+        for (qint64 from = 0; from < o.receipts; from += 50000) {
+            if (!addReceipts(from, std::min<qint64>(o.receipts, from + 50000), o.lines))
+                return 1;
+        }
+        std::printf("built %d products and %d receipts in the file store in %.1f s\n", o.products, o.receipts,
+                    clock.elapsed() / 1000.0);
+        if (!RunOnServer(o, o.receipts, rows))
+            return 1;
+        printTable(rows);
+        std::printf("error reports during the run: %d\n", ui.reports);
+        return ui.reports == 0 ? 0 : 4;
+    }
+
+    Bare bare(file);
 
     // Product search.
     clock.start();
@@ -314,8 +173,8 @@ int main(int argc, char** argv)
     for (const QString& typed : {QStringLiteral("ab"), QStringLiteral("ls"), QStringLiteral("xh")}) {
         ProductSearchModel model;
         const QString pattern = ADOHelper::ContainsPattern(typed);
-        sqlite3_stmt* count = bare.prepare(CountProductsSql);
-        sqlite3_stmt* page = bare.prepare(FirstProductsSql);
+        sqlite3_stmt* count = bare.prepare(countProductsSql());
+        sqlite3_stmt* page = bare.prepare(firstProductsSql());
         const auto [ours, floor] = measure(
             o.runs, [&] { model.search(typed); },
             [&] {
@@ -393,7 +252,7 @@ int main(int argc, char** argv)
 
     // The same under 当月单据, standing on the day of the newest receipt.
     {
-        const QDateTime newest = QDateTime(QDate(2014, 1, 1), QTime(8, 0)).addSecs((built - 1) * 97);
+        const QDateTime newest = receiptDate(built - 1);
         Clock::SetFixedNow(newest);
         const std::optional<DateBounds> bounds = ListBounds(ReceiptListFilter::ThisMonth, newest.date());
         ReceiptListModel model;
@@ -423,9 +282,7 @@ int main(int argc, char** argv)
     }
 
     // Saving a 50-line receipt: one transaction.
-    IniHelper::Write(ConfigKeys::ReceiptNOPreCustom, QStringLiteral("S"));
-    IniHelper::Write(ConfigKeys::ReceiptNOPreDate, QStringLiteral("0"));
-    IniHelper::Write(ConfigKeys::ReceiptNOBeginNum, QStringLiteral("0000001"));
+    useSaveNumbering();
     QString lastSaved;
     int bareNumber = 0;
     sqlite3_stmt* find = bare.prepare(ReceiptStore::Sql::FindHeader());
@@ -433,13 +290,7 @@ int main(int argc, char** argv)
     sqlite3_stmt* insertLine = bare.prepare(ReceiptStore::Sql::InsertLine);
     const auto [oursSave, floorSave] = measure(
         o.runs,
-        [&] {
-            const ReceiptStore::SaveOutcome out =
-                ReceiptStore::SaveNewReceipt(fiftyLines(GlobalHelper::GetNextReceiptNO()));
-            if (out.result != ReceiptStore::SaveResult::Saved)
-                std::exit(3);
-            lastSaved = out.receiptNO;
-        },
+        [&] { lastSaved = saveNextReceipt(); },
         [&] {
             const Receipt r = fiftyLines(QStringLiteral("F%1").arg(++bareNumber, 7, 10, QLatin1Char('0')));
             bare.exec("begin");

@@ -2,6 +2,7 @@
 // exports against libxlsxwriter writing the same cells from memory.
 
 #include "BenchSupport.h"
+#include "SyntheticStore.h"
 
 #include "core/ADOHelper.h"
 #include "statistics/GridExport.h"
@@ -38,34 +39,6 @@ void bindAll(Bare& bare, sqlite3_stmt* s, const QVariantList& args)
         else
             sqlite3_bind_int64(s, i + 1, v.toLongLong());
     }
-}
-
-// The day of the synthetic receipt with the key (they were stored first, keys 1..N).
-QDate dayOfReceipt(qint64 receipts)
-{
-    QSqlQuery q(ADOHelper::Connection());
-    q.prepare(QStringLiteral("select ReceiptDate from tb_ReceiptMain where ID = ?"));
-    q.bindValue(0, receipts);
-    if (!q.exec() || !q.next())
-        return {};
-    return QDate::fromString(q.value(0).toString().left(10), QStringLiteral("yyyy-MM-dd"));
-}
-
-StatFilter lastDays(const QDate& newest, int days)
-{
-    StatFilter f;
-    f.from = newest.addDays(-(days - 1));
-    f.to = newest;
-    return f;
-}
-
-// The run's bound as the first screen fixes it.
-StatFilter bounded(StatFilter f)
-{
-    ReceiptStatScreen screen;
-    QSqlError error;
-    ReceiptStat::ReadFirstScreen(ADOHelper::Connection(), f, &screen, &error);
-    return screen.filter;
 }
 
 // Peak resident memory while work runs, sampled every few milliseconds.
@@ -132,13 +105,7 @@ void statistics(Context& c)
         sqlite3_stmt* group = c.bare.prepare(SaleStat::GroupSql(StatFilter(), &args));
         const auto [ours, floor] = measure(
             heavyRuns,
-            [&] {
-                QVector<SaleStat::Line> lines;
-                QSqlError error;
-                if (!SaleStat::Read(ADOHelper::Connection(), StatFilter(), &lines, &error))
-                    std::fprintf(stderr, "sales: %s\n", qPrintable(error.text()));
-                products = static_cast<int>(SaleStat::GridRows(lines).size());
-            },
+            [&] { products = readSales(); },
             [&] { c.bare.drain(group); });
         sqlite3_finalize(group);
         c.rows.push_back(

@@ -326,6 +326,20 @@ bool KeptQuery::prepare(const QSqlDatabase& db, const QString& sql, bool forward
     return m_prepared;
 }
 
+bool RunKept(KeptQuery& query, const QString& sql, const QVariantList& args, const QString& operation)
+{
+    const QSqlDatabase db = ReportedConnection(operation);
+    if (!db.isValid())
+        return false;
+    if (query.prepare(db, sql)) {
+        BindValues(*query, args);
+        if (query->exec())
+            return true;
+    }
+    ShowSqlErrorReport(operation, query.lastError());
+    return false;
+}
+
 void BindValues(QSqlQuery& query, const QVariantList& args)
 {
     for (int i = 0; i < args.size(); ++i) {

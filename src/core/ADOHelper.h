@@ -133,6 +133,11 @@ private:
     bool m_prepared = false;
 };
 
+// Runs the statement with the values on this thread's connection, kept
+// prepared on a server. False after the error report for the operation.
+bool RunKept(KeptQuery& query, const QString& sql, const QVariantList& args = {},
+             const QString& operation = QStringLiteral("GetQuery"));
+
 // Binds the values in order; a null text is bound as empty text (texts are never NULL in the store).
 void BindValues(QSqlQuery& query, const QVariantList& args);
 

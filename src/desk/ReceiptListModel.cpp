@@ -132,10 +132,10 @@ bool ReceiptListModel::reload()
     const QString sql = QStringLiteral(" select count(*) \n from tb_ReceiptMain \n") + whereClause(&args);
     bool ok = false;
     {
-        QSqlQuery query;
-        ok = ADOHelper::GetQuery(query, sql, args) && query.next();
+        ADOHelper::KeptQuery query;
+        ok = ADOHelper::RunKept(query, sql, args) && query->next();
         if (ok)
-            m_total = query.value(0).toInt();
+            m_total = query->value(0).toInt();
     }
     if (ok && m_total > 0) {
         m_exhausted = false;
@@ -195,18 +195,18 @@ bool ReceiptListModel::readPage(int maxRows)
         args << maxRows;
     }
 
-    QSqlQuery query;
-    if (!ADOHelper::GetQuery(query, sql, args))
+    ADOHelper::KeptQuery query;
+    if (!ADOHelper::RunKept(query, sql, args))
         return false;
     const int firstRow = static_cast<int>(m_ids.size());
     QVector<Row> rows;
     rows.reserve(maxRows);
-    while (query.next()) {
-        m_lastId = query.value(0).toLongLong();
+    while (query->next()) {
+        m_lastId = query->value(0).toLongLong();
         if (m_sortColumn > 0)
-            m_lastKey = query.value(m_sortColumn);
+            m_lastKey = query->value(m_sortColumn);
         m_ids << m_lastId;
-        rows << readRow(query);
+        rows << readRow(*query);
     }
     if (rows.size() < maxRows || m_ids.size() >= m_total)
         m_exhausted = true;

@@ -69,26 +69,11 @@ void report(const QString& operation, const QSqlError& error)
     ADOHelper::ShowSqlErrorReport(operation, error);
 }
 
-// Runs the statement with the values; false after the error report.
-bool run(ADOHelper::KeptQuery& query, const QString& sql, const QVariantList& args, const QString& operation)
-{
-    const QSqlDatabase db = ADOHelper::ReportedConnection(operation);
-    if (!db.isValid())
-        return false;
-    if (query.prepare(db, sql)) {
-        ADOHelper::BindValues(*query, args);
-        if (query->exec())
-            return true;
-    }
-    report(operation, query.lastError());
-    return false;
-}
-
 // 1 = stored, 0 = free, -1 = error (reported).
 int lookUp(const QString& receiptNO)
 {
     ADOHelper::KeptQuery query;
-    if (!run(query, Sql::FindHeader(), {receiptNO}, QStringLiteral("Exists")))
+    if (!ADOHelper::RunKept(query, Sql::FindHeader(), {receiptNO}, QStringLiteral("Exists")))
         return -1;
     return query->next() ? 1 : 0;
 }
@@ -188,7 +173,8 @@ enum class Insert
 Insert insertHeader(const ReceiptHeader& header, const QString& receiptNO, double total)
 {
     ADOHelper::KeptQuery query;
-    if (!run(query, Sql::InsertHeader, headerValues(header, receiptNO, total), QStringLiteral("ExecSql")))
+    if (!ADOHelper::RunKept(query, Sql::InsertHeader, headerValues(header, receiptNO, total),
+                            QStringLiteral("ExecSql")))
         return Insert::Failed;
     return query->numRowsAffected() > 0 ? Insert::Stored : Insert::Taken;
 }
@@ -227,7 +213,7 @@ bool insertLines(const Checked& checked, const QString& receiptNO)
 int change(const QString& sql, const QVariantList& args)
 {
     ADOHelper::KeptQuery query;
-    if (!run(query, sql, args, QStringLiteral("ExecSql")))
+    if (!ADOHelper::RunKept(query, sql, args, QStringLiteral("ExecSql")))
         return -1;
     return query->numRowsAffected();
 }
@@ -447,7 +433,8 @@ std::optional<Receipt> LoadReceipt(const QString& receiptNO)
     Receipt receipt;
     {
         ADOHelper::KeptQuery query;
-        if (!run(query, Sql::LoadHeader(), {receiptNO}, QStringLiteral("GetQuery")) || !query->next())
+        if (!ADOHelper::RunKept(query, Sql::LoadHeader(), {receiptNO}, QStringLiteral("GetQuery")) ||
+            !query->next())
             return std::nullopt;
         ReceiptHeader& h = receipt.header;
         h.receiptNO = query->value(0).toString();
@@ -464,7 +451,7 @@ std::optional<Receipt> LoadReceipt(const QString& receiptNO)
         receipt.version = query->value(11).toLongLong();
     }
     ADOHelper::KeptQuery query;
-    if (!run(query, Sql::LoadLines(), {receiptNO}, QStringLiteral("GetQuery")))
+    if (!ADOHelper::RunKept(query, Sql::LoadLines(), {receiptNO}, QStringLiteral("GetQuery")))
         return std::nullopt;
     while (query->next()) {
         ReceiptLine line;

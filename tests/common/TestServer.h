@@ -1,14 +1,13 @@
 #pragma once
 
+#include "ThrowawayServer.h"
+
 #include <QString>
 
 // The store-level tests run once on the embedded file and once on a
 // PostgreSQL server (KPB_TEST_STORE=postgresql). For the second run one
-// throwaway server serves the whole test executable: a cluster made with
-// initdb in a temporary folder, reached only through a Unix socket in that
-// folder (no TCP port, so runs beside each other never collide), started on
-// first use and stopped when the executable ends (also when it dies: the
-// server is its child and is told to stop with it).
+// ThrowawayServer serves the whole test executable, started on first use and
+// stopped when the executable ends.
 namespace TestSupport {
 
 // True when this run uses the server store.
@@ -27,11 +26,11 @@ public:
     // Stops it, when it was started (the runner calls this at the end).
     static void StopIfStarted();
 
-    bool isRunning() const { return m_pid > 0; }
+    bool isRunning() const { return m_server.isRunning(); }
     // Why it is not running (empty when it is).
     QString problem() const { return m_problem; }
-    QString socketFolder() const { return m_root + QStringLiteral("/socket"); }
-    static QString User() { return QStringLiteral("postgres"); }
+    QString socketFolder() const { return m_server.socketFolder(); }
+    static QString User() { return ThrowawayServer::User(); }
 
     // A new database holding the program's tables and seed rows, made from a
     // template prepared once by "db init"; its name, or empty (and why).
@@ -47,21 +46,11 @@ public:
     bool goAway();
     bool comeBack(QString* why);
 
-    ~TestServer();
-
 private:
     TestServer();
-    bool start();
-    bool launch();
-    void endProcess();
-    bool prepareTemplate();
-    bool adminExec(const QString& sql, QString* why);
-    void stop();
 
-    QString m_root; // temporary folder of the cluster and its socket
-    QString m_programs; // folder of initdb and postgres
+    ThrowawayServer m_server;
     QString m_problem;
-    qint64 m_pid = 0;
     int m_databases = 0;
 };
 
@@ -71,6 +60,6 @@ private:
 // server store and the server programs are not installed.
 #define KPB_SKIP_WITHOUT_SERVER()                                                                            \
     do {                                                                                                     \
-        if (const QString missing = TestSupport::ServerMissing(); !missing.isEmpty())                       \
+        if (const QString missing = TestSupport::ServerMissing(); !missing.isEmpty())                        \
             QSKIP(qPrintable(missing));                                                                      \
     } while (false)

@@ -2,12 +2,14 @@
 #include "TestServer.h"
 #include "TestSupport.h"
 
+#include "core/ADOHelper.h"
 #include "desk/ProductSearchModel.h"
 #include "desk/ReceiptListModel.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSet>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 
@@ -261,6 +263,36 @@ private slots:
         model.fetchAll();
         std::reverse(expected.begin(), expected.end());
         QCOMPARE(columnTexts(model, 1), expected);
+    }
+
+    // On a server a statement prepared for one use costs two more round
+    // trips (prepare, deallocate) than running it: the list's statements stay
+    // prepared on the connection from one reading to the next.
+    void listStatementsStayPreparedOnTheServer()
+    {
+        if (!TestSupport::OnServer())
+            QSKIP("only the server store keeps prepared statements");
+        TempStore store;
+        QVERIFY(addReceipts(store, 100));
+        const auto prepared = [] {
+            QSqlQuery q(ADOHelper::Connection());
+            QStringList names;
+            if (q.exec(QStringLiteral("select name from pg_prepared_statements "
+                                      "where statement like '%tb_ReceiptMain%' order by name"))) {
+                while (q.next())
+                    names << q.value(0).toString();
+            }
+            return names;
+        };
+        ReceiptListModel model;
+        QVERIFY(model.reload());
+        const QStringList first = prepared();
+        QVERIFY(!first.isEmpty());
+        QVERIFY(model.reload());
+        QCOMPARE(prepared(), first);
+        QCOMPARE(model.receiptCount(), 100);
+        QCOMPARE(model.rowCount(), ReceiptListModel::FirstPageSize);
+        QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("L00100"));
     }
 
     void viewScrollingFetchesMore()
