@@ -373,6 +373,17 @@ bool OtherSession::exec(const QString& sql, const QVariantList& args)
     return ok;
 }
 
+QStringList OtherSession::column(const QString& sql)
+{
+    QSqlQuery q(m_db);
+    QStringList values;
+    if (!q.exec(sql))
+        m_problem = q.lastError().text();
+    while (q.next())
+        values << q.value(0).toString();
+    return values;
+}
+
 QString ZeroPaddedSql(const QString& expression, int width)
 {
     return OnServer() ? QStringLiteral("lpad((%1)::text, %2, '0')").arg(expression).arg(width)

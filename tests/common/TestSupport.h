@@ -127,6 +127,8 @@ public:
     QString problem() const;
     // Statements without values run unprepared (on the server: lock table…).
     bool exec(const QString& sql, const QVariantList& args = {});
+    // The first column of every row, as text.
+    QStringList column(const QString& sql);
 
 private:
     QString m_name;
