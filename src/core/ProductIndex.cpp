@@ -149,7 +149,8 @@ struct ProductIndex::Data
         const Clock::time_point oldest = Clock::now() - std::chrono::seconds(RefreshSeconds);
         std::erase_if(missing, [oldest](const Missing& m) { return m.noticed < oldest; });
         if (missing.size() > std::size_t(RecentKeys)) {
-            std::sort(missing.begin(), missing.end(), [](const Missing& a, const Missing& b) { return a.id > b.id; });
+            std::sort(missing.begin(), missing.end(),
+                      [](const Missing& a, const Missing& b) { return a.id > b.id; });
             missing.resize(std::size_t(RecentKeys));
         }
     }

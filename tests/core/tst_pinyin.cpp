@@ -313,8 +313,9 @@ private slots:
                                {QStringLiteral("S"), QStringLiteral("木耳慢")}));
             addProduct(QStringLiteral("F"), QStringLiteral("木耳快"));
         } else {
-            QVERIFY(store->exec(QStringLiteral("insert into tb_Product (ID, Code, Name) values (?, 'F', '木耳快')"),
-                                {first + 2}));
+            QVERIFY(store->exec(
+                QStringLiteral("insert into tb_Product (ID, Code, Name) values (?, 'F', '木耳快')"),
+                {first + 2}));
         }
         const qint64 fast = idOf(QStringLiteral("木耳快"));
         QCOMPARE(match(QStringLiteral("me")), (QVector<qint64>{fast, first}));
@@ -322,10 +323,12 @@ private slots:
         if (secondSession)
             QVERIFY(slow->exec(QStringLiteral("commit")));
         else
-            QVERIFY(store->exec(QStringLiteral("insert into tb_Product (ID, Code, Name) values (?, 'S', '木耳慢')"),
-                                {first + 1}));
+            QVERIFY(store->exec(
+                QStringLiteral("insert into tb_Product (ID, Code, Name) values (?, 'S', '木耳慢')"),
+                {first + 1}));
         const qint64 late = idOf(QStringLiteral("木耳慢"));
-        QVERIFY2(first < late && late < fast, qPrintable(QStringLiteral("%1 %2 %3").arg(first).arg(late).arg(fast)));
+        QVERIFY2(first < late && late < fast,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(first).arg(late).arg(fast)));
         QCOMPARE(match(QStringLiteral("me")), (QVector<qint64>{fast, late, first}));
         QCOMPARE(match(QStringLiteral("mem")), QVector<qint64>{late});
         QCOMPARE(ProductIndex::Current().Count(), 3);

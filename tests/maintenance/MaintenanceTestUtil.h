@@ -110,8 +110,8 @@ struct Outcome
 };
 
 // Runs a command of the program to its end, `input` on its standard input.
-inline Outcome run(const TestSupport::TempStore& store, const QStringList& args, const QString& folder = QString(),
-                   const QByteArray& input = QByteArray())
+inline Outcome run(const TestSupport::TempStore& store, const QStringList& args,
+                   const QString& folder = QString(), const QByteArray& input = QByteArray())
 {
     QProcess process;
     Outcome outcome;

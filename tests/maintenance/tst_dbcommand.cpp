@@ -35,7 +35,8 @@ QStringList contentsOf(OtherSession& session)
                         session.column(QStringLiteral("select count(*) from \"%1\"").arg(table)).value(0);
     if (tables.contains(QStringLiteral("tb_receiptmain")))
         contents << QStringLiteral("total=") +
-                        session.column(QStringLiteral("select coalesce(sum(TotalMoney), 0) from tb_ReceiptMain"))
+                        session
+                            .column(QStringLiteral("select coalesce(sum(TotalMoney), 0) from tb_ReceiptMain"))
                             .value(0);
     return contents;
 }
@@ -53,15 +54,17 @@ bool addFileReceipts(const QString& file, const QList<std::pair<QString, double>
         for (const auto& [number, total] : receipts) {
             QSqlQuery q(db);
             ok = ok &&
-                 q.prepare(QStringLiteral("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, PayUnit, "
-                                          "TotalMoney) values (?, '2026-03-07 09:05:02', '青川县乔庄镇供销社', ?)")) &&
+                 q.prepare(QStringLiteral(
+                     "insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, PayUnit, "
+                     "TotalMoney) values (?, '2026-03-07 09:05:02', '青川县乔庄镇供销社', ?)")) &&
                  (q.addBindValue(number), q.addBindValue(total), q.exec());
             QSqlQuery d(db);
             ok = ok &&
-                 d.prepare(QStringLiteral("insert into tb_ReceiptDetail (\"index\", ReceiptNO, Product, Price, "
-                                          "Num, SubTotal) values (?, ?, '木耳', ?, 1, ?)")) &&
-                 (d.addBindValue(++line), d.addBindValue(number), d.addBindValue(total), d.addBindValue(total),
-                  d.exec());
+                 d.prepare(
+                     QStringLiteral("insert into tb_ReceiptDetail (\"index\", ReceiptNO, Product, Price, "
+                                    "Num, SubTotal) values (?, ?, '木耳', ?, 1, ?)")) &&
+                 (d.addBindValue(++line), d.addBindValue(number), d.addBindValue(total),
+                  d.addBindValue(total), d.exec());
         }
         db.close();
     }
@@ -117,7 +120,8 @@ class TstDatabaseCommand : public TestSupport::StoreTestCase
         const QString lead = QStringLiteral("kaipiaobao db: ");
         QVERIFY2(lines.first().startsWith(lead), qPrintable(outcome.err));
         // A usage mistake may be followed by the usage, in Chinese too; nothing else follows.
-        static const QRegularExpression commandWords(QStringLiteral("kaipiaobao db (init|copy|password)|--from"));
+        static const QRegularExpression commandWords(
+            QStringLiteral("kaipiaobao db (init|copy|password)|--from"));
         static const QRegularExpression english(QStringLiteral("[A-Za-z]{3,}"));
         for (QString line : lines.mid(1)) {
             QVERIFY2(line.contains(QStringLiteral("kaipiaobao db ")) && !line.startsWith(lead),
@@ -161,11 +165,13 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("said");
         const QStringList init{QStringLiteral("init")};
-        const QStringList copy{QStringLiteral("copy"), QStringLiteral("--from"), QStringLiteral("Data/Data.mdb")};
+        const QStringList copy{QStringLiteral("copy"), QStringLiteral("--from"),
+                               QStringLiteral("Data/Data.mdb")};
         QTest::newRow("init on the program's tables")
             << QString() << init << 4 << QStringLiteral("中已有 11 个数据表，没有做任何改动");
         QTest::newRow("init beside another program's table")
-            << QStringLiteral("foreign table") << init << 4 << QStringLiteral("中已有 1 个数据表，没有做任何改动");
+            << QStringLiteral("foreign table") << init << 4
+            << QStringLiteral("中已有 1 个数据表，没有做任何改动");
         QTest::newRow("copy into a store holding receipts")
             << QStringLiteral("server receipt") << copy << 4 << QStringLiteral("已有 1 张收据，没有复制");
         QTest::newRow("copy failing at the last table")
@@ -174,8 +180,9 @@ private slots:
         QTest::newRow("copy of a file that is no store")
             << QStringLiteral("foreign file") << copy << 4 << QStringLiteral("Data.mdb");
         QTest::newRow("copy of a missing file")
-            << QString() << QStringList{QStringLiteral("copy"), QStringLiteral("--from"), QStringLiteral("无.mdb")}
-            << 4 << QStringLiteral("找不到本地数据库文件");
+            << QString()
+            << QStringList{QStringLiteral("copy"), QStringLiteral("--from"), QStringLiteral("无.mdb")} << 4
+            << QStringLiteral("找不到本地数据库文件");
         QTest::newRow("init on an unknown kind")
             << QStringLiteral("kind oracle") << init << 3 << QStringLiteral("oracle");
         QTest::newRow("copy on an unknown kind")
@@ -197,8 +204,8 @@ private slots:
             << QStringLiteral("不接受参数 now");
         QTest::newRow("copy without a file")
             << QString() << QStringList{QStringLiteral("copy")} << 2 << QStringLiteral("缺少 --from");
-        QTest::newRow("unknown command")
-            << QString() << QStringList{QStringLiteral("drop")} << 2 << QStringLiteral("不认识的命令 db drop");
+        QTest::newRow("unknown command") << QString() << QStringList{QStringLiteral("drop")} << 2
+                                         << QStringLiteral("不认识的命令 db drop");
     }
     void refused()
     {
@@ -213,9 +220,10 @@ private slots:
             QVERIFY(addReceipts(*store, QStringLiteral("S"), 1));
             QVERIFY(addFileReceipts(store->databaseFile(), {{QStringLiteral("F1"), 10.5}}));
         } else if (prepare == QLatin1String("last table fails")) {
-            QVERIFY(addFileReceipts(store->databaseFile(), {{QStringLiteral("F1"), 10.5}, {QStringLiteral("F2"), 2}}));
-            QVERIFY(store->failInsert(QStringLiteral("copy_fault"), QStringLiteral("tb_PrintSetting"), QString(),
-                                      QStringLiteral("打印设置写入中断")));
+            QVERIFY(addFileReceipts(store->databaseFile(),
+                                    {{QStringLiteral("F1"), 10.5}, {QStringLiteral("F2"), 2}}));
+            QVERIFY(store->failInsert(QStringLiteral("copy_fault"), QStringLiteral("tb_PrintSetting"),
+                                      QString(), QStringLiteral("打印设置写入中断")));
         } else if (prepare == QLatin1String("foreign file")) {
             QVERIFY(writeBytes(store->databaseFile(), QByteArray(4096, 'x')));
         }
@@ -225,8 +233,9 @@ private slots:
         QVERIFY2(watcher->isOpen(), qPrintable(watcher->problem()));
         const QStringList before = contentsOf(*watcher);
         if (prepare.startsWith(QLatin1String("kind "))) {
-            IniHelper::WriteIniString(ConfigKeys::SectionMain, QString::fromLatin1(ConfigKeys::DatabaseKind.name),
-                                      prepare.mid(5), store->configFile());
+            IniHelper::WriteIniString(ConfigKeys::SectionMain,
+                                      QString::fromLatin1(ConfigKeys::DatabaseKind.name), prepare.mid(5),
+                                      store->configFile());
         } else if (prepare == QLatin1String("no section")) {
             QVERIFY(removeSection(store->configFile(), ConfigKeys::SectionPostgreSQL));
         } else if (prepare.contains(QLatin1Char('='))) {
@@ -251,7 +260,8 @@ private slots:
                                   .arg(TestServer::Get().socketFolder(), extraDatabase));
         QString reason;
         QVERIFY2(ADOHelper::CheckStore(&reason), qPrintable(reason));
-        QCOMPARE(store->column(QStringLiteral("select UserName from tb_User")), QStringList{QStringLiteral("admin")});
+        QCOMPARE(store->column(QStringLiteral("select UserName from tb_User")),
+                 QStringList{QStringLiteral("admin")});
         QCOMPARE(store->scalar(QStringLiteral("select count(*) from tb_ReceiptMain")).toInt(), 0);
         // The keys go on after the seed rows.
         QVERIFY(store->exec(QStringLiteral("insert into tb_User (UserName) values ('clerk')")));
@@ -265,7 +275,8 @@ private slots:
             {QStringLiteral("F1"), 12.5}, {QStringLiteral("F2"), 100.25}, {QStringLiteral("F3"), 0.05}};
         QVERIFY(addFileReceipts(store->databaseFile(), receipts));
         const qint64 fileProducts = countIn(store->databaseFile(), "select count(*) from tb_Product");
-        const Outcome outcome = runDb({QStringLiteral("copy"), QStringLiteral("--from"), QStringLiteral("Data/Data.mdb")});
+        const Outcome outcome =
+            runDb({QStringLiteral("copy"), QStringLiteral("--from"), QStringLiteral("Data/Data.mdb")});
         QCOMPARE(outcome.status, 0);
         QVERIFY2(outcome.err.isEmpty(), qPrintable(outcome.err));
         const QStringList lines = outcome.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -284,7 +295,8 @@ private slots:
 
         QCOMPARE(store->column(QStringLiteral("select ReceiptNO from tb_ReceiptMain order by ReceiptNO")),
                  (QStringList{QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("F3")}));
-        QCOMPARE(store->scalar(QStringLiteral("select sum(TotalMoney) from tb_ReceiptMain")).toDouble(), 112.8);
+        QCOMPARE(store->scalar(QStringLiteral("select sum(TotalMoney) from tb_ReceiptMain")).toDouble(),
+                 112.8);
         // New rows take keys after the copied ones.
         QVERIFY(addReceipts(*store, QStringLiteral("N"), 1));
     }
@@ -297,8 +309,8 @@ private slots:
         QTest::addColumn<QString>("said");
         QTest::newRow("written") << QStringList() << QByteArray("s3cret:pass\\word\n") << 0 << QString();
         QTest::newRow("nothing read") << QStringList() << QByteArray() << 2 << QStringLiteral("没有读到密码");
-        QTest::newRow("beyond ASCII") << QStringList() << QByteArray("密码\n") << 2
-                                      << QStringLiteral("只能由英文字母、数字和符号组成");
+        QTest::newRow("beyond ASCII")
+            << QStringList() << QByteArray("密码\n") << 2 << QStringLiteral("只能由英文字母、数字和符号组成");
         QTest::newRow("given as an argument")
             << QStringList{QStringLiteral("secret")} << QByteArray("secret\n") << 2
             << QStringLiteral("不接受参数 secret");
@@ -317,7 +329,8 @@ private slots:
             return;
         }
         QVERIFY2(outcome.err.isEmpty(), qPrintable(outcome.err));
-        QVERIFY(outcome.out.startsWith(QStringLiteral("Password=")) && outcome.out.endsWith(QLatin1Char('\n')));
+        QVERIFY(outcome.out.startsWith(QStringLiteral("Password=")) &&
+                outcome.out.endsWith(QLatin1Char('\n')));
         const QString written = outcome.out.mid(9).trimmed();
         QVERIFY(!written.contains(QStringLiteral("s3cret")));
         QCOMPARE(ADOHelper::DecryptString(written, IniHelper::Read(ConfigKeys::ConnPasswordKey)),
