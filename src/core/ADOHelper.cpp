@@ -27,8 +27,6 @@ namespace ADOHelper {
 
 namespace {
 
-const QString ReportPrefix = QStringLiteral("函数名：");
-
 QString connectionName()
 {
     return QStringLiteral("kpb-store-%1").arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
@@ -193,9 +191,7 @@ QString ContainsPattern(const QString& text)
 
 void ShowErrorReport(const QString& operation, const QString& errorClass, const QString& message)
 {
-    Ui().showMessage(UiSeam::BoxKind::Plain, QCoreApplication::applicationName(),
-                     ReportPrefix + operation + QStringLiteral("\r异常类名：") + errorClass +
-                         QStringLiteral("\r异常信息：") + message);
+    Ui().showErrorReport(operation, errorClass, message);
 }
 
 void ShowSqlErrorReport(const QString& operation, const QSqlError& error)

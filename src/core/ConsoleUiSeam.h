@@ -45,6 +45,10 @@ public:
     {
         m_say(caption.isEmpty() ? text : caption + QStringLiteral("：") + text);
     }
+    void showErrorReport(const QString&, const QString&, const QString& reason) override
+    {
+        m_say(QStringLiteral("数据库操作失败：") + reason);
+    }
 
 private:
     std::function<void(const QString&)> m_say;

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <vector>
@@ -56,14 +57,39 @@ NotedChanges& noted()
 }
 
 const QString AllProducts = QStringLiteral(" select ID, Code, Name \n from tb_Product \n order by ID \n");
-const QString ProductsAfter =
-    QStringLiteral(" select ID, Code, Name \n from tb_Product \n where ID > ? \n order by ID \n");
 const QString OneProduct = QStringLiteral(" select Code, Name \n from tb_Product \n where ID = ? \n");
+
+// The products after the newest key read, and those of the keys still missing below it.
+QString productsAfterAndMissing(std::size_t missing)
+{
+    QString sql = QStringLiteral(" select ID, Code, Name \n from tb_Product \n where ID > ?");
+    if (missing > 0) {
+        sql += QStringLiteral(" or ID in (?");
+        sql += QStringLiteral(", ?").repeated(qsizetype(missing) - 1);
+        sql += QLatin1Char(')');
+    }
+    return sql + QStringLiteral(" \n order by ID \n");
+}
+
+// A key skipped is looked for this many keys below a newer one at most: a
+// larger jump is no run of units still open. How long a missing key is
+// looked for is the age at which the whole list is read again.
+constexpr qint64 RecentKeys = 256;
 
 } // namespace
 
 struct ProductIndex::Data
 {
+    using Clock = std::chrono::steady_clock;
+    // A key below the newest read that no row had: a unit of another
+    // program may hold it and commit after the newer row was read (keys are
+    // handed out at insert, rows are seen at commit), or its product is gone.
+    struct Missing
+    {
+        qint64 id;
+        Clock::time_point noticed;
+    };
+
     PinyinIndex index;
     std::vector<qint64> ids; // by position
     qint64 maxId = 0;
@@ -71,6 +97,7 @@ struct ProductIndex::Data
     bool inIdOrder = true;
     quint64 changesRead = 0; // NotedChanges numbers up to this one are in
     QElapsedTimer age;
+    std::vector<Missing> missing;
 
     void add(qint64 id, const QString& code, const QString& name)
     {
@@ -80,14 +107,56 @@ struct ProductIndex::Data
         ids.push_back(id);
         maxId = std::max(maxId, id);
     }
-    // Rows of ID, Code, Name.
+    // Rows of ID, Code, Name, the whole list in the order of IDs.
     void addRows(QSqlQuery& query)
     {
         while (query.next())
             add(query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString());
     }
+    // The keys missing among the newest of the whole list just read (in the order of IDs).
+    void noteRecentGaps()
+    {
+        const Clock::time_point now = Clock::now();
+        auto read = ids.rbegin();
+        for (qint64 id = maxId - 1; id >= std::max<qint64>(1, maxId - RecentKeys + 1); --id) {
+            while (read != ids.rend() && *read > id)
+                ++read;
+            if (read == ids.rend() || *read != id)
+                missing.push_back({id, now});
+        }
+    }
+    // Rows of ID, Code, Name in the order of IDs: products after maxId (the
+    // keys they skip are noted as missing) and missing ones that appeared.
+    void catchUpRows(QSqlQuery& query)
+    {
+        const Clock::time_point now = Clock::now();
+        while (query.next()) {
+            const qint64 id = query.value(0).toLongLong();
+            if (id <= maxId) {
+                if (std::erase_if(missing, [id](const Missing& m) { return m.id == id; }) == 0)
+                    continue;
+            } else {
+                for (qint64 skipped = std::max(maxId, id - RecentKeys) + 1; skipped < id; ++skipped)
+                    missing.push_back({skipped, now});
+            }
+            add(id, query.value(1).toString(), query.value(2).toString());
+        }
+    }
+    // Missing keys looked for once more after they grew old are left to the
+    // next reading of the whole list, and so are all but the newest few.
+    void forgetOldMissing()
+    {
+        const Clock::time_point oldest = Clock::now() - std::chrono::seconds(RefreshSeconds);
+        std::erase_if(missing, [oldest](const Missing& m) { return m.noticed < oldest; });
+        if (missing.size() > std::size_t(RecentKeys)) {
+            std::sort(missing.begin(), missing.end(),
+                      [](const Missing& a, const Missing& b) { return a.id > b.id; });
+            missing.resize(std::size_t(RecentKeys));
+        }
+    }
     void remove(qint64 id)
     {
+        std::erase_if(missing, [id](const Missing& m) { return m.id == id; });
         for (std::size_t i = 0; i < ids.size(); ++i) {
             if (ids[i] == id) {
                 index.remove(static_cast<int>(i));
@@ -142,6 +211,7 @@ std::unique_ptr<ProductIndex::Data> ProductIndex::Load(const QString& file)
         query.setForwardOnly(true);
         if (db.isValid() && DataLocation::DatabaseFile() == file && query.exec(AllProducts)) {
             data->addRows(query);
+            data->noteRecentGaps();
             ok = true;
         }
     }
@@ -178,6 +248,16 @@ void ProductIndex::TakeLoaded(std::unique_ptr<Data> data)
 {
     if (!data)
         return; // the index in use stays; without one, the next search reads the store itself
+    if (m_data) {
+        // Keys still missing from the index in use may be in units still
+        // open: they are looked for as long as they would have been.
+        for (const Data::Missing& m : m_data->missing) {
+            if (!std::binary_search(data->ids.begin(), data->ids.end(), m.id) &&
+                std::none_of(data->missing.begin(), data->missing.end(),
+                             [&m](const Data::Missing& n) { return n.id == m.id; }))
+                data->missing.push_back(m);
+        }
+    }
     m_data = std::move(data);
     noted().forgetUpTo(m_data->changesRead);
 }
@@ -210,6 +290,7 @@ bool ProductIndex::CatchUp()
             if (!ADOHelper::GetQuery(query, AllProducts))
                 return false;
             data->addRows(query);
+            data->noteRecentGaps();
             m_data = std::move(data);
         }
     }
@@ -218,11 +299,16 @@ bool ProductIndex::CatchUp()
         if (!Reread(id))
             return false;
     }
-    // What anyone added since: the newest keys only.
+    // What anyone added since: the newest keys, and the keys missing below
+    // them, by their primary key.
+    QVariantList args{m_data->maxId};
+    for (const Data::Missing& m : m_data->missing)
+        args << m.id;
     QSqlQuery query;
-    if (!ADOHelper::GetQuery(query, ProductsAfter, {m_data->maxId}))
+    if (!ADOHelper::GetQuery(query, productsAfterAndMissing(m_data->missing.size()), args))
         return false;
-    m_data->addRows(query);
+    m_data->catchUpRows(query);
+    m_data->forgetOldMissing();
     StartLoading(); // only when the index has grown old
     return true;
 }

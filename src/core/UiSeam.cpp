@@ -43,6 +43,13 @@ void SetUi(UiSeam* seam)
     installedSeam = seam;
 }
 
+void UiSeam::showErrorReport(const QString& operation, const QString& errorClass, const QString& reason)
+{
+    showMessage(BoxKind::Plain, QCoreApplication::applicationName(),
+                QStringLiteral("函数名：") + operation + QStringLiteral("\r异常类名：") + errorClass +
+                    QStringLiteral("\r异常信息：") + reason);
+}
+
 void QtUiSeam::showMessage(BoxKind kind, const QString& caption, const QString& text)
 {
     QMessageBox::Icon icon = QMessageBox::NoIcon;

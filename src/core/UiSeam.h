@@ -32,6 +32,11 @@ public:
     virtual ~UiSeam() = default;
 
     virtual void showMessage(BoxKind kind, const QString& caption, const QString& text) = 0;
+    // The data layer's error report: the operation that failed, the error's
+    // class and the reason (Chinese first). A window shows all three in one
+    // Plain box; a terminal command, whose user cannot act on the first two,
+    // may say only the reason.
+    virtual void showErrorReport(const QString& operation, const QString& errorClass, const QString& reason);
     virtual bool askYesNo(const QString& caption, const QString& text) = 0;
     // 是 / 否 / 取消; Esc and closing the box answer Cancel.
     virtual Answer askYesNoCancel(const QString& caption, const QString& text) = 0;

@@ -19,9 +19,9 @@
 
 namespace {
 
-const char* const Usage = "usage: kaipiaobao db init\n"
-                          "       kaipiaobao db copy --from FILE\n"
-                          "       kaipiaobao db password   (reads the password from standard input)\n";
+const char* const Usage = "用法：kaipiaobao db init\n"
+                          "      kaipiaobao db copy --from 本地数据库文件\n"
+                          "      kaipiaobao db password（从标准输入读入密码）\n";
 
 void say(const QString& line)
 {
@@ -44,8 +44,14 @@ void print(const QString& line)
 // The server store of the settings, or the status with which to end.
 int serverProblem()
 {
-    if (ADOHelper::StoreKind() != StoreBackend::Kind::Server) {
-        say(QStringLiteral("Config.ini 的 [Main] 中 DatabaseKind 不是 postgresql，没有要设置的数据库服务器"));
+    const std::shared_ptr<const StoreBackend> store = ADOHelper::Store();
+    if (store->kind() != StoreBackend::Kind::Server) {
+        QString reason;
+        // A kind the program does not have is named by the store's own reason.
+        if (store->kindName() != QLatin1String("access") && !ADOHelper::CheckStore(&reason))
+            say(reason);
+        else
+            say(QStringLiteral("Config.ini 的 [Main] 中 DatabaseKind 不是 postgresql，没有要设置的数据库服务器"));
         return 3;
     }
     const ServerSettings settings = ServerSettings::Configured();

@@ -297,7 +297,7 @@ CopyResult CopyFrom(const QString& chosen)
         return result;
     }
     if (!StoreFile::IsSoundStore(file, &why)) {
-        result.reason = why;
+        result.reason = QStringLiteral("无法复制“%1”：%2").arg(file, why);
         return result;
     }
     ServerSession session;

@@ -215,7 +215,7 @@ bool ReadHeader(const QString& file, Header* header, QString* reason)
     ::close(fd);
     static const char magic[] = "SQLite format 3";
     if (got < ssize_t(sizeof bytes) || std::memcmp(bytes, magic, sizeof magic) != 0)
-        return refuse(QStringLiteral("所选文件不是本软件的备份数据（不是数据库文件）。"));
+        return refuse(QStringLiteral("所选文件不是本软件的数据文件（不是数据库文件）。"));
     if (header)
         header->walMode = bytes[18] == 2 || bytes[19] == 2;
     return true;
@@ -247,7 +247,7 @@ bool HasRequiredTables(sqlite3* db, QString* reason)
     }
     sqlite3_finalize(statement);
     if (!missing.isEmpty()) {
-        *reason = QStringLiteral("所选文件不是本软件的备份数据：缺少数据表 %1。")
+        *reason = QStringLiteral("所选文件不是本软件的数据文件：缺少数据表 %1。")
                       .arg(missing.join(QStringLiteral("、")));
         return false;
     }

@@ -54,15 +54,15 @@ void TestServer::writeConfig(const QString& config, const QString& database) con
     m_server.writeConfig(config, database);
 }
 
-QString TestServer::createDatabase(QString* why)
+QString TestServer::createDatabase(QString* why, Contents contents)
 {
     if (!isRunning()) {
         *why = m_problem;
         return QString();
     }
     const QString name = QStringLiteral("kpb_t%1").arg(++m_databases);
-    if (!m_server.adminExec(QStringLiteral("create database %1 template %2").arg(name, TemplateDatabase),
-                            why))
+    const QString from = contents == Contents::ProgramTables ? TemplateDatabase : QStringLiteral("template1");
+    if (!m_server.adminExec(QStringLiteral("create database %1 template %2").arg(name, from), why))
         return QString();
     return name;
 }

@@ -33,8 +33,14 @@ public:
     static QString User() { return ThrowawayServer::User(); }
 
     // A new database holding the program's tables and seed rows, made from a
-    // template prepared once by "db init"; its name, or empty (and why).
-    QString createDatabase(QString* why);
+    // template prepared once by "db init", or an empty one; its name, or
+    // empty (and why).
+    enum class Contents
+    {
+        ProgramTables,
+        Nothing,
+    };
+    QString createDatabase(QString* why, Contents contents = Contents::ProgramTables);
     // Points a Config.ini at the database of this server (DatabaseKind and [postgresql]).
     void writeConfig(const QString& config, const QString& database) const;
     // Drops it, ending whatever is still connected to it.

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTextDocument>
@@ -341,6 +342,46 @@ bool TempStore::dropTrigger(const QString& name, const QString& table)
 {
     return OnServer() ? exec(QStringLiteral("drop trigger %1 on %2").arg(name, table))
                       : exec(QStringLiteral("drop trigger %1").arg(name));
+}
+
+OtherSession::OtherSession(const QString& name) : m_name(name)
+{
+    m_db = QSqlDatabase::cloneDatabase(ADOHelper::Connection(), name);
+    if (!m_db.open())
+        m_problem = m_db.lastError().text();
+}
+
+OtherSession::~OtherSession()
+{
+    // Closing ends the session; a unit still open is rolled back.
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QString OtherSession::problem() const
+{
+    return m_problem;
+}
+
+bool OtherSession::exec(const QString& sql, const QVariantList& args)
+{
+    QSqlQuery q(m_db);
+    const bool ok = args.isEmpty() ? q.exec(sql) : (q.prepare(sql) && (bindAll(q, args), q.exec()));
+    if (!ok)
+        m_problem = q.lastError().text();
+    return ok;
+}
+
+QStringList OtherSession::column(const QString& sql)
+{
+    QSqlQuery q(m_db);
+    QStringList values;
+    if (!q.exec(sql))
+        m_problem = q.lastError().text();
+    while (q.next())
+        values << q.value(0).toString();
+    return values;
 }
 
 QString ZeroPaddedSql(const QString& expression, int width)

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QQueue>
+#include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -108,6 +109,30 @@ private:
     QTemporaryDir m_dir;
     bool m_valid = false;
     QString m_database; // on the test server
+    QString m_problem;
+};
+
+// A session of its own on the store the program uses now, as another
+// program on the same store has: its units of work are its own.
+class OtherSession
+{
+public:
+    explicit OtherSession(const QString& name);
+    ~OtherSession();
+    OtherSession(const OtherSession&) = delete;
+    OtherSession& operator=(const OtherSession&) = delete;
+
+    bool isOpen() const { return m_db.isOpen(); }
+    // Why it did not open or the last statement failed.
+    QString problem() const;
+    // Statements without values run unprepared (on the server: lock table…).
+    bool exec(const QString& sql, const QVariantList& args = {});
+    // The first column of every row, as text.
+    QStringList column(const QString& sql);
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
     QString m_problem;
 };
 

@@ -1,4 +1,5 @@
 #include "TestRegistry.h"
+#include "TestServer.h"
 #include "TestSupport.h"
 
 #include "core/PinyinIndex.h"
@@ -278,6 +279,65 @@ private slots:
         QVERIFY(TestSupport::Fake().errorReports().isEmpty());
     }
 
+    // Keys are handed out at insert but rows are seen at commit: a product
+    // that appears after one with a higher key (another desk's unit committed
+    // later, or a key written by hand) is found by the next search all the
+    // same, long before the whole list is read again.
+    void aLowerKeyAppearingLaterIsFound_data()
+    {
+        QTest::addColumn<bool>("secondSession");
+        // Whether the newer product was caught up with, or came in a first reading of the whole list.
+        QTest::addColumn<bool>("caughtUp");
+        QTest::newRow("committed later by another desk, caught up") << true << true;
+        QTest::newRow("committed later by another desk, whole list read") << true << false;
+        QTest::newRow("written later with its key, caught up") << false << true;
+        QTest::newRow("written later with its key, whole list read") << false << false;
+    }
+    void aLowerKeyAppearingLaterIsFound()
+    {
+        QFETCH(bool, secondSession);
+        QFETCH(bool, caughtUp);
+        if (secondSession && !TestSupport::OnServer())
+            QSKIP("only a server hands out keys to units of several desks at once");
+        addProduct(QStringLiteral("A"), QStringLiteral("木耳"));
+        const qint64 first = idOf(QStringLiteral("木耳"));
+        if (caughtUp)
+            QCOMPARE(match(QStringLiteral("me")), QVector<qint64>{first});
+
+        std::unique_ptr<TestSupport::OtherSession> slow;
+        if (secondSession) {
+            slow = std::make_unique<TestSupport::OtherSession>(QStringLiteral("slow-desk"));
+            QVERIFY2(slow->isOpen(), qPrintable(slow->problem()));
+            QVERIFY(slow->exec(QStringLiteral("begin")));
+            QVERIFY(slow->exec(QStringLiteral("insert into tb_Product (Code, Name) values (?, ?)"),
+                               {QStringLiteral("S"), QStringLiteral("木耳慢")}));
+            addProduct(QStringLiteral("F"), QStringLiteral("木耳快"));
+        } else {
+            QVERIFY(store->exec(
+                QStringLiteral("insert into tb_Product (ID, Code, Name) values (?, 'F', '木耳快')"),
+                {first + 2}));
+        }
+        const qint64 fast = idOf(QStringLiteral("木耳快"));
+        QCOMPARE(match(QStringLiteral("me")), (QVector<qint64>{fast, first}));
+
+        if (secondSession)
+            QVERIFY(slow->exec(QStringLiteral("commit")));
+        else
+            QVERIFY(store->exec(
+                QStringLiteral("insert into tb_Product (ID, Code, Name) values (?, 'S', '木耳慢')"),
+                {first + 1}));
+        const qint64 late = idOf(QStringLiteral("木耳慢"));
+        QVERIFY2(first < late && late < fast,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(first).arg(late).arg(fast)));
+        QCOMPARE(match(QStringLiteral("me")), (QVector<qint64>{fast, late, first}));
+        QCOMPARE(match(QStringLiteral("mem")), QVector<qint64>{late});
+        QCOMPARE(ProductIndex::Current().Count(), 3);
+        // Found once: later searches neither lose it nor add it twice.
+        QCOMPARE(match(QStringLiteral("me")), (QVector<qint64>{fast, late, first}));
+        QCOMPARE(ProductIndex::Current().Count(), 3);
+        QVERIFY(TestSupport::Fake().errorReports().isEmpty());
+    }
+
     void anotherStoreHasItsOwnIndex()
     {
         addProduct(QStringLiteral("A"), QStringLiteral("木耳"));
@@ -295,6 +355,6 @@ private slots:
 };
 
 KPB_REGISTER_TEST(TestPinyin);
-KPB_REGISTER_TEST(TestProductIndex);
+KPB_REGISTER_STORE_TEST(TestProductIndex);
 
 #include "tst_pinyin.moc"

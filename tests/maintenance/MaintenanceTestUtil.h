@@ -10,9 +10,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QStringList>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace MaintenanceTest {
 
@@ -70,5 +73,59 @@ inline qint64 countIn(const QString& file, const char* sql)
     sqlite3_finalize(statement);
     return value;
 }
+
+#ifdef KPB_PROGRAM_FILE
+// The program beside the store's Data folder, as a shop installs it.
+inline QString installProgram(const TestSupport::TempStore& store)
+{
+    const QString program = store.appFolder() + QStringLiteral("/kaipiaobao");
+    if (!QFileInfo::exists(program) &&
+        ::link(QFile::encodeName(QStringLiteral(KPB_PROGRAM_FILE)).constData(),
+               QFile::encodeName(program).constData()) != 0 &&
+        !QFile::copy(QStringLiteral(KPB_PROGRAM_FILE), program))
+        return QString();
+    return program;
+}
+
+// Starts the program (a window without a screen, or one of its commands).
+inline bool start(QProcess& process, const TestSupport::TempStore& store, const QStringList& args,
+                  const QString& folder = QString())
+{
+    const QString program = installProgram(store);
+    if (program.isEmpty())
+        return false;
+    process.setWorkingDirectory(folder.isEmpty() ? store.appFolder() : folder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("DISPLAY"));
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    return process.waitForStarted(10000);
+}
+
+struct Outcome
+{
+    int status = -1;
+    QString out, err;
+};
+
+// Runs a command of the program to its end, `input` on its standard input.
+inline Outcome run(const TestSupport::TempStore& store, const QStringList& args,
+                   const QString& folder = QString(), const QByteArray& input = QByteArray())
+{
+    QProcess process;
+    Outcome outcome;
+    if (!start(process, store, args, folder))
+        return outcome;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000))
+        return outcome;
+    outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
+    outcome.err = QString::fromUtf8(process.readAllStandardError());
+    return outcome;
+}
+#endif
 
 } // namespace MaintenanceTest

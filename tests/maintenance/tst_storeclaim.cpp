@@ -16,7 +16,6 @@
 #include <QTest>
 
 #include <memory>
-#include <unistd.h>
 
 using namespace MaintenanceTest;
 using TestSupport::Fake;
@@ -30,54 +29,6 @@ namespace {
 
 const QDateTime Moment(QDate(2026, 3, 7), QTime(9, 5, 2));
 
-#ifdef KPB_PROGRAM_FILE
-// The program beside the store's Data folder, as a shop installs it.
-QString installProgram(const TempStore& store)
-{
-    const QString program = store.appFolder() + QStringLiteral("/kaipiaobao");
-    if (!QFileInfo::exists(program) &&
-        ::link(QFile::encodeName(QStringLiteral(KPB_PROGRAM_FILE)).constData(),
-               QFile::encodeName(program).constData()) != 0 &&
-        !QFile::copy(QStringLiteral(KPB_PROGRAM_FILE), program))
-        return QString();
-    return program;
-}
-
-// Starts the program (a window without a screen, or one of its commands).
-bool start(QProcess& process, const TempStore& store, const QStringList& args,
-           const QString& folder = QString())
-{
-    const QString program = installProgram(store);
-    if (program.isEmpty())
-        return false;
-    process.setWorkingDirectory(folder.isEmpty() ? store.appFolder() : folder);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.remove(QStringLiteral("DISPLAY"));
-    process.setProcessEnvironment(env);
-    process.start(program, args);
-    return process.waitForStarted(10000);
-}
-
-struct Outcome
-{
-    int status = -1;
-    QString out, err;
-};
-
-// Runs a command of the program to its end.
-Outcome run(const TempStore& store, const QStringList& args, const QString& folder = QString())
-{
-    QProcess process;
-    Outcome outcome;
-    if (!start(process, store, args, folder) || !process.waitForFinished(60000))
-        return outcome;
-    outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
-    outcome.err = QString::fromUtf8(process.readAllStandardError());
-    return outcome;
-}
-#endif
 
 // Whether somebody else than this process holds a claim on the store.
 bool claimedElsewhere()

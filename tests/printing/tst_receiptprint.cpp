@@ -1,5 +1,6 @@
 #include "PrintTestUtil.h"
 #include "TestRegistry.h"
+#include "TestServer.h"
 #include "TestSupport.h"
 
 #include "app/ufrmMain.h"
@@ -31,8 +32,6 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSpinBox>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -819,12 +818,15 @@ private slots:
         QTest::newRow("folder as output")
             << QString() << QStringList{receipt, x1, pdf, QStringLiteral("Data")} << 5 << false
             << QStringLiteral("这是一个文件夹");
+        // The file store: another file in its place, a writer holding the whole file; the
+        // server store: a database without the receipt tables, another desk holding the table.
+        const bool onServer = TestSupport::OnServer();
         QTest::newRow("store that is no database")
             << QStringLiteral("foreign store") << QStringList{receipt, x1} << 3 << false
-            << QStringLiteral("不是数据库文件");
+            << (onServer ? QStringLiteral("数据库中没有收据数据表") : QStringLiteral("不是数据库文件"));
         QTest::newRow("store held by another program")
             << QStringLiteral("held store") << QStringList{receipt, x1} << 3 << false
-            << QStringLiteral("数据库正被其他程序使用");
+            << (onServer ? QStringLiteral("数据正被其他电脑使用") : QStringLiteral("数据库正被其他程序使用"));
     }
     void printCommand()
     {
@@ -835,39 +837,44 @@ private slots:
         QFETCH(QString, said);
         TempStore store;
         storeReceipt(QStringLiteral("X0001"), 3);
-        ADOHelper::CloseConnections();
         const QString pdf = store.appFolder() + QStringLiteral("/out.pdf");
         if (!args.contains(QStringLiteral("--pdf")))
             args << QStringLiteral("--pdf") << pdf;
 
-        QSqlDatabase holder;
-        const QString holderName = QStringLiteral("print-command-holder");
+        std::unique_ptr<TestSupport::OtherSession> holder;
         if (prepare == QLatin1String("pipe.fr3")) {
             QCOMPARE(::mkfifo(QFile::encodeName(store.appFolder() + QStringLiteral("/pipe.fr3")).constData(),
                               0600),
                      0);
         } else if (prepare == QLatin1String("foreign store")) {
-            QFile file(store.databaseFile());
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(QByteArray(4096, 'x'));
+            if (TestSupport::OnServer()) {
+                QVERIFY(store.exec(QStringLiteral("drop table tb_ReceiptDetail")));
+                QVERIFY(store.exec(QStringLiteral("drop table tb_ReceiptMain")));
+            } else {
+                ADOHelper::CloseConnections();
+                QFile file(store.databaseFile());
+                QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                file.write(QByteArray(4096, 'x'));
+            }
         } else if (prepare == QLatin1String("held store")) {
-            holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holderName);
-            holder.setDatabaseName(store.databaseFile());
-            QVERIFY(holder.open());
-            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("begin exclusive")));
+            holder = std::make_unique<TestSupport::OtherSession>(QStringLiteral("print-command-holder"));
+            QVERIFY2(holder->isOpen(), qPrintable(holder->problem()));
+            if (TestSupport::OnServer()) {
+                QVERIFY(holder->exec(QStringLiteral("begin")));
+                QVERIFY2(holder->exec(QStringLiteral("lock table tb_ReceiptMain in access exclusive mode")),
+                         qPrintable(holder->problem()));
+            } else {
+                QVERIFY(holder->exec(QStringLiteral("begin exclusive")));
+            }
         } else {
             for (const QString& name : prepare.split(QLatin1Char(' '), Qt::SkipEmptyParts))
                 QVERIFY(QFile::copy(ReceiptPrintJob::TemplatePath(HalfSheet),
                                     DataLocation::TemplateFolder() + QLatin1Char('/') + name));
         }
 
+        ADOHelper::CloseConnections();
         const auto [exitCode, err] = runPrintCommand(store, args);
-        if (holder.isOpen()) {
-            QSqlQuery(holder).exec(QStringLiteral("rollback"));
-            holder.close();
-        }
-        holder = QSqlDatabase();
-        QSqlDatabase::removeDatabase(holderName);
+        holder.reset();
         QCOMPARE(exitCode, status);
         QCOMPARE(QFile::exists(pdf), written);
         if (status == 0) {
@@ -1052,5 +1059,5 @@ private slots:
 #endif
 };
 
-KPB_REGISTER_TEST(TstReceiptPrint);
+KPB_REGISTER_STORE_TEST(TstReceiptPrint);
 #include "tst_receiptprint.moc"

@@ -549,5 +549,5 @@ private slots:
     }
 };
 
-KPB_REGISTER_TEST(TestStatWindows);
+KPB_REGISTER_STORE_TEST(TestStatWindows);
 #include "tst_statwindows.moc"
