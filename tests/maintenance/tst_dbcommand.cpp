@@ -136,7 +136,9 @@ class TstDatabaseCommand : public TestSupport::StoreTestCase
     }
 
 private slots:
-    void initTestCase()
+    // Skipped test by test, never in initTestCase: Qt 6.4 carries a skip of
+    // initTestCase over to the classes the runner starts after this one.
+    void init()
     {
         if (!TestSupport::OnServer())
             QSKIP("the db commands set up a server store: they run in the server run "
@@ -144,9 +146,6 @@ private slots:
 #ifndef KPB_PROGRAM_FILE
         QSKIP("the program is not at hand");
 #endif
-    }
-    void init()
-    {
         StoreTestCase::init();
         extraDatabase.clear();
     }
