@@ -302,11 +302,13 @@ bool RunOnServer(const Options& o, qint64 receipts, std::vector<Row>& rows)
                             "saving a 50-line receipt (SaveNewReceipt, one transaction, commit included)")),
                         ours, floor});
         // What a save does besides the statements: the desk's next running
-        // number written to its Config.ini, synced to the disk.
+        // number written to its Config.ini, as the save writes it.
         std::vector<double> writes;
         const QString next = GlobalHelper::GetReceiptNOBeginNum();
         for (int i = 0; i < o.runs; ++i)
-            writes.push_back(elapsedMs([&] { IniHelper::Write(ConfigKeys::ReceiptNOBeginNum, next); }));
+            writes.push_back(elapsedMs([&] {
+                IniHelper::Write(ConfigKeys::ReceiptNOBeginNum, next, IniHelper::Durability::InPlace);
+            }));
         std::printf("of a save, writing the next running number to Config.ini: %.2f ms (median)\n",
                     median(writes));
     }

@@ -178,7 +178,31 @@ ReadResult readValue(const QString& section, const QString& key, const QString& 
     return {false, storedValue(line.mid(line.indexOf(QLatin1Char('=')) + 1)).left(MaxValueLength)};
 }
 
-bool writeValue(const QString& section, const QString& key, const QString& value, const QString& fileName)
+// Writes the key's new line over its old one in place, when the file holds
+// exactly what the lines say (UTF-8, one kind of line break, a final one)
+// and the new line is as long as the old: nothing else of the file moves, so
+// a crash leaves the old value or the new one. Nothing waits for the disk.
+bool overwriteInPlace(const QString& path, const IniText& ini, int keyLine, const QString& newLine)
+{
+    const QByteArray oldBytes = ini.lines.at(keyLine).toUtf8();
+    const QByteArray newBytes = newLine.toUtf8();
+    if (oldBytes.size() != newBytes.size())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray raw = file.readAll();
+    const QByteArray bom = raw.startsWith("\xEF\xBB\xBF") ? QByteArrayLiteral("\xEF\xBB\xBF") : QByteArray();
+    if (raw != bom + (ini.lines.join(ini.lineBreak) + ini.lineBreak).toUtf8())
+        return false;
+    qint64 offset = bom.size();
+    for (int i = 0; i < keyLine; ++i)
+        offset += ini.lines.at(i).toUtf8().size() + ini.lineBreak.size();
+    return file.seek(offset) && file.write(newBytes) == newBytes.size() && file.flush();
+}
+
+bool writeValue(const QString& section, const QString& key, const QString& value, const QString& fileName,
+                Durability durability = Durability::Synced)
 {
     if (section.trimmed().isEmpty() || key.trimmed().isEmpty() || key.contains(QLatin1Char('=')) ||
         value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
@@ -190,7 +214,10 @@ bool writeValue(const QString& section, const QString& key, const QString& value
     const Location where = locate(*ini, section, key);
     if (where.keyLine >= 0) {
         const QString& old = ini->lines.at(where.keyLine);
-        ini->lines[where.keyLine] = old.left(old.indexOf(QLatin1Char('='))) + QLatin1Char('=') + value;
+        const QString line = old.left(old.indexOf(QLatin1Char('='))) + QLatin1Char('=') + value;
+        if (durability == Durability::InPlace && overwriteInPlace(path, *ini, where.keyLine, line))
+            return true;
+        ini->lines[where.keyLine] = line;
     } else if (where.sectionLine >= 0) {
         ini->lines.insert(where.lastKeyLine + 1, key + QLatin1Char('=') + value);
     } else {
@@ -325,9 +352,10 @@ bool Read(const ConfigKeys::BoolKey& key)
     return ReadIniBool(ConfigKeys::SectionMain, QString::fromLatin1(key.name), key.defaultValue);
 }
 
-bool Write(const ConfigKeys::TextKey& key, const QString& value)
+bool Write(const ConfigKeys::TextKey& key, const QString& value, Durability durability)
 {
-    return WriteIniString(ConfigKeys::SectionMain, QString::fromLatin1(key.name), value);
+    return writeValue(ConfigKeys::SectionMain, QString::fromLatin1(key.name), value, ConfigKeys::ConfigFileName,
+                      durability);
 }
 
 bool Write(const ConfigKeys::IntKey& key, int value)

@@ -31,11 +31,23 @@ bool WriteIniInteger(const QString& section, const QString& key, int value,
 bool WriteIniBool(const QString& section, const QString& key, bool value,
                   const QString& fileName = ConfigKeys::ConfigFileName);
 
+// How a value reaches the file. Synced: the whole file written beside,
+// flushed to the disk and renamed over, so a crash leaves the old file or
+// the new one. InPlace, for a value written at every receipt whose loss in
+// a crash costs nothing (the running number: the store's look-up moves past
+// a number in use): a value as long as the old one is written over it in
+// place without waiting for the disk, anything else as Synced.
+enum class Durability
+{
+    Synced,
+    InPlace,
+};
+
 // Typed access to the keys of section "Main".
 QString Read(const ConfigKeys::TextKey& key);
 int Read(const ConfigKeys::IntKey& key);
 bool Read(const ConfigKeys::BoolKey& key);
-bool Write(const ConfigKeys::TextKey& key, const QString& value);
+bool Write(const ConfigKeys::TextKey& key, const QString& value, Durability durability = Durability::Synced);
 bool Write(const ConfigKeys::IntKey& key, int value);
 bool Write(const ConfigKeys::BoolKey& key, bool value);
 

@@ -85,7 +85,7 @@ bool IncReceiptNOBeginNum()
     const QString next = NextBeginNum(GetReceiptNOBeginNum());
     if (next.isEmpty())
         return false;
-    return IniHelper::Write(ConfigKeys::ReceiptNOBeginNum, next);
+    return IniHelper::Write(ConfigKeys::ReceiptNOBeginNum, next, IniHelper::Durability::InPlace);
 }
 
 } // namespace GlobalHelper

@@ -340,7 +340,8 @@ SaveOutcome SaveNewReceipt(const Receipt& receipt)
     if (!transaction.commit())
         return outcome(SaveResult::StoreError, number);
 
-    IniHelper::Write(ConfigKeys::ReceiptNOBeginNum, GlobalHelper::NextBeginNum(running));
+    IniHelper::Write(ConfigKeys::ReceiptNOBeginNum, GlobalHelper::NextBeginNum(running),
+                     IniHelper::Durability::InPlace);
     return outcome(SaveResult::Saved, number);
 }
 

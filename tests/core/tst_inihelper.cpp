@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <iconv.h>
+#include <unistd.h>
 
 namespace {
 QString writeFile(const QTemporaryDir& dir, const QByteArray& bytes)
@@ -248,6 +249,52 @@ private slots:
                                            path));
         QVERIFY(!IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("A"), QStringLiteral("1"),
                                            dir.filePath(QStringLiteral("missing/x.ini"))));
+    }
+
+    // The running number goes over the old one in the same file when it is
+    // as long; otherwise, and in a file the program would write otherwise,
+    // the whole file is written anew as any setting is.
+    void runningNumberIsWrittenInPlace_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("as long, CRLF and Chinese kept")
+            << QByteArray("[Main]\r\nSkin=蓝色\r\nReceiptNOBeginNum=0000019\r\n\r\n[Other]\r\nA=1\r\n") << "0000020"
+            << true << QByteArray("[Main]\r\nSkin=蓝色\r\nReceiptNOBeginNum=0000020\r\n\r\n[Other]\r\nA=1\r\n");
+        QTest::newRow("byte order mark kept")
+            << QByteArray("\xEF\xBB\xBF[Main]\nReceiptNOBeginNum=0009\n") << "0010" << true
+            << QByteArray("\xEF\xBB\xBF[Main]\nReceiptNOBeginNum=0010\n");
+        QTest::newRow("longer") << QByteArray("[Main]\nReceiptNOBeginNum=9\n") << "10" << false
+                                << QByteArray("[Main]\nReceiptNOBeginNum=10\n");
+        QTest::newRow("no line break at the end")
+            << QByteArray("[Main]\nReceiptNOBeginNum=0001") << "0002" << false
+            << QByteArray("[Main]\nReceiptNOBeginNum=0002\n");
+        QTest::newRow("GB18030") << toGb18030(QStringLiteral("[Main]\nName=青川\nReceiptNOBeginNum=0001\n")) << "0002"
+                                 << false << QStringLiteral("[Main]\nName=青川\nReceiptNOBeginNum=0002\n").toUtf8();
+    }
+    void runningNumberIsWrittenInPlace()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, value);
+        QFETCH(bool, inPlace);
+        QFETCH(QByteArray, after);
+        TestSupport::TempStore store;
+        {
+            QFile file(store.configFile());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(before);
+        }
+        // A second name of the file shows whether the file itself was written
+        // or a new one was put in its place.
+        const QString otherName = store.configFile() + QStringLiteral(".link");
+        QCOMPARE(::link(QFile::encodeName(store.configFile()).constData(), QFile::encodeName(otherName).constData()),
+                 0);
+        QVERIFY(IniHelper::Write(ConfigKeys::ReceiptNOBeginNum, value, IniHelper::Durability::InPlace));
+        QCOMPARE(readFile(store.configFile()), after);
+        QCOMPARE(IniHelper::Read(ConfigKeys::ReceiptNOBeginNum), value);
+        QCOMPARE(readFile(otherName) == after, inPlace);
     }
 
     void settingsFileOfTheProgram()
