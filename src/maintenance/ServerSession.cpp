@@ -77,37 +77,33 @@ bool ServerSession::finish(void* handle, QString* why)
     return ok;
 }
 
-bool ServerSession::exec(const QString& sql, QString* why, const QStringList& params)
+void* ServerSession::run(const QString& sql, const QStringList& params)
 {
-    if (!m_conn)
-        return false;
     const QByteArray text = sql.toUtf8();
-    if (params.isEmpty())
-        return finish(PQexec(m_conn, text.constData()), why);
     std::vector<QByteArray> bytes;
     std::vector<const char*> values;
     for (const QString& p : params)
         bytes.push_back(p.toUtf8());
     for (const QByteArray& b : bytes)
         values.push_back(b.constData());
-    return finish(PQexecParams(m_conn, text.constData(), int(values.size()), nullptr, values.data(), nullptr,
-                               nullptr, 0),
-                  why);
+    return PQexecParams(m_conn, text.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+}
+
+bool ServerSession::exec(const QString& sql, QString* why, const QStringList& params)
+{
+    if (!m_conn)
+        return false;
+    // Without values, a script of several statements (the schema) runs as it is.
+    if (params.isEmpty())
+        return finish(PQexec(m_conn, sql.toUtf8().constData()), why);
+    return finish(run(sql, params), why);
 }
 
 bool ServerSession::query(const QString& sql, const QStringList& params, QList<QStringList>* rows, QString* why)
 {
     if (!m_conn)
         return false;
-    const QByteArray text = sql.toUtf8();
-    std::vector<QByteArray> bytes;
-    std::vector<const char*> values;
-    for (const QString& p : params)
-        bytes.push_back(p.toUtf8());
-    for (const QByteArray& b : bytes)
-        values.push_back(b.constData());
-    PGresult* result = PQexecParams(m_conn, text.constData(), int(values.size()), nullptr, values.data(),
-                                    nullptr, nullptr, 0);
+    PGresult* result = static_cast<PGresult*>(run(sql, params));
     if (PQresultStatus(result) == PGRES_TUPLES_OK) {
         for (int r = 0; r < PQntuples(result); ++r) {
             QStringList row;

@@ -40,6 +40,8 @@ public:
     static QByteArray CopyField(const QString& text);
 
 private:
+    // The result (a PGresult) of one statement with its values bound.
+    void* run(const QString& sql, const QStringList& params);
     bool finish(void* result, QString* why);
 
     pg_conn* m_conn = nullptr;
