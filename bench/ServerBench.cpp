@@ -10,6 +10,7 @@
 #include "core/IniHelper.h"
 #include "core/Money.h"
 #include "core/ProductIndex.h"
+#include "core/ServerStore.h"
 #include "desk/ProductSearchModel.h"
 #include "desk/ReceiptListModel.h"
 #include "desk/ReceiptNumbering.h"
@@ -55,7 +56,7 @@ public:
     QByteArray prepare(const QString& sql)
     {
         const QByteArray name = "floor" + QByteArray::number(++m_statements);
-        const QByteArray text = numbered(sql).toUtf8();
+        const QByteArray text = ServerStore::NumberedParameters(sql).toUtf8();
         PGresult* r = PQprepare(m_conn, name.constData(), text.constData(), 0, nullptr);
         if (PQresultStatus(r) != PGRES_COMMAND_OK)
             fail(text.constData(), r);
@@ -109,26 +110,6 @@ public:
     }
 
 private:
-    // "?" outside quoted text and names.
-    static QString numbered(const QString& sql)
-    {
-        QString out;
-        int n = 0;
-        QChar quote;
-        for (const QChar c : sql) {
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-            } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-                quote = c;
-            } else if (c == QLatin1Char('?')) {
-                out += QLatin1Char('$') + QString::number(++n);
-                continue;
-            }
-            out += c;
-        }
-        return out;
-    }
     [[noreturn]] void fail(const char* what, PGresult* r)
     {
         std::fprintf(stderr, "libpq: %s: %s\n", what, r ? PQresultErrorMessage(r) : PQerrorMessage(m_conn));

@@ -93,13 +93,25 @@ struct KeptStatements
     quint64 generation = 0; // a new one for every connection
     QHash<QString, std::shared_ptr<QSqlQuery>> idle;
     QStringList order; // least recently used first
+    // KeptCommand's statements by their text: the program's own few, never
+    // dropped before the connection.
+    QHash<QString, QByteArray> commands;
 
     void clear()
     {
         idle.clear();
         order.clear();
+        commands.clear();
         connection.clear();
         ++generation;
+    }
+    // For the connection: what was kept for another one goes.
+    void serve(const QString& name)
+    {
+        if (connection != name) {
+            clear();
+            connection = name;
+        }
     }
 };
 thread_local KeptStatements kept;
@@ -107,7 +119,7 @@ thread_local KeptStatements kept;
 // Removes the connection of this thread, the statements kept for it first.
 void dropConnection(const QString& name)
 {
-    if (kept.connection == name)
+    if (kept.connection == name || name == connectionName())
         kept.clear();
     if (QSqlDatabase::contains(name)) {
         {
@@ -302,10 +314,7 @@ bool KeptQuery::prepare(const QSqlDatabase& db, const QString& sql, bool forward
     m_key.clear();
     m_prepared = false;
     if (Store()->keepsStatements() && db.isOpen()) {
-        if (kept.connection != db.connectionName()) {
-            kept.clear();
-            kept.connection = db.connectionName();
-        }
+        kept.serve(db.connectionName());
         m_generation = kept.generation;
         m_key = (forwardOnly ? QLatin1Char('f') : QLatin1Char('s')) + sql;
         if (const auto it = kept.idle.find(m_key); it != kept.idle.end()) {
@@ -334,6 +343,47 @@ bool RunKept(KeptQuery& query, const QString& sql, const QVariantList& args, con
     }
     ShowSqlErrorReport(operation, query.lastError());
     return false;
+}
+
+int KeptCommand::run(const QVariantList& args, const QString& operation)
+{
+    const QSqlDatabase db = ReportedConnection(operation);
+    if (!db.isValid())
+        return -1;
+    const std::shared_ptr<const StoreBackend> store = Store();
+    QSqlError error;
+    if (store->runsCommands()) {
+        kept.serve(db.connectionName());
+        QByteArray name = kept.commands.value(m_sql);
+        if (name.isEmpty()) {
+            // Never a name used before on this thread: a connection that
+            // was served before may still hold its statements.
+            static thread_local quint64 named = 0;
+            name = QByteArrayLiteral("kpb_command_") + QByteArray::number(++named);
+            if (!store->prepareCommand(db, name, m_sql, &error)) {
+                ShowSqlErrorReport(operation, error);
+                return -1;
+            }
+            kept.commands.insert(m_sql, name);
+        }
+        const int affected = store->runCommand(db, name, args, &error);
+        if (affected < 0)
+            ShowSqlErrorReport(operation, error);
+        return affected;
+    }
+    if (!m_query.isPrepared() || m_generation != kept.generation) {
+        m_generation = kept.generation;
+        if (!m_query.prepare(db, m_sql)) {
+            ShowSqlErrorReport(operation, m_query.lastError());
+            return -1;
+        }
+    }
+    BindValues(*m_query, args);
+    if (!m_query->exec()) {
+        ShowSqlErrorReport(operation, m_query->lastError());
+        return -1;
+    }
+    return m_query->numRowsAffected();
 }
 
 void BindValues(QSqlQuery& query, const QVariantList& args)

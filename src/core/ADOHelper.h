@@ -133,6 +133,24 @@ private:
     bool m_prepared = false;
 };
 
+// A statement that returns no rows (insert, update, delete), run again and
+// again with new values, as the lines of a receipt are stored. A server
+// keeps it prepared on the connection and takes the values beside it; the
+// file store keeps the prepared query while the object lives.
+class KeptCommand
+{
+public:
+    explicit KeptCommand(QString sql) : m_sql(std::move(sql)) {}
+
+    // The rows the statement affected, or -1 after the error report for the operation.
+    int run(const QVariantList& args, const QString& operation = QStringLiteral("ExecSql"));
+
+private:
+    QString m_sql;
+    KeptQuery m_query;       // the file store
+    quint64 m_generation = 0; // of the connection m_query was prepared on
+};
+
 // Runs the statement with the values on this thread's connection, kept
 // prepared on a server. False after the error report for the operation.
 bool RunKept(KeptQuery& query, const QString& sql, const QVariantList& args = {},

@@ -7,12 +7,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlQuery>
 
 #include <libpq-fe.h>
 #include <poll.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -29,6 +33,63 @@ PGconn* connectionOf(const QSqlDatabase& db)
         (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
         return nullptr;
     return *static_cast<PGconn* const*>(handle.data());
+}
+
+// The server's error as the driver words it ("…(23505)" with the state),
+// so that a command's error reads as a query's.
+QSqlError commandError(PGconn* conn, const PGresult* result)
+{
+    QString message = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(conn));
+    if (message.isEmpty())
+        message = QString::fromUtf8(PQerrorMessage(conn));
+    QString state;
+    if (result) {
+        state = QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+        message += QStringLiteral("(%1)").arg(state);
+    }
+    return QSqlError(QStringLiteral("QPSQL: Unable to create query"), message, QSqlError::StatementError, state);
+}
+
+// A value as the server reads it from text; false for a type the program
+// never binds. A null text is empty text: texts are never NULL in the store.
+bool parameterText(const QVariant& value, QByteArray* text, bool* isNull)
+{
+    *isNull = false;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        *text = value.toString().toUtf8();
+        return true;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        *isNull = value.isNull();
+        *text = QByteArray::number(value.toLongLong());
+        return true;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        *isNull = value.isNull();
+        *text = QByteArray::number(value.toULongLong());
+        return true;
+    case QMetaType::Double: {
+        *isNull = value.isNull();
+        const double v = value.toDouble();
+        if (qIsNaN(v))
+            *text = QByteArrayLiteral("NaN");
+        else if (qIsInf(v))
+            *text = v > 0 ? QByteArrayLiteral("Infinity") : QByteArrayLiteral("-Infinity");
+        else
+            *text = QByteArray::number(v, 'g', QLocale::FloatingPointShortest);
+        return true;
+    }
+    case QMetaType::Bool:
+        *isNull = value.isNull();
+        *text = value.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+        return true;
+    case QMetaType::UnknownType:
+        *isNull = true;
+        return true;
+    default:
+        return false;
+    }
 }
 
 class Server final : public StoreBackend
@@ -148,6 +209,57 @@ public:
     }
 
     bool keepsStatements() const override { return true; }
+
+    bool runsCommands() const override { return true; }
+
+    bool prepareCommand(const QSqlDatabase& db, const QByteArray& name, const QString& sql,
+                        QSqlError* error) const override
+    {
+        PGconn* conn = connectionOf(db);
+        if (!conn) {
+            *error = commandError(nullptr, nullptr);
+            return false;
+        }
+        const std::unique_ptr<PGresult, decltype(&PQclear)> result(
+            PQprepare(conn, name.constData(), ServerStore::NumberedParameters(sql).toUtf8().constData(), 0, nullptr),
+            PQclear);
+        if (PQresultStatus(result.get()) == PGRES_COMMAND_OK)
+            return true;
+        *error = commandError(conn, result.get());
+        return false;
+    }
+
+    int runCommand(const QSqlDatabase& db, const QByteArray& name, const QVariantList& args,
+                   QSqlError* error) const override
+    {
+        PGconn* conn = connectionOf(db);
+        if (!conn) {
+            *error = commandError(nullptr, nullptr);
+            return -1;
+        }
+        std::vector<QByteArray> texts(size_t(args.size()));
+        std::vector<const char*> values(size_t(args.size()));
+        for (size_t i = 0; i < texts.size(); ++i) {
+            bool isNull = false;
+            if (!parameterText(args.at(qsizetype(i)), &texts[i], &isNull)) {
+                *error = QSqlError(QStringLiteral("QPSQL: Unable to bind value"),
+                                   QStringLiteral("不支持的参数类型：%1").arg(QString::fromLatin1(args.at(qsizetype(i)).typeName())),
+                                   QSqlError::StatementError);
+                return -1;
+            }
+            values[i] = isNull ? nullptr : texts[i].constData();
+        }
+        // Like the driver's own statements, this drops what is left unread
+        // of a query before it.
+        const std::unique_ptr<PGresult, decltype(&PQclear)> result(
+            PQexecPrepared(conn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0),
+            PQclear);
+        if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
+            *error = commandError(conn, result.get());
+            return -1;
+        }
+        return QByteArray(PQcmdTuples(result.get())).toInt();
+    }
 
 private:
     ServerSettings m_settings;
@@ -273,6 +385,27 @@ namespace ServerStore {
 std::shared_ptr<const StoreBackend> Make(const ServerSettings& settings)
 {
     return std::make_shared<Server>(settings);
+}
+
+QString NumberedParameters(const QString& sql)
+{
+    QString out;
+    out.reserve(sql.size() + sql.size() / 8);
+    int n = 0;
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++n);
+            continue;
+        }
+        out += c;
+    }
+    return out;
 }
 
 } // namespace ServerStore

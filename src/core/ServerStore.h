@@ -39,6 +39,10 @@ namespace ServerStore {
 
 std::shared_ptr<const StoreBackend> Make(const ServerSettings& settings);
 
+// The statement with its "?" placeholders numbered $1, $2… as the server
+// wants them; a "?" inside quoted text or a quoted name stays as it is.
+QString NumberedParameters(const QString& sql);
+
 // The key of the advisory lock that units taking the store for writing hold
 // until they end (one for the whole database, as the file store has one writer).
 constexpr qint64 WriterLockKey = 0x6B70625F77726974; // "kpb_writ"

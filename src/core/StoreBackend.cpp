@@ -35,6 +35,18 @@ private:
 
 } // namespace
 
+bool StoreBackend::prepareCommand(const QSqlDatabase&, const QByteArray&, const QString&, QSqlError* error) const
+{
+    *error = QSqlError(QString(), QStringLiteral("这种数据库不单独执行命令"), QSqlError::StatementError);
+    return false;
+}
+
+int StoreBackend::runCommand(const QSqlDatabase&, const QByteArray&, const QVariantList&, QSqlError* error) const
+{
+    *error = QSqlError(QString(), QStringLiteral("这种数据库不单独执行命令"), QSqlError::StatementError);
+    return -1;
+}
+
 std::shared_ptr<const StoreBackend> StoreBackend::Configured()
 {
     const QString kind = IniHelper::Read(ConfigKeys::DatabaseKind).trimmed();

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <QVariantList>
 
 #include <functional>
 #include <memory>
@@ -47,6 +48,21 @@ public:
     // Whether prepared statements are worth keeping per connection: preparing
     // costs a round trip to a server, nothing in an embedded file.
     virtual bool keepsStatements() const = 0;
+
+    // Whether statements that return no rows (insert, update, delete) go to
+    // the store through prepareCommand and runCommand rather than the
+    // driver's prepared query. The server's driver writes every value into
+    // the text of an EXECUTE that the server then parses anew; for the lines
+    // of a receipt that cost more than the commit.
+    virtual bool runsCommands() const { return false; }
+    // Prepares the statement ("?" placeholders) under the name on the
+    // connection, for the connection's life. False with the error.
+    virtual bool prepareCommand(const QSqlDatabase& db, const QByteArray& name, const QString& sql,
+                                QSqlError* error) const;
+    // Runs the statement prepared under the name with the values in order:
+    // the rows it affected, or -1 with the error.
+    virtual int runCommand(const QSqlDatabase& db, const QByteArray& name, const QVariantList& args,
+                           QSqlError* error) const;
 
     // The store the settings choose now ([Main] DatabaseKind), made anew.
     static std::shared_ptr<const StoreBackend> Configured();

@@ -7,8 +7,6 @@
 #include "core/StoreSql.h"
 #include "desk/ReceiptNumbering.h"
 
-#include <QSqlError>
-
 #include <cmath>
 
 namespace ReceiptStore {
@@ -63,11 +61,6 @@ QString deleteOpenedHeaderSql()
 
 // Digit columns Money9..Money1 by their place from the right of the money text.
 constexpr int DigitPlaces[9] = {10, 9, 8, 7, 6, 5, 4, 2, 1};
-
-void report(const QString& operation, const QSqlError& error)
-{
-    ADOHelper::ShowSqlErrorReport(operation, error);
-}
 
 // 1 = stored, 0 = free, -1 = error (reported).
 int lookUp(const QString& receiptNO)
@@ -172,22 +165,16 @@ enum class Insert
 
 Insert insertHeader(const ReceiptHeader& header, const QString& receiptNO, double total)
 {
-    ADOHelper::KeptQuery query;
-    if (!ADOHelper::RunKept(query, Sql::InsertHeader, headerValues(header, receiptNO, total),
-                            QStringLiteral("ExecSql")))
+    ADOHelper::KeptCommand insert(Sql::InsertHeader);
+    const int stored = insert.run(headerValues(header, receiptNO, total));
+    if (stored < 0)
         return Insert::Failed;
-    return query->numRowsAffected() > 0 ? Insert::Stored : Insert::Taken;
+    return stored > 0 ? Insert::Stored : Insert::Taken;
 }
 
 bool insertLines(const Checked& checked, const QString& receiptNO)
 {
-    if (checked.lines.isEmpty())
-        return true;
-    ADOHelper::KeptQuery query(ADOHelper::Connection(), Sql::InsertLine);
-    if (!query.isPrepared()) {
-        report(QStringLiteral("ExecSql"), query.lastError());
-        return false;
-    }
+    ADOHelper::KeptCommand insert(Sql::InsertLine);
     int index = 0;
     QVariantList values;
     values.reserve(17);
@@ -200,11 +187,8 @@ bool insertLines(const Checked& checked, const QString& receiptNO)
                << text(line.line->remark.trimmed());
         for (int place : DigitPlaces)
             values << text(GlobalHelper::GetMoneyDigit(amount, place));
-        ADOHelper::BindValues(*query, values);
-        if (!query->exec()) {
-            report(QStringLiteral("ExecSql"), query->lastError());
+        if (insert.run(values) < 0)
             return false;
-        }
     }
     return true;
 }
@@ -212,10 +196,7 @@ bool insertLines(const Checked& checked, const QString& receiptNO)
 // Runs a statement of the unit; the rows it affected, or -1 (reported).
 int change(const QString& sql, const QVariantList& args)
 {
-    ADOHelper::KeptQuery query;
-    if (!ADOHelper::RunKept(query, sql, args, QStringLiteral("ExecSql")))
-        return -1;
-    return query->numRowsAffected();
+    return ADOHelper::KeptCommand(sql).run(args);
 }
 
 bool deleteRows(const QString& receiptNO, int* affected)

@@ -361,5 +361,116 @@ private slots:
     }
 };
 
+// Statements run again and again with new values, as the lines of a receipt
+// are stored: on the server they travel apart from the statement's text.
+class TstKeptCommand : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { Fake().reset(); }
+
+    void valuesArriveAsTheyWere_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<qlonglong>("index");
+        QTest::newRow("apostrophe and backslash") << "O'Neil \\ C:\\票据" << 12.5 << 1LL;
+        QTest::newRow("placeholders inside a value") << "? $1 $2 '?'" << 0.1 + 0.2 << 2LL;
+        QTest::newRow("null text stored as empty") << QString() << -0.005 << 2147483647LL;
+        QTest::newRow("line end and tab") << "甲\n乙\t丙" << 99999999.99 << -1LL;
+    }
+    void valuesArriveAsTheyWere()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, price);
+        QFETCH(qlonglong, index);
+        TempStore store;
+        QVERIFY2(store.isValid(), qPrintable(store.problem()));
+        // A "?" in quoted text of the statement is no placeholder.
+        ADOHelper::KeptCommand insert(QStringLiteral(
+            " insert into tb_ReceiptDetail (\"index\", ReceiptNO, Product, Price) values (?, ?, '?' || ?, ?) \n"));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(insert.run({index, QStringLiteral("N%1").arg(i), text, price}), 1);
+        QVERIFY(Fake().errorReports().isEmpty());
+        QCOMPARE(store.column(QStringLiteral("select ReceiptNO from tb_ReceiptDetail order by ID")),
+                 QStringList({QStringLiteral("N0"), QStringLiteral("N1"), QStringLiteral("N2")}));
+        QCOMPARE(store.scalar(QStringLiteral("select Product from tb_ReceiptDetail where ReceiptNO = 'N2'")).toString(),
+                 QLatin1Char('?') + (text.isNull() ? QStringLiteral("") : text));
+        QCOMPARE(store.scalar(QStringLiteral("select Price from tb_ReceiptDetail where ReceiptNO = 'N2'")).toDouble(),
+                 price);
+        QCOMPARE(store.scalar(QStringLiteral("select \"index\" from tb_ReceiptDetail where ReceiptNO = 'N2'"))
+                     .toLongLong(),
+                 index);
+    }
+
+    void countsTheRowsItChanged()
+    {
+        TempStore store;
+        QVERIFY2(store.isValid(), qPrintable(store.problem()));
+        for (const char* name : {"甲", "乙", "甲"})
+            QVERIFY(store.exec(QStringLiteral("insert into tb_Payee (Name) values (?)"), {QString::fromUtf8(name)}));
+        ADOHelper::KeptCommand rename(QStringLiteral(" update tb_Payee set Name = ? where Name = ? \n"));
+        QCOMPARE(rename.run({QStringLiteral("丙"), QStringLiteral("甲")}), 2);
+        QCOMPARE(rename.run({QStringLiteral("丁"), QStringLiteral("无")}), 0);
+        QCOMPARE(ADOHelper::KeptCommand(QStringLiteral(" delete from tb_Payee where Name = ? \n")).run({QStringLiteral("丙")}),
+                 2);
+        QVERIFY(Fake().errorReports().isEmpty());
+        QCOMPARE(store.column(QStringLiteral("select Name from tb_Payee")), QStringList{QStringLiteral("乙")});
+    }
+
+    void failuresAreReportedOnce_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("args");
+        QTest::newRow("no such table") << " insert into tb_Nothing (Name) values (?) \n" << QVariantList{1};
+        QTest::newRow("NULL in a column that takes none")
+            << " insert into tb_Payee (Name) values (?) \n" << QVariantList{QVariant()};
+    }
+    void failuresAreReportedOnce()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, args);
+        TempStore store;
+        QVERIFY2(store.isValid(), qPrintable(store.problem()));
+        ADOHelper::KeptCommand command(sql);
+        QCOMPARE(command.run(args), -1);
+        QCOMPARE(command.run(args), -1);
+        const QStringList reports = Fake().errorReports();
+        QCOMPARE(reports.size(), 2);
+        QVERIFY2(reports.first().startsWith(QStringLiteral("函数名：ExecSql\r异常类名：QSqlError")), qPrintable(reports.first()));
+        QVERIFY(reports.first().contains(QStringLiteral("\r异常信息：")));
+        // The rows of a good statement still go in after them.
+        QCOMPARE(ADOHelper::KeptCommand(QStringLiteral(" insert into tb_Payee (Name) values (?) \n")).run({QStringLiteral("甲")}),
+                 1);
+        QCOMPARE(store.scalar(QStringLiteral("select count(*) from tb_Payee")).toInt(), 1);
+    }
+
+    // What a command leaves on the connection lasts as long as it: a new
+    // connection prepares anew, and a query not read to its end is no obstacle.
+    void outlivesItsConnectionAndUnreadRows()
+    {
+        TempStore store;
+        QVERIFY2(store.isValid(), qPrintable(store.problem()));
+        const QString sql = QStringLiteral(" insert into tb_Payee (Name) values (?) \n");
+        QCOMPARE(ADOHelper::KeptCommand(sql).run({QStringLiteral("甲")}), 1);
+        ADOHelper::CloseConnections();
+        ADOHelper::KeptCommand insert(sql);
+        QCOMPARE(insert.run({QStringLiteral("乙")}), 1);
+        ADOHelper::CloseConnections();
+        QCOMPARE(insert.run({QStringLiteral("丙")}), 1);
+        {
+            QSqlQuery half;
+            QVERIFY(ADOHelper::GetQuery(half, QStringLiteral(" select Name from tb_Payee order by ID \n")));
+            QVERIFY(half.next());
+            QCOMPARE(insert.run({QStringLiteral("丁")}), 1);
+        }
+        QVERIFY(Fake().errorReports().isEmpty());
+        QCOMPARE(store.column(QStringLiteral("select Name from tb_Payee order by ID")),
+                 QStringList({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙"), QStringLiteral("丁")}));
+    }
+};
+
 KPB_REGISTER_TEST(TstADOHelper);
+KPB_REGISTER_STORE_TEST(TstKeptCommand);
 #include "tst_adohelper.moc"
