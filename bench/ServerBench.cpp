@@ -21,11 +21,14 @@
 
 #include <QElapsedTimer>
 #include <QSqlError>
+#include <QSqlQuery>
 
 #include <libpq-fe.h>
 
 #include <algorithm>
 #include <vector>
+
+#include <sched.h>
 
 namespace Bench {
 
@@ -49,6 +52,7 @@ public:
         PQsetClientEncoding(m_conn, "UTF8");
     }
     ~PgBare() { PQfinish(m_conn); }
+    int backendPid() const { return PQbackendPID(m_conn); }
     PgBare(const PgBare&) = delete;
     PgBare& operator=(const PgBare&) = delete;
 
@@ -121,6 +125,39 @@ private:
     size_t m_bytes = 0; // of the values read, so that reading them is not left out
 };
 
+// The server processes of the two sessions, ours and the floor's, share one
+// CPU and the bench runs on the others, so that the round trips of each side
+// cross between CPUs alike. Left to the scheduler, the two were placed
+// differently from run to run, and the ratio of a row under a millisecond
+// swung between 0.97 and 2.52 on a machine of two CPUs.
+void placeSessions(const std::vector<pid_t>& serverProcesses)
+{
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2) {
+        std::printf("sessions left where the system puts them (one CPU)\n");
+        return;
+    }
+    int last = -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed))
+            last = cpu;
+    }
+    cpu_set_t server;
+    CPU_ZERO(&server);
+    CPU_SET(last, &server);
+    cpu_set_t bench = allowed;
+    CPU_CLR(last, &bench);
+    for (const pid_t pid : serverProcesses) {
+        if (sched_setaffinity(pid, sizeof server, &server) != 0) {
+            std::printf("sessions left where the system puts them (cannot place process %d)\n", int(pid));
+            return;
+        }
+    }
+    sched_setaffinity(0, sizeof bench, &bench);
+    std::printf("the two sessions' server processes on CPU %d, the bench on the other %d\n", last,
+                CPU_COUNT(&bench));
+}
+
 QString onServer(const QString& name)
 {
     return QStringLiteral("PostgreSQL: ") + name;
@@ -160,6 +197,14 @@ bool RunOnServer(const Options& o, qint64 receipts, std::vector<Row>& rows)
     if (!ADOHelper::CheckStore() || ADOHelper::StoreKind() != StoreBackend::Kind::Server) {
         std::fprintf(stderr, "the program's layer is not on the server store\n");
         return false;
+    }
+    {
+        QSqlQuery session;
+        if (!ADOHelper::GetQuery(session, QStringLiteral("select pg_backend_pid()")) || !session.next()) {
+            std::fprintf(stderr, "the program's session on the server is not known\n");
+            return false;
+        }
+        placeSessions({pid_t(session.value(0).toInt()), pid_t(bare.backendPid())});
     }
 
     // The product search on the pinyin index read from the server; the floor

@@ -7,6 +7,7 @@
 #include "SyntheticStore.h"
 
 #include "core/ADOHelper.h"
+#include "core/AppStartup.h"
 #include "core/Clock.h"
 #include "core/ConfigKeys.h"
 #include "core/DataLocation.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    AppStartup::PinLocalTimeZone(); // as the program does at its start
     Options o;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); i += 2) {

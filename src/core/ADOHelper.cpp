@@ -20,6 +20,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <charconv>
+#include <cstring>
 #include <deque>
 #include <stdexcept>
 
@@ -29,7 +31,10 @@ namespace {
 
 QString connectionName()
 {
-    return QStringLiteral("kpb-store-%1").arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+    // Asked before every statement: made once per thread.
+    static thread_local const QString name =
+        QStringLiteral("kpb-store-%1").arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+    return name;
 }
 
 QString sqlErrorClass(const QSqlError& error)
@@ -93,15 +98,15 @@ struct KeptStatements
     quint64 generation = 0; // a new one for every connection
     QHash<QString, std::shared_ptr<QSqlQuery>> idle;
     QStringList order; // least recently used first
-    // KeptCommand's statements by their text: the program's own few, never
-    // dropped before the connection.
-    QHash<QString, QByteArray> commands;
+    // The names of the statements KeptCommand and KeptRows prepared, by
+    // their text: the program's own few, never dropped before the connection.
+    QHash<QString, QByteArray> statements;
 
     void clear()
     {
         idle.clear();
         order.clear();
-        commands.clear();
+        statements.clear();
         connection.clear();
         ++generation;
     }
@@ -331,12 +336,15 @@ bool KeptQuery::prepare(const QSqlDatabase& db, const QString& sql, bool forward
     return m_prepared;
 }
 
-bool RunKept(KeptQuery& query, const QString& sql, const QVariantList& args, const QString& operation)
+bool RunKept(KeptQuery& query, const QString& sql, const QVariantList& args, const QString& operation, Rows rows)
 {
     const QSqlDatabase db = ReportedConnection(operation);
     if (!db.isValid())
         return false;
-    if (query.prepare(db, sql)) {
+    // The server's driver asks for rows one by one only for a query that
+    // reads forward only: each comes in an answer of its own.
+    const bool forwardOnly = rows == Rows::OneByOne || Store()->kind() == StoreBackend::Kind::File;
+    if (query.prepare(db, sql, forwardOnly)) {
         BindValues(*query, args);
         if (query->exec())
             return true;
@@ -345,45 +353,144 @@ bool RunKept(KeptQuery& query, const QString& sql, const QVariantList& args, con
     return false;
 }
 
+namespace {
+
+// The name of the statement prepared on the server's connection, prepared
+// now when it is not yet; empty after the error report for the operation.
+QByteArray preparedOnServer(const QSqlDatabase& db, const StoreBackend& store, const QString& sql,
+                            const QString& operation)
+{
+    kept.serve(db.connectionName());
+    if (const auto it = kept.statements.constFind(sql); it != kept.statements.cend())
+        return it.value();
+    // Never a name used before on this thread: a connection served before
+    // may still hold its statements.
+    static thread_local quint64 named = 0;
+    const QByteArray name = QByteArrayLiteral("kpb_statement_") + QByteArray::number(++named);
+    QSqlError error;
+    if (!store.prepareStatement(db, name, sql, &error)) {
+        ShowSqlErrorReport(operation, error);
+        return QByteArray();
+    }
+    kept.statements.insert(sql, name);
+    return name;
+}
+
+// The file store's prepared query of a KeptCommand or KeptRows, prepared
+// anew on a new connection; false after the error report.
+bool preparedOnFile(KeptQuery& query, quint64* generation, const QSqlDatabase& db, const QString& sql,
+                    const QString& operation)
+{
+    if (query.isPrepared() && *generation == kept.generation)
+        return true;
+    *generation = kept.generation;
+    if (query.prepare(db, sql))
+        return true;
+    ShowSqlErrorReport(operation, query.lastError());
+    return false;
+}
+
+} // namespace
+
 int KeptCommand::run(const QVariantList& args, const QString& operation)
 {
     const QSqlDatabase db = ReportedConnection(operation);
     if (!db.isValid())
         return -1;
     const std::shared_ptr<const StoreBackend> store = Store();
-    QSqlError error;
-    if (store->runsCommands()) {
-        kept.serve(db.connectionName());
-        QByteArray name = kept.commands.value(m_sql);
-        if (name.isEmpty()) {
-            // Never a name used before on this thread: a connection that
-            // was served before may still hold its statements.
-            static thread_local quint64 named = 0;
-            name = QByteArrayLiteral("kpb_command_") + QByteArray::number(++named);
-            if (!store->prepareCommand(db, name, m_sql, &error)) {
-                ShowSqlErrorReport(operation, error);
-                return -1;
-            }
-            kept.commands.insert(m_sql, name);
-        }
+    if (store->runsStatements()) {
+        const QByteArray name = preparedOnServer(db, *store, m_sql, operation);
+        if (name.isEmpty())
+            return -1;
+        QSqlError error;
         const int affected = store->runCommand(db, name, args, &error);
         if (affected < 0)
             ShowSqlErrorReport(operation, error);
         return affected;
     }
-    if (!m_query.isPrepared() || m_generation != kept.generation) {
-        m_generation = kept.generation;
-        if (!m_query.prepare(db, m_sql)) {
-            ShowSqlErrorReport(operation, m_query.lastError());
-            return -1;
-        }
-    }
+    if (!preparedOnFile(m_query, &m_generation, db, m_sql, operation))
+        return -1;
     BindValues(*m_query, args);
     if (!m_query->exec()) {
         ShowSqlErrorReport(operation, m_query->lastError());
         return -1;
     }
     return m_query->numRowsAffected();
+}
+
+KeptRows::KeptRows(QString sql) : m_sql(std::move(sql)) {}
+
+KeptRows::~KeptRows() = default;
+
+bool KeptRows::run(const QVariantList& args, const QString& operation)
+{
+    m_rows.reset();
+    m_row = -1;
+    const QSqlDatabase db = ReportedConnection(operation);
+    if (!db.isValid())
+        return false;
+    const std::shared_ptr<const StoreBackend> store = Store();
+    if (store->runsStatements()) {
+        const QByteArray name = preparedOnServer(db, *store, m_sql, operation);
+        if (name.isEmpty())
+            return false;
+        QSqlError error;
+        m_rows = store->runQuery(db, name, args, &error);
+        if (!m_rows)
+            ShowSqlErrorReport(operation, error);
+        return m_rows != nullptr;
+    }
+    if (!preparedOnFile(m_query, &m_generation, db, m_sql, operation))
+        return false;
+    BindValues(*m_query, args);
+    if (!m_query->exec()) {
+        ShowSqlErrorReport(operation, m_query->lastError());
+        return false;
+    }
+    return true;
+}
+
+bool KeptRows::next()
+{
+    if (m_rows) {
+        if (m_row < m_rows->count())
+            ++m_row;
+        return m_row < m_rows->count();
+    }
+    return m_query.isPrepared() && m_query->isActive() && m_query->next();
+}
+
+QString KeptRows::text(int column) const
+{
+    if (m_rows)
+        return QString::fromUtf8(m_rows->value(m_row, column));
+    return m_query.isPrepared() ? m_query->value(column).toString() : QString();
+}
+
+double KeptRows::number(int column) const
+{
+    if (m_rows) {
+        // The server writes the shortest text that reads back as the same
+        // double, in the C locale whatever the desk's.
+        const char* value = m_rows->value(m_row, column);
+        double number = 0;
+        if (value && std::from_chars(value, value + std::strlen(value), number).ec != std::errc())
+            number = 0;
+        return number;
+    }
+    return m_query.isPrepared() ? m_query->value(column).toDouble() : 0;
+}
+
+qint64 KeptRows::integer(int column) const
+{
+    if (m_rows) {
+        const char* value = m_rows->value(m_row, column);
+        qint64 number = 0;
+        if (value && std::from_chars(value, value + std::strlen(value), number).ec != std::errc())
+            number = 0;
+        return number;
+    }
+    return m_query.isPrepared() ? m_query->value(column).toLongLong() : 0;
 }
 
 void BindValues(QSqlQuery& query, const QVariantList& args)

@@ -121,6 +121,7 @@ public:
 
     QSqlQuery& operator*() { return *m_query; }
     QSqlQuery* operator->() { return m_query.get(); }
+    const QSqlQuery* operator->() const { return m_query.get(); }
 
     // Gives the statement back (kept, on a server) before the object ends.
     void release();
@@ -151,10 +152,50 @@ private:
     quint64 m_generation = 0; // of the connection m_query was prepared on
 };
 
+// How a query's rows come from a server: one by one as they are read (any
+// number, little memory), or all in one answer, for a result bounded and
+// read to its end such as one receipt's lines or one screen of a list. The
+// file store reads rows one by one either way.
+enum class Rows
+{
+    OneByOne,
+    AllAtOnce,
+};
+
+// The rows of a small query read to its end, such as one receipt and its
+// lines. A server keeps the query prepared on the connection and answers
+// with all rows at once, read as its text; the file store keeps the
+// prepared query while the object lives.
+class KeptRows
+{
+public:
+    explicit KeptRows(QString sql);
+    ~KeptRows();
+    KeptRows(const KeptRows&) = delete;
+    KeptRows& operator=(const KeptRows&) = delete;
+
+    // False after the error report for the operation; then there are no rows.
+    bool run(const QVariantList& args, const QString& operation = QStringLiteral("GetQuery"));
+    // Moves to the next row (the first after run); false after the last.
+    bool next();
+    // The current row's value; NULL and a column that is not there read as
+    // empty text and 0.
+    QString text(int column) const;
+    double number(int column) const;
+    qint64 integer(int column) const;
+
+private:
+    QString m_sql;
+    KeptQuery m_query;                 // the file store
+    quint64 m_generation = 0;          // of the connection m_query was prepared on
+    std::unique_ptr<StoreRows> m_rows; // a server's answer
+    int m_row = -1;
+};
+
 // Runs the statement with the values on this thread's connection, kept
 // prepared on a server. False after the error report for the operation.
 bool RunKept(KeptQuery& query, const QString& sql, const QVariantList& args = {},
-             const QString& operation = QStringLiteral("GetQuery"));
+             const QString& operation = QStringLiteral("GetQuery"), Rows rows = Rows::OneByOne);
 
 // Binds the values in order; a null text is bound as empty text (texts are never NULL in the store).
 void BindValues(QSqlQuery& query, const QVariantList& args);

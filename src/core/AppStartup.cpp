@@ -7,6 +7,8 @@
 #include <QStyleFactory>
 #include <QTranslator>
 
+#include <ctime>
+
 namespace AppStartup {
 
 namespace {
@@ -21,8 +23,18 @@ void muted(QtMsgType type, const QMessageLogContext&, const QString& message)
 
 } // namespace
 
+void PinLocalTimeZone()
+{
+    // An empty TZ means UTC to the C library: only an absent one is named.
+    if (qEnvironmentVariableIsSet("TZ"))
+        return;
+    qputenv("TZ", ":/etc/localtime");
+    ::tzset();
+}
+
 void InitApplication(QApplication& app)
 {
+    PinLocalTimeZone();
     // No display name: the platform would append it to every window and box caption.
     QApplication::setApplicationName(QStringLiteral("青川开票宝"));
     QApplication::setOrganizationName(QStringLiteral("青川"));

@@ -5,8 +5,16 @@ class QString;
 
 namespace AppStartup {
 
-// Name, font and style of the application (the program and the tests share them).
+// Name, font and style of the application (the program and the tests share
+// them); the local time zone as PinLocalTimeZone.
 void InitApplication(QApplication& app);
+
+// Names the system's time zone for the C library once, when nothing else
+// names one. Otherwise it looks at /etc/localtime anew for every local date
+// and time the program makes (two file look-ups each; opening a receipt
+// makes one, a list of dates many). A zone changed while the program runs
+// is then seen at its next start.
+void PinLocalTimeZone();
 
 // Qt's own diagnostics ("qt.gui.imageio: …", "QStandardPaths: …") are
 // English notes for developers, while the program says what went wrong

@@ -2,9 +2,10 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <string>
+#include <cstring>
 
 namespace GlobalHelper {
 
@@ -15,32 +16,42 @@ const QString Digits = QStringLiteral("零壹贰叁肆伍陆柒捌玖");
 const QString Units = QStringLiteral("分角元拾佰千万拾佰千亿十佰千");
 
 // Absolute value rounded half away from zero on its shortest decimal text,
-// as integer digits and two decimals ("1234.50").
-std::string roundedAbsolute(double value)
+// as integer digits and two decimals ("1234.50"), written into `out` (room
+// for 320 characters); returns their count. Built in place, without the heap:
+// opening a receipt formats a hundred amounts.
+int roundedAbsolute(double value, char* out)
 {
-    char buffer[400];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed);
-    std::string text = result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string("0");
-    std::string whole = text;
-    std::string fraction;
-    if (const auto point = text.find('.'); point != std::string::npos) {
-        whole = text.substr(0, point);
-        fraction = text.substr(point + 1);
-    }
-    const bool roundUp = fraction.size() > 2 && fraction[2] >= '5';
-    fraction.resize(2, '0');
-    std::string digits = whole + fraction;
-    if (roundUp) {
-        int i = static_cast<int>(digits.size()) - 1;
+    char text[400];
+    const auto result = std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::fixed);
+    const char* end = result.ec == std::errc() ? result.ptr : text;
+    if (end == text)
+        *text = '0', end = text + 1;
+    const char* point = std::find(static_cast<const char*>(text), end, '.');
+    const char* fraction = point == end ? end : point + 1;
+    // out[0] stays free for a carry out of the first digit.
+    char* digits = out + 1;
+    int count = static_cast<int>(point - text);
+    std::memcpy(digits, text, size_t(count));
+    for (int i = 0; i < 2; ++i)
+        digits[count++] = fraction + i < end ? fraction[i] : '0';
+    if (fraction + 2 < end && fraction[2] >= '5') {
+        int i = count - 1;
         while (i >= 0 && digits[i] == '9')
             digits[i--] = '0';
-        if (i >= 0)
+        if (i >= 0) {
             ++digits[i];
-        else
-            digits.insert(digits.begin(), '1');
+        } else {
+            *--digits = '1';
+            ++count;
+        }
     }
-    return digits.substr(0, digits.size() - 2) + '.' + digits.substr(digits.size() - 2);
+    // Two decimals after a point.
+    if (digits != out)
+        std::memmove(out, digits, size_t(count));
+    out[count] = out[count - 1];
+    out[count - 1] = out[count - 2];
+    out[count - 2] = '.';
+    return count + 1;
 }
 
 } // namespace
@@ -49,9 +60,14 @@ QString FormatMoney(double value)
 {
     if (!std::isfinite(value))
         return QStringLiteral("0.00");
-    const std::string text = roundedAbsolute(value);
-    const bool zero = text.find_first_not_of("0.") == std::string::npos;
-    return QString::fromLatin1((value < 0 && !zero) ? "-" + text : text);
+    char text[332];
+    const int length = roundedAbsolute(value, text + 1);
+    const bool zero = std::all_of(text + 1, text + 1 + length, [](char c) { return c == '0' || c == '.'; });
+    if (value < 0 && !zero) {
+        text[0] = '-';
+        return QString::fromLatin1(text, length + 1);
+    }
+    return QString::fromLatin1(text + 1, length);
 }
 
 double RoundMoney(double value)

@@ -92,6 +92,26 @@ bool parameterText(const QVariant& value, QByteArray* text, bool* isNull)
     }
 }
 
+using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+class ServerRows final : public StoreRows
+{
+public:
+    explicit ServerRows(Result result) : m_result(std::move(result)) {}
+    int count() const override { return PQntuples(m_result.get()); }
+    int columns() const override { return PQnfields(m_result.get()); }
+    const char* value(int row, int column) const override
+    {
+        if (row < 0 || row >= count() || column < 0 || column >= columns() ||
+            PQgetisnull(m_result.get(), row, column))
+            return nullptr;
+        return PQgetvalue(m_result.get(), row, column);
+    }
+
+private:
+    Result m_result;
+};
+
 class Server final : public StoreBackend
 {
 public:
@@ -148,16 +168,18 @@ public:
         if (PQtransactionStatus(conn) == PQTRANS_ACTIVE)
             return true;
         // A server that ended the session has said so on the socket: its
-        // last words, then the end of the stream. Reading what is there
-        // (never waiting) finds it out; one read can stop after the words,
-        // so the socket is read while it has more. The session is also gone
-        // when the server has since come back: the next statement would fail.
+        // last words, then the end of the stream. A socket with nothing to
+        // read is a session still there, found out with one look (this runs
+        // before every statement); else what is there is read, never
+        // waiting, while there is more, as one read can stop after the words.
+        // The session is also gone when the server has since come back: the
+        // next statement would fail.
         for (int read = 0; read < 8; ++read) {
-            if (PQconsumeInput(conn) == 0 || PQstatus(conn) != CONNECTION_OK)
-                return false;
             pollfd waiting{PQsocket(conn), POLLIN, 0};
             if (::poll(&waiting, 1, 0) <= 0 || (waiting.revents & (POLLIN | POLLHUP | POLLERR)) == 0)
                 break;
+            if (PQconsumeInput(conn) == 0 || PQstatus(conn) != CONNECTION_OK)
+                return false;
         }
         return PQstatus(conn) == CONNECTION_OK;
     }
@@ -210,17 +232,17 @@ public:
 
     bool keepsStatements() const override { return true; }
 
-    bool runsCommands() const override { return true; }
+    bool runsStatements() const override { return true; }
 
-    bool prepareCommand(const QSqlDatabase& db, const QByteArray& name, const QString& sql,
-                        QSqlError* error) const override
+    bool prepareStatement(const QSqlDatabase& db, const QByteArray& name, const QString& sql,
+                          QSqlError* error) const override
     {
         PGconn* conn = connectionOf(db);
         if (!conn) {
             *error = commandError(nullptr, nullptr);
             return false;
         }
-        const std::unique_ptr<PGresult, decltype(&PQclear)> result(
+        const Result result(
             PQprepare(conn, name.constData(), ServerStore::NumberedParameters(sql).toUtf8().constData(), 0, nullptr),
             PQclear);
         if (PQresultStatus(result.get()) == PGRES_COMMAND_OK)
@@ -232,36 +254,54 @@ public:
     int runCommand(const QSqlDatabase& db, const QByteArray& name, const QVariantList& args,
                    QSqlError* error) const override
     {
+        const Result result = execPrepared(db, name, args, PGRES_COMMAND_OK, error);
+        return result ? QByteArray(PQcmdTuples(result.get())).toInt() : -1;
+    }
+
+    std::unique_ptr<StoreRows> runQuery(const QSqlDatabase& db, const QByteArray& name, const QVariantList& args,
+                                        QSqlError* error) const override
+    {
+        Result result = execPrepared(db, name, args, PGRES_TUPLES_OK, error);
+        if (!result)
+            return nullptr;
+        return std::make_unique<ServerRows>(std::move(result));
+    }
+
+private:
+    // Runs the prepared statement with the values as text; the answer when
+    // it has the status, else null with the error.
+    static Result execPrepared(const QSqlDatabase& db, const QByteArray& name, const QVariantList& args,
+                               ExecStatusType expected, QSqlError* error)
+    {
         PGconn* conn = connectionOf(db);
         if (!conn) {
             *error = commandError(nullptr, nullptr);
-            return -1;
+            return Result(nullptr, PQclear);
         }
         std::vector<QByteArray> texts(size_t(args.size()));
         std::vector<const char*> values(size_t(args.size()));
         for (size_t i = 0; i < texts.size(); ++i) {
             bool isNull = false;
-            if (!parameterText(args.at(qsizetype(i)), &texts[i], &isNull)) {
+            const QVariant& arg = args.at(qsizetype(i));
+            if (!parameterText(arg, &texts[i], &isNull)) {
                 *error = QSqlError(QStringLiteral("QPSQL: Unable to bind value"),
-                                   QStringLiteral("不支持的参数类型：%1").arg(QString::fromLatin1(args.at(qsizetype(i)).typeName())),
+                                   QStringLiteral("不支持的参数类型：%1").arg(QString::fromLatin1(arg.typeName())),
                                    QSqlError::StatementError);
-                return -1;
+                return Result(nullptr, PQclear);
             }
             values[i] = isNull ? nullptr : texts[i].constData();
         }
         // Like the driver's own statements, this drops what is left unread
         // of a query before it.
-        const std::unique_ptr<PGresult, decltype(&PQclear)> result(
-            PQexecPrepared(conn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0),
-            PQclear);
-        if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
+        Result result(PQexecPrepared(conn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0),
+                      PQclear);
+        if (PQresultStatus(result.get()) != expected) {
             *error = commandError(conn, result.get());
-            return -1;
+            return Result(nullptr, PQclear);
         }
-        return QByteArray(PQcmdTuples(result.get())).toInt();
+        return result;
     }
 
-private:
     ServerSettings m_settings;
 };
 

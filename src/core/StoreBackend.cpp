@@ -33,18 +33,30 @@ private:
     QString m_name;
 };
 
+QSqlError notRun()
+{
+    return QSqlError(QString(), QStringLiteral("这种数据库的语句经由驱动执行"), QSqlError::StatementError);
+}
+
 } // namespace
 
-bool StoreBackend::prepareCommand(const QSqlDatabase&, const QByteArray&, const QString&, QSqlError* error) const
+bool StoreBackend::prepareStatement(const QSqlDatabase&, const QByteArray&, const QString&, QSqlError* error) const
 {
-    *error = QSqlError(QString(), QStringLiteral("这种数据库不单独执行命令"), QSqlError::StatementError);
+    *error = notRun();
     return false;
 }
 
 int StoreBackend::runCommand(const QSqlDatabase&, const QByteArray&, const QVariantList&, QSqlError* error) const
 {
-    *error = QSqlError(QString(), QStringLiteral("这种数据库不单独执行命令"), QSqlError::StatementError);
+    *error = notRun();
     return -1;
+}
+
+std::unique_ptr<StoreRows> StoreBackend::runQuery(const QSqlDatabase&, const QByteArray&, const QVariantList&,
+                                                  QSqlError* error) const
+{
+    *error = notRun();
+    return nullptr;
 }
 
 std::shared_ptr<const StoreBackend> StoreBackend::Configured()

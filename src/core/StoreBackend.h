@@ -8,6 +8,17 @@
 #include <functional>
 #include <memory>
 
+// The rows of a query as the store answered them, all at once.
+class StoreRows
+{
+public:
+    virtual ~StoreRows() = default;
+    virtual int count() const = 0;
+    virtual int columns() const = 0;
+    // A value as the store writes it as text (UTF-8); null for NULL.
+    virtual const char* value(int row, int column) const = 0;
+};
+
 // What lies below the data layer: the store the settings choose. Either the
 // embedded SQLite file Data/Data.mdb (the default, one desk) or a PostgreSQL
 // database on a server that several desks share. ADOHelper and DbTransaction
@@ -49,20 +60,26 @@ public:
     // costs a round trip to a server, nothing in an embedded file.
     virtual bool keepsStatements() const = 0;
 
-    // Whether statements that return no rows (insert, update, delete) go to
-    // the store through prepareCommand and runCommand rather than the
-    // driver's prepared query. The server's driver writes every value into
-    // the text of an EXECUTE that the server then parses anew; for the lines
-    // of a receipt that cost more than the commit.
-    virtual bool runsCommands() const { return false; }
+    // Whether statements go to the store through prepareStatement,
+    // runCommand and runQuery rather than the driver's prepared query: those
+    // that return no rows (insert, update, delete), and small queries read
+    // whole. The server's driver writes every value into the text of an
+    // EXECUTE that the server parses anew, and turns every value it reads
+    // into a QVariant; for the lines of a receipt that cost more than the
+    // commit.
+    virtual bool runsStatements() const { return false; }
     // Prepares the statement ("?" placeholders) under the name on the
     // connection, for the connection's life. False with the error.
-    virtual bool prepareCommand(const QSqlDatabase& db, const QByteArray& name, const QString& sql,
-                                QSqlError* error) const;
+    virtual bool prepareStatement(const QSqlDatabase& db, const QByteArray& name, const QString& sql,
+                                  QSqlError* error) const;
     // Runs the statement prepared under the name with the values in order:
     // the rows it affected, or -1 with the error.
     virtual int runCommand(const QSqlDatabase& db, const QByteArray& name, const QVariantList& args,
                            QSqlError* error) const;
+    // Runs the query prepared under the name with the values in order: all
+    // its rows at once, or null with the error.
+    virtual std::unique_ptr<StoreRows> runQuery(const QSqlDatabase& db, const QByteArray& name,
+                                                const QVariantList& args, QSqlError* error) const;
 
     // The store the settings choose now ([Main] DatabaseKind), made anew.
     static std::shared_ptr<const StoreBackend> Configured();

@@ -196,7 +196,7 @@ bool ReceiptListModel::readPage(int maxRows)
     }
 
     ADOHelper::KeptQuery query;
-    if (!ADOHelper::RunKept(query, sql, args))
+    if (!ADOHelper::RunKept(query, sql, args, QStringLiteral("GetQuery"), ADOHelper::Rows::AllAtOnce))
         return false;
     const int firstRow = static_cast<int>(m_ids.size());
     QVector<Row> rows;

@@ -414,35 +414,34 @@ std::optional<Receipt> LoadReceipt(const QString& receiptNO)
 {
     Receipt receipt;
     {
-        ADOHelper::KeptQuery query;
-        if (!ADOHelper::RunKept(query, Sql::LoadHeader(), {receiptNO}, QStringLiteral("GetQuery")) ||
-            !query->next())
+        ADOHelper::KeptRows header(Sql::LoadHeader());
+        if (!header.run({receiptNO}) || !header.next())
             return std::nullopt;
         ReceiptHeader& h = receipt.header;
-        h.receiptNO = query->value(0).toString();
-        h.date = ParseDateText(query->value(1).toString());
-        h.payUnit = query->value(2).toString();
-        h.payUnitPhone = query->value(3).toString();
-        h.payUnitAddress = query->value(4).toString();
-        h.payType = query->value(5).toString();
-        h.accountant = query->value(6).toString();
-        h.payee = query->value(7).toString();
-        h.totalMoney = GlobalHelper::FormatMoney(query->value(8).toDouble());
-        h.totalMoneyBig = query->value(9).toString();
-        h.remark = query->value(10).toString();
-        receipt.version = query->value(11).toLongLong();
+        h.receiptNO = header.text(0);
+        h.date = ParseDateText(header.text(1));
+        h.payUnit = header.text(2);
+        h.payUnitPhone = header.text(3);
+        h.payUnitAddress = header.text(4);
+        h.payType = header.text(5);
+        h.accountant = header.text(6);
+        h.payee = header.text(7);
+        h.totalMoney = GlobalHelper::FormatMoney(header.number(8));
+        h.totalMoneyBig = header.text(9);
+        h.remark = header.text(10);
+        receipt.version = header.integer(11);
     }
-    ADOHelper::KeptQuery query;
-    if (!ADOHelper::RunKept(query, Sql::LoadLines(), {receiptNO}, QStringLiteral("GetQuery")))
+    ADOHelper::KeptRows lines(Sql::LoadLines());
+    if (!lines.run({receiptNO}))
         return std::nullopt;
-    while (query->next()) {
+    while (lines.next()) {
         ReceiptLine line;
-        line.product = query->value(0).toString();
-        line.unit = query->value(1).toString();
-        line.quantity = QString::number(query->value(2).toDouble(), 'f', QLocale::FloatingPointShortest);
-        line.price = GlobalHelper::FormatMoney(query->value(3).toDouble());
-        line.subTotal = GlobalHelper::FormatMoney(query->value(4).toDouble());
-        line.remark = query->value(5).toString();
+        line.product = lines.text(0);
+        line.unit = lines.text(1);
+        line.quantity = QString::number(lines.number(2), 'f', QLocale::FloatingPointShortest);
+        line.price = GlobalHelper::FormatMoney(lines.number(3));
+        line.subTotal = GlobalHelper::FormatMoney(lines.number(4));
+        line.remark = lines.text(5);
         receipt.lines << line;
     }
     return receipt;

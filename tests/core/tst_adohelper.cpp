@@ -362,8 +362,9 @@ private slots:
 };
 
 // Statements run again and again with new values, as the lines of a receipt
-// are stored: on the server they travel apart from the statement's text.
-class TstKeptCommand : public QObject
+// are stored and read: on the server they travel apart from the statement's
+// text, and rows come back as the server's text.
+class TstKeptStatements : public QObject
 {
     Q_OBJECT
 
@@ -446,6 +447,51 @@ private slots:
         QCOMPARE(store.scalar(QStringLiteral("select count(*) from tb_Payee")).toInt(), 1);
     }
 
+    void rowsReadAsTextNumberAndInteger()
+    {
+        TempStore store;
+        QVERIFY2(store.isValid(), qPrintable(store.problem()));
+        ADOHelper::KeptCommand insert(QStringLiteral(
+            " insert into tb_ReceiptDetail (\"index\", ReceiptNO, Product, Price, Num) values (?, ?, ?, ?, ?) \n"));
+        QCOMPARE(insert.run({7, QStringLiteral("A1"), QStringLiteral("螺丝 'M8'"), 0.1 + 0.2, -1e-7}), 1);
+        QCOMPARE(insert.run({2147483647LL, QStringLiteral("A1"), QString(), 123456789.99, 3.0}), 1);
+        QCOMPARE(insert.run({1, QStringLiteral("B2"), QStringLiteral("别的"), 1.0, 1.0}), 1);
+
+        ADOHelper::KeptRows rows(QStringLiteral(
+            " select \"index\", Product, Price, Num, null from tb_ReceiptDetail where ReceiptNO = ? order by ID \n"));
+        QVERIFY(rows.run({QStringLiteral("A1")}));
+        QVERIFY(rows.next());
+        QCOMPARE(rows.integer(0), 7);
+        QCOMPARE(rows.text(1), QStringLiteral("螺丝 'M8'"));
+        QCOMPARE(rows.number(2), 0.1 + 0.2);
+        QCOMPARE(rows.number(3), -1e-7);
+        // NULL reads as empty text and 0.
+        QCOMPARE(rows.text(4), QString());
+        QCOMPARE(rows.number(4), 0.0);
+        QVERIFY(rows.next());
+        QCOMPARE(rows.integer(0), 2147483647LL);
+        QCOMPARE(rows.text(1), QString());
+        QCOMPARE(rows.number(2), 123456789.99);
+        QCOMPARE(rows.text(3), QStringLiteral("3"));
+        QVERIFY(!rows.next());
+        QVERIFY(!rows.next());
+
+        // Run again, the rows are the new run's only.
+        QVERIFY(rows.run({QStringLiteral("B2")}));
+        QVERIFY(rows.next());
+        QCOMPARE(rows.text(1), QStringLiteral("别的"));
+        QVERIFY(!rows.next());
+        QVERIFY(rows.run({QStringLiteral("none")}));
+        QVERIFY(!rows.next());
+        QVERIFY(Fake().errorReports().isEmpty());
+
+        ADOHelper::KeptRows broken(QStringLiteral(" select Nope from tb_ReceiptDetail where ReceiptNO = ? \n"));
+        QVERIFY(!broken.run({QStringLiteral("A1")}));
+        QVERIFY(!broken.next());
+        QCOMPARE(Fake().errorReports().size(), 1);
+        QVERIFY(Fake().errorReports().first().startsWith(QStringLiteral("函数名：GetQuery\r异常类名：QSqlError")));
+    }
+
     // What a command leaves on the connection lasts as long as it: a new
     // connection prepares anew, and a query not read to its end is no obstacle.
     void outlivesItsConnectionAndUnreadRows()
@@ -472,5 +518,5 @@ private slots:
 };
 
 KPB_REGISTER_TEST(TstADOHelper);
-KPB_REGISTER_STORE_TEST(TstKeptCommand);
+KPB_REGISTER_STORE_TEST(TstKeptStatements);
 #include "tst_adohelper.moc"
