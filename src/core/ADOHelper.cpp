@@ -467,29 +467,32 @@ QString KeptRows::text(int column) const
     return m_query.isPrepared() ? m_query->value(column).toString() : QString();
 }
 
+namespace {
+
+// A number the server wrote as text: in the C locale whatever the desk's,
+// a double as the shortest text that reads back as the same. NULL is 0.
+template <typename Number>
+Number serverNumber(const char* value)
+{
+    Number number = 0;
+    if (value && std::from_chars(value, value + std::strlen(value), number).ec != std::errc())
+        number = 0;
+    return number;
+}
+
+} // namespace
+
 double KeptRows::number(int column) const
 {
-    if (m_rows) {
-        // The server writes the shortest text that reads back as the same
-        // double, in the C locale whatever the desk's.
-        const char* value = m_rows->value(m_row, column);
-        double number = 0;
-        if (value && std::from_chars(value, value + std::strlen(value), number).ec != std::errc())
-            number = 0;
-        return number;
-    }
+    if (m_rows)
+        return serverNumber<double>(m_rows->value(m_row, column));
     return m_query.isPrepared() ? m_query->value(column).toDouble() : 0;
 }
 
 qint64 KeptRows::integer(int column) const
 {
-    if (m_rows) {
-        const char* value = m_rows->value(m_row, column);
-        qint64 number = 0;
-        if (value && std::from_chars(value, value + std::strlen(value), number).ec != std::errc())
-            number = 0;
-        return number;
-    }
+    if (m_rows)
+        return serverNumber<qint64>(m_rows->value(m_row, column));
     return m_query.isPrepared() ? m_query->value(column).toLongLong() : 0;
 }
 
