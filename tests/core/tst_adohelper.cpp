@@ -398,8 +398,10 @@ private slots:
                  QStringList({QStringLiteral("N0"), QStringLiteral("N1"), QStringLiteral("N2")}));
         QCOMPARE(store.scalar(QStringLiteral("select Product from tb_ReceiptDetail where ReceiptNO = 'N2'")).toString(),
                  QLatin1Char('?') + (text.isNull() ? QStringLiteral("") : text));
-        QCOMPARE(store.scalar(QStringLiteral("select Price from tb_ReceiptDetail where ReceiptNO = 'N2'")).toDouble(),
-                 price);
+        // Exactly the same double: QCOMPARE would forgive the last digits.
+        const double stored =
+            store.scalar(QStringLiteral("select Price from tb_ReceiptDetail where ReceiptNO = 'N2'")).toDouble();
+        QVERIFY2(stored == price, qPrintable(QString::number(stored, 'g', 17)));
         QCOMPARE(store.scalar(QStringLiteral("select \"index\" from tb_ReceiptDetail where ReceiptNO = 'N2'"))
                      .toLongLong(),
                  index);
@@ -463,8 +465,8 @@ private slots:
         QVERIFY(rows.next());
         QCOMPARE(rows.integer(0), 7);
         QCOMPARE(rows.text(1), QStringLiteral("螺丝 'M8'"));
-        QCOMPARE(rows.number(2), 0.1 + 0.2);
-        QCOMPARE(rows.number(3), -1e-7);
+        QVERIFY(rows.number(2) == 0.1 + 0.2); // exactly: QCOMPARE would forgive the last digits
+        QVERIFY(rows.number(3) == -1e-7);
         // NULL reads as empty text and 0.
         QCOMPARE(rows.text(4), QString());
         QCOMPARE(rows.number(4), 0.0);
