@@ -23,9 +23,11 @@ int roundedAbsolute(double value, char* out)
 {
     char text[400];
     const auto result = std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::fixed);
-    const char* end = result.ec == std::errc() ? result.ptr : text;
-    if (end == text)
-        *text = '0', end = text + 1;
+    const char* end = result.ptr;
+    if (result.ec != std::errc()) {
+        text[0] = '0';
+        end = text + 1;
+    }
     const char* point = std::find(static_cast<const char*>(text), end, '.');
     const char* fraction = point == end ? end : point + 1;
     // out[0] stays free for a carry out of the first digit.
