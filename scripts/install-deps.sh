@@ -1,20 +1,36 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages needed to build, run and test the program.
-# Does nothing when everything is already there.
+# Installs the Debian 12 packages one purpose needs; does nothing when they
+# are all there.
+#   install-deps.sh run      build and run the program (one desk, or a desk of a server store)
+#   install-deps.sh package  the above, and what scripts/package.sh needs
+#   install-deps.sh test     the above, and what the tests need (the default: CI)
 set -euo pipefail
 
-PACKAGES=(
-  cmake g++ make pkg-config
+RUN=(
+  cmake g++ make pkg-config python3
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6opengl6-dev
   qt6-charts-dev qt6-svg-dev libqt6svg6
   qt6-l10n-tools qt6-translations-l10n
-  libpq-dev postgresql-15 postgresql-client-15 util-linux
+  libpq-dev postgresql-client-15
   libsqlite3-dev libxlsxwriter-dev libzip-dev libsodium-dev zlib1g-dev libzint-dev
   fonts-noto-cjk fonts-liberation fonts-liberation2 unicode-data
   xdg-utils
-  xvfb xauth
-  poppler-utils zbar-tools python3 python3-openpyxl python3-docx
 )
+# CPack's Debian packages: dpkg-shlibdeps computes the dependencies, file finds the programs.
+PACKAGE=(dpkg-dev file)
+TEST=(
+  postgresql-15 util-linux
+  xvfb xauth
+  poppler-utils zbar-tools python3-openpyxl python3-docx
+  lintian appstream desktop-file-utils
+)
+
+case "${1:-test}" in
+  run) PACKAGES=("${RUN[@]}") ;;
+  package) PACKAGES=("${RUN[@]}" "${PACKAGE[@]}") ;;
+  test) PACKAGES=("${RUN[@]}" "${PACKAGE[@]}" "${TEST[@]}") ;;
+  *) echo "usage: $0 [run|package|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

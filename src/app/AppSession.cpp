@@ -2,6 +2,8 @@
 
 #include "app/ufrmMain.h"
 #include "core/ADOHelper.h"
+#include "core/CommandLine.h"
+#include "core/FileStore.h"
 #include "core/GlobalHelper.h"
 #include "core/StoreLock.h"
 #include "core/ufrmLogin.h"
@@ -51,15 +53,22 @@ int Run(QApplication& app)
 {
     // The claim of this copy on the store, held to the end: no restore may
     // put another store in its place meanwhile.
+    // Without a claim (the lock file cannot be made) a restore elsewhere
+    // could not see this copy: it does not run unclaimed.
     QString reason;
-    if (StoreLock::Process().lock(StoreLock::Mode::Shared, &reason) == StoreLock::Result::InUse) {
+    if (StoreLock::Process().lock(StoreLock::Mode::Shared, &reason) != StoreLock::Result::Locked) {
         ADOHelper::ShowErrorBox(reason + QStringLiteral("\r\r程序将退出。"));
-        return 2;
+        return CommandLine::StatusNoData;
     }
     // A missing or broken store is reported once; nothing is created in its place.
     if (!ADOHelper::CheckStore(&reason)) {
         ADOHelper::ShowErrorBox(ADOHelper::UnusableStoreMessage(reason) + QStringLiteral("\r\r程序将退出。"));
-        return 2;
+        return CommandLine::StatusNoData;
+    }
+    // A store that can be read but not written: told now, not at the first save.
+    if (ADOHelper::StoreKind() == StoreBackend::Kind::File) {
+        if (const QString readOnly = FileStore::WriteProblem(); !readOnly.isEmpty())
+            ADOHelper::ShowHintBox(readOnly);
     }
     ProgramStart::BeforeLogin();
     // The login window already shows the chosen skin.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 class QApplication;
 class QString;
 
@@ -25,5 +27,16 @@ using FatalReport = void (*)(const QString& message);
 void MuteQtDiagnostics(FatalReport fatal);
 // Whether MuteQtDiagnostics would drop them.
 bool QtDiagnosticsMuted();
+
+// Why the windows cannot open: no display is named (DISPLAY, WAYLAND_DISPLAY)
+// and no platform chosen (QT_QPA_PLATFORM). Empty when one is.
+QString GraphicalSessionProblem();
+// The text told when the windows cannot open, `why` being the detail.
+QString NoDisplayMessage(const QString& why);
+
+// The application object of the windows. When its platform cannot start (a
+// display named but not there), the program ends with NoDisplayMessage and
+// the status for it, instead of Qt's English advice and an abort.
+std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv);
 
 } // namespace AppStartup

@@ -44,6 +44,9 @@ inline constexpr IntKey AutoBackupKeepMonths{"AutoBackupKeepMonths", 12};
 // ("yyyy-MM-dd HH:mm:ss") and why. Empty once told.
 inline constexpr TextKey AutoBackupFailedAt{"AutoBackupFailedAt", ""};
 inline constexpr TextKey AutoBackupFailure{"AutoBackupFailure", ""};
+// "timer" when that backup was a scheduled one (kaipiaobao backup --scheduled),
+// empty when it was the close's.
+inline constexpr TextKey AutoBackupFailedBy{"AutoBackupFailedBy", ""};
 inline constexpr TextKey Skin{"Skin", "Notes Sport"};
 inline constexpr BoolKey ActiveSkin{"ActiveSkin", true};
 inline constexpr TextKey ReceiptNOPreCustom{"ReceiptNOPreCustom", ""};

@@ -1,6 +1,8 @@
 #include "core/ErrorText.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QRegularExpression>
@@ -10,6 +12,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace ErrorText {
@@ -312,11 +317,42 @@ QString FileReason(QFileDevice::FileError error, const QString& systemText)
     return WithDetail(reason, nothingToAdd ? QString() : systemText);
 }
 
+QString AccountName()
+{
+    const struct passwd* pw = ::getpwuid(::geteuid());
+    return pw && pw->pw_name ? QString::fromLocal8Bit(pw->pw_name) : QString::number(::geteuid());
+}
+
+QString ClosedFolderOnTheWay(const QString& path)
+{
+    QString way;
+    for (const QString& part : QDir::cleanPath(QDir::current().absoluteFilePath(path))
+                                   .split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        way += QLatin1Char('/') + part;
+        struct stat st = {};
+        if (::stat(QFile::encodeName(way).constData(), &st) != 0)
+            return QString();
+        if (S_ISDIR(st.st_mode) && ::access(QFile::encodeName(way).constData(), X_OK) != 0)
+            return way;
+    }
+    return QString();
+}
+
 QString NotAFileReason(const QString& path)
 {
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        const int code = errno;
+        if (code == ENOENT || code == ENOTDIR)
+            return QStringLiteral("不存在");
+        // It may well be there: the account cannot see it.
+        const QString closed = ClosedFolderOnTheWay(path);
+        if (code == EACCES && !closed.isEmpty())
+            return QStringLiteral("无法读取：没有权限（当前账户 %1 不能进入文件夹“%2”）")
+                .arg(AccountName(), QDir::toNativeSeparators(closed));
+        return QStringLiteral("无法读取：%1").arg(ErrnoReason(code));
+    }
     const QFileInfo info(path);
-    if (!info.exists())
-        return QStringLiteral("不存在");
     if (info.isDir())
         return QStringLiteral("是一个文件夹");
     if (!info.isFile())

@@ -36,8 +36,15 @@ QString ErrnoReason(int errorNumber);
 QString FileReason(const QFileDevice& file);
 QString FileReason(QFileDevice::FileError error, const QString& systemText);
 
+// The name of the account the program runs as.
+QString AccountName();
+// The first folder on the way to `path` that this account may not enter;
+// empty when there is none.
+QString ClosedFolderOnTheWay(const QString& path);
+
 // Why `path` cannot be opened as a file to read: "不存在", "是一个文件夹",
-// "不是普通文件（管道、设备或套接字）"; empty when it is a regular file
+// "不是普通文件（管道、设备或套接字）", "无法读取：没有权限（当前账户 … 不能
+// 进入文件夹“…”）" when a folder on the way is closed; empty when it is a regular file
 // (or a link to one). Opening a pipe or a device would block or never end,
 // so callers ask this first.
 QString NotAFileReason(const QString& path);

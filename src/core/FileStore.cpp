@@ -4,11 +4,15 @@
 #include "core/ErrorText.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QUrl>
 
 #include <sqlite3.h>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +97,26 @@ namespace FileStore {
 std::shared_ptr<const StoreBackend> Make()
 {
     return std::make_shared<File>();
+}
+
+QString WriteProblem()
+{
+    const QString file = DataLocation::DatabaseFile();
+    const QString folder = DataLocation::DataFolder();
+    QString why;
+    if (::access(QFile::encodeName(file).constData(), W_OK) != 0)
+        why = errno == EROFS ? QStringLiteral("数据库文件“%1”所在的磁盘是只读的").arg(QDir::toNativeSeparators(file))
+                             : QStringLiteral("当前账户 %1 没有写入数据库文件“%2”的权限")
+                                   .arg(ErrorText::AccountName(), QDir::toNativeSeparators(file));
+    else if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        why = errno == EROFS ? QStringLiteral("数据目录“%1”所在的磁盘是只读的").arg(QDir::toNativeSeparators(folder))
+                             : QStringLiteral("当前账户 %1 没有在数据目录“%2”中写入的权限（保存时要在那里写日志文件）")
+                                   .arg(ErrorText::AccountName(), QDir::toNativeSeparators(folder));
+    if (why.isEmpty())
+        return why;
+    return QStringLiteral("数据只能查看，不能保存：%1。\r\r可以登录、查看和打印收据，但添加、修改和删除收据"
+                          "以及其他任何改动都无法保存。请让管理员允许当前账户写入它。")
+        .arg(why);
 }
 
 } // namespace FileStore

@@ -63,7 +63,7 @@ StoreLock::Result StoreLock::lock(Mode mode, QString* why)
         if (fd < 0) {
             const int code = errno;
             if (why)
-                *why = QStringLiteral("无法打开锁文件 %1：%2").arg(file, ErrorText::ErrnoReason(code));
+                *why = UnclaimedMessage(QStringLiteral("无法建立锁文件“%1”：%2").arg(file, ErrorText::ErrnoReason(code)));
             return Result::Unavailable;
         }
         m_fd = fd;
@@ -89,9 +89,17 @@ StoreLock::Result StoreLock::refused(int code, Mode mode, QString* why)
         if (inUse)
             *why = mode == Mode::Exclusive ? InUseMessage : RestoringMessage;
         else
-            *why = QStringLiteral("无法锁定锁文件 %1：%2").arg(LockFile(), ErrorText::ErrnoReason(code));
+            *why = UnclaimedMessage(
+                QStringLiteral("无法锁定锁文件“%1”：%2").arg(LockFile(), ErrorText::ErrnoReason(code)));
     }
     return inUse ? Result::InUse : Result::Unavailable;
+}
+
+QString StoreLock::UnclaimedMessage(const QString& reason)
+{
+    return reason + QStringLiteral("。不锁定数据，就无法防止别人在使用数据时把它还原成另一份，所以不能使用它；"
+                                   "请让管理员允许当前账户写入数据目录“%1”。")
+                        .arg(DataLocation::DataFolder());
 }
 
 void StoreLock::unlock()

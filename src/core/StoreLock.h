@@ -58,6 +58,10 @@ public:
                        "请先关闭它们再还原。");
     static inline const QString RestoringMessage = QStringLiteral("当前数据正在还原，请等还原结束后再试。");
 
+    // Why a claim could not be taken at all (the lock file cannot be made or
+    // locked): the reason, and that the data cannot be used without one.
+    static QString UnclaimedMessage(const QString& reason);
+
 private:
     Result refused(int code, Mode mode, QString* why);
 

@@ -428,8 +428,10 @@ namespace {
 const QChar LineMark(0xFF5C); // ｜
 } // namespace
 
-void NoteCloseFailure(const QDateTime& when, const QString& reason)
+void NoteFailure(FailedBackup which, const QDateTime& when, const QString& reason)
 {
+    IniHelper::Write(ConfigKeys::AutoBackupFailedBy,
+                     which == FailedBackup::Scheduled ? QStringLiteral("timer") : QString());
     IniHelper::Write(ConfigKeys::AutoBackupFailedAt, when.toString(FailedAtPattern));
     QStringList lines = reason.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
     IniHelper::Write(ConfigKeys::AutoBackupFailure, lines.join(LineMark));
@@ -442,11 +444,13 @@ QString TakeCloseFailure()
         return QString();
     const QString reason =
         IniHelper::Read(ConfigKeys::AutoBackupFailure).split(LineMark).join(QLatin1Char('\r'));
+    const bool scheduled = IniHelper::Read(ConfigKeys::AutoBackupFailedBy) == QLatin1String("timer");
     IniHelper::Write(ConfigKeys::AutoBackupFailedAt, QString());
     IniHelper::Write(ConfigKeys::AutoBackupFailure, QString());
-    return QStringLiteral("上次关闭软件时（%1）自动备份数据失败：\r%2\r\r"
-                          "请在“系统功能 → 备份数据”中检查备份目录，然后立即备份一次。")
-        .arg(when, reason);
+    IniHelper::Write(ConfigKeys::AutoBackupFailedBy, QString());
+    return (scheduled ? QStringLiteral("定时备份（%1）失败：\r%2\r\r")
+                      : QStringLiteral("上次关闭软件时（%1）自动备份数据失败：\r%2\r\r")) .arg(when, reason) +
+           QStringLiteral("请在“系统功能 → 备份数据”中检查备份目录，然后立即备份一次。");
 }
 
 void OpenBackupFolder()

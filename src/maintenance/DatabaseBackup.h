@@ -102,10 +102,19 @@ StoreFile::Leftovers RemoveLeftovers(const QString& backupFolder);
 // The names of a crashed backup's files in the backup folder.
 const QRegularExpression& LeftoverPattern();
 
-// A failed backup at the close of the main window is noted in the settings
-// and told at the next start.
-void NoteCloseFailure(const QDateTime& when, const QString& reason);
-// The text to tell (empty when the last close-backup did not fail); forgets it.
+// A failed backup that nobody saw, at the close of the main window or by the
+// timer, is noted in the settings and told at the next start.
+enum class FailedBackup
+{
+    AtClose,
+    Scheduled,
+};
+void NoteFailure(FailedBackup which, const QDateTime& when, const QString& reason);
+inline void NoteCloseFailure(const QDateTime& when, const QString& reason)
+{
+    NoteFailure(FailedBackup::AtClose, when, reason);
+}
+// The text to tell (empty when the last unseen backup did not fail); forgets it.
 QString TakeCloseFailure();
 
 // Opens the backup folder in the file browser, or says that there is none yet.

@@ -1,6 +1,7 @@
 #include "maintenance/DatabaseCommand.h"
 
 #include "core/ADOHelper.h"
+#include "core/CommandLine.h"
 #include "core/ConfigKeys.h"
 #include "core/ConsoleUiSeam.h"
 #include "core/IniHelper.h"
@@ -15,13 +16,8 @@
 #include <QTextStream>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
-
-const char* const Usage = "用法：kaipiaobao db init\n"
-                          "      kaipiaobao db copy --from 本地数据库文件\n"
-                          "      kaipiaobao db password（从标准输入读入密码）\n";
 
 void say(const QString& line)
 {
@@ -32,7 +28,7 @@ int usage(const QString& problem)
 {
     if (!problem.isEmpty())
         say(problem);
-    std::fputs(Usage, stderr);
+    std::fputs(CommandLine::CommandUsage(QStringLiteral("db")).toUtf8().constData(), stderr);
     return 2;
 }
 
@@ -139,11 +135,6 @@ int password(const QStringList& args)
 
 namespace DatabaseCommand {
 
-bool Requested(int argc, char** argv)
-{
-    return argc > 1 && std::strcmp(argv[1], "db") == 0;
-}
-
 int Run(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -162,12 +153,8 @@ int Run(int argc, char** argv)
 
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 3)
-        return usage(QString());
+        return usage(QStringLiteral("缺少 db 之后的命令（init、copy 或 password）"));
     const QString command = args.at(2);
-    if (command == QLatin1String("-h") || command == QLatin1String("--help")) {
-        std::fputs(Usage, stdout);
-        return 0;
-    }
     if (command == QLatin1String("init"))
         return init(args.mid(3));
     if (command == QLatin1String("copy"))

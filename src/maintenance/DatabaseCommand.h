@@ -17,8 +17,6 @@
 //   reached), 4 refused or failed (nothing changed on the server).
 namespace DatabaseCommand {
 
-// "db" as the first argument.
-bool Requested(int argc, char** argv);
 // Makes its own application object; returns the exit status.
 int Run(int argc, char** argv);
 

@@ -1,6 +1,7 @@
 #include "maintenance/MaintenanceCommand.h"
 
 #include "core/Clock.h"
+#include "core/CommandLine.h"
 #include "core/ConsoleUiSeam.h"
 #include "core/DataLocation.h"
 #include "core/GlobalHelper.h"
@@ -13,12 +14,8 @@
 #include <QFileInfo>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
-
-const char* const Usage = "usage: kaipiaobao backup [--to DIR]\n"
-                          "       kaipiaobao restore FILE\n";
 
 QString command;
 
@@ -32,29 +29,52 @@ int usage(const QString& problem)
 {
     if (!problem.isEmpty())
         say(problem);
-    std::fputs(Usage, stderr);
+    std::fputs(CommandLine::CommandUsage(command).toUtf8().constData(), stderr);
     return 2;
 }
 
 int backup(const QStringList& args)
 {
+    const QString to = QStringLiteral("--to");
     QString folder;
+    bool scheduled = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--to") && i + 1 < args.size() && folder.isEmpty())
-            folder = QDir::cleanPath(QDir::current().absoluteFilePath(args.at(++i)));
-        else
-            return usage(QStringLiteral("不认识的参数 %1").arg(args.at(i)));
+        const QString& a = args.at(i);
+        if (a == QLatin1String("--scheduled")) {
+            scheduled = true;
+        } else if (a == to) {
+            if (i + 1 >= args.size())
+                return usage(QStringLiteral("%1 后缺少备份目录").arg(to));
+            if (!folder.isEmpty())
+                return usage(QStringLiteral("%1 只能给一次").arg(to));
+            const QString value = args.at(++i);
+            if (value.isEmpty())
+                return usage(QStringLiteral("%1 后的备份目录是空的").arg(to));
+            folder = QDir::cleanPath(QDir::current().absoluteFilePath(value));
+        } else {
+            return usage(QStringLiteral("不认识的参数“%1”").arg(a));
+        }
     }
     if (folder.isEmpty())
         folder = DatabaseBackup::ConfiguredFolder().path;
 
     QString why;
-    if (StoreLock::Process().lock(StoreLock::Mode::Shared, &why) == StoreLock::Result::InUse) {
+    if (StoreLock::Process().lock(StoreLock::Mode::Shared, &why) != StoreLock::Result::Locked) {
         say(why);
         return 3;
     }
+    // A scheduled backup is one of the automatic ones: thinned out by the
+    // same rule, and a failure told at the next start, as nobody watches.
+    const QDateTime now = Clock::Now();
     const DatabaseBackup::Result result =
-        DatabaseBackup::Backup(DataLocation::DatabaseFile(), folder, Clock::Now());
+        DatabaseBackup::Backup(DataLocation::DatabaseFile(), folder, now, {},
+                               scheduled ? DatabaseBackup::Kind::Automatic : DatabaseBackup::Kind::Manual);
+    if (scheduled) {
+        if (result.ok)
+            DatabaseBackup::Prune(folder, DatabaseBackup::Retention::Configured(), now);
+        else
+            DatabaseBackup::NoteFailure(DatabaseBackup::FailedBackup::Scheduled, now, result.reason);
+    }
     if (!result.ok) {
         say(QStringLiteral("备份数据失败：%1").arg(result.reason));
         return 4;
@@ -97,11 +117,6 @@ int restore(const QStringList& args)
 
 namespace MaintenanceCommand {
 
-bool Requested(int argc, char** argv)
-{
-    return argc > 1 && (std::strcmp(argv[1], "backup") == 0 || std::strcmp(argv[1], "restore") == 0);
-}
-
 int Run(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -116,10 +131,6 @@ int Run(int argc, char** argv)
 
     const QStringList args = QCoreApplication::arguments();
     command = args.at(1);
-    if (args.contains(QStringLiteral("-h")) || args.contains(QStringLiteral("--help"))) {
-        std::fputs(Usage, stdout);
-        return 0;
-    }
     return command == QLatin1String("backup") ? backup(args.mid(2)) : restore(args.mid(2));
 }
 

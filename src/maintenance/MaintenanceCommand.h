@@ -15,8 +15,6 @@
 //   4 the backup or the restore failed.
 namespace MaintenanceCommand {
 
-// "backup" or "restore" as the first argument.
-bool Requested(int argc, char** argv);
 // Makes its own application object; returns the exit status.
 int Run(int argc, char** argv);
 

@@ -2,6 +2,7 @@
 
 #include "core/ADOHelper.h"
 #include "core/AppStartup.h"
+#include "core/CommandLine.h"
 #include "core/ConfigKeys.h"
 #include "core/ConsoleUiSeam.h"
 #include "core/DataLocation.h"
@@ -16,7 +17,6 @@
 #include <QHash>
 
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -80,14 +80,11 @@ private:
     int m_saved = -1;
 };
 
-const char* const Usage = "用法：kaipiaobao print --receipt 收据编号 [--template 模板名称 | --template-file "
-                          "模板文件] --pdf 输出.pdf\n";
-
 int usage(const QString& problem)
 {
     if (!problem.isEmpty())
         say(problem);
-    std::fputs(Usage, out);
+    std::fputs(CommandLine::CommandUsage(QStringLiteral("print")).toUtf8().constData(), out);
     return 2;
 }
 
@@ -145,11 +142,6 @@ QString listedTemplate(const QString& name, QString* problem)
 
 namespace PrintCommand {
 
-bool Requested(int argc, char** argv)
-{
-    return argc > 1 && std::strcmp(argv[1], "print") == 0;
-}
-
 int Run(int argc, char** argv)
 {
     QuietStandardError quiet;
@@ -171,10 +163,6 @@ int Run(int argc, char** argv)
     const QStringList args = QGuiApplication::arguments().mid(2);
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
-        if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
-            std::fputs(Usage, stdout);
-            return 0;
-        }
         if (a != ReceiptOption && a != TemplateOption && a != TemplateFileOption && a != PdfOption)
             return usage(QStringLiteral("不认识的参数“%1”").arg(a));
         if (i + 1 >= args.size())
@@ -200,7 +188,7 @@ int Run(int argc, char** argv)
 
     QString reason;
     // Printing reads the store: no restore may put another in its place meanwhile.
-    if (StoreLock::Process().lock(StoreLock::Mode::Shared, &reason) == StoreLock::Result::InUse) {
+    if (StoreLock::Process().lock(StoreLock::Mode::Shared, &reason) != StoreLock::Result::Locked) {
         say(reason);
         return 3;
     }

@@ -12,8 +12,6 @@
 // The engine's warnings go to stderr as well.
 namespace PrintCommand {
 
-// "print" as the first argument.
-bool Requested(int argc, char** argv);
 // Makes its own application object; returns the exit status.
 int Run(int argc, char** argv);
 
