@@ -107,7 +107,7 @@ private slots:
         StoreLock::Process().unlock();
         DataLocation::SetAppFolder(QString());
 
-        QCOMPARE(status, 2);
+        QCOMPARE(status, 3);
         const QStringList shown = Fake().texts(UiSeam::BoxKind::Error);
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.first().startsWith(QStringLiteral("无法使用数据库服务器“%1”上的数据库“shop”：无法连接数据库服务器：")
