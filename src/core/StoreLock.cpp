@@ -58,10 +58,14 @@ StoreLock::Result StoreLock::lock(Mode mode, QString* why)
                 ? (store.st_mode & 0666)
                 : 0600;
         int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, permissions);
-        if (fd < 0 && mode == Mode::Shared) // a shared claim needs no writing
+        int code = errno;
+        if (fd < 0 && mode == Mode::Shared) { // a shared claim needs no writing
             fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            // A lock file that is not there: why it could not be made.
+            if (fd < 0 && errno != ENOENT)
+                code = errno;
+        }
         if (fd < 0) {
-            const int code = errno;
             if (why)
                 *why = UnclaimedMessage(QStringLiteral("无法建立锁文件“%1”：%2").arg(file, ErrorText::ErrnoReason(code)));
             return Result::Unavailable;

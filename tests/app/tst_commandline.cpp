@@ -127,6 +127,14 @@ QStringList snapshot(const QString& root)
     return entries;
 }
 
+// %1, %2… of `text` replaced by the values, whichever of them it holds.
+QString filledIn(QString text, const QStringList& values)
+{
+    for (qsizetype i = 0; i < values.size(); ++i)
+        text.replace(QStringLiteral("%") + QString::number(i + 1), values.at(i));
+    return text;
+}
+
 QString modeOf(const QString& path)
 {
     struct stat st = {};
@@ -287,7 +295,7 @@ private slots:
         QTest::newRow("-h") << QStringList{"-h"} << CommandLine::ProgramHelp();
         QTest::newRow("--version") << QStringList{"--version"} << CommandLine::VersionText();
         for (const CommandLine::Command& c : CommandTable::All())
-            QTest::newRow(QByteArray(c.name) + " --help")
+            QTest::newRow((QByteArray(c.name) + " --help").constData())
                 << QStringList{QString::fromLatin1(c.name), QStringLiteral("--help")}
                 << CommandLine::CommandHelp(QString::fromLatin1(c.name));
         QTest::newRow("db init --help") << QStringList{"db", "init", "--help"} << CommandLine::CommandHelp("db");
@@ -372,11 +380,11 @@ private slots:
         QTest::addColumn<QString>("said");
         for (const bool byOption : {true, false}) {
             const QByteArray how = byOption ? " (--data)" : " (KAIPIAOBAO_DATA)";
-            QTest::newRow("missing" + how) << "missing" << byOption << "数据目录“%1”不存在";
-            QTest::newRow("a file" + how) << "file" << byOption << "“%1”不是文件夹，不能作为数据目录";
-            QTest::newRow("not writable" + how)
+            QTest::newRow(("missing" + how).constData()) << "missing" << byOption << "数据目录“%1”不存在";
+            QTest::newRow(("a file" + how).constData()) << "file" << byOption << "“%1”不是文件夹，不能作为数据目录";
+            QTest::newRow(("not writable" + how).constData())
                 << "readonly" << byOption << "无法写入数据目录“%1”：没有权限（当前账户 %2 不能在这个文件夹中写入）";
-            QTest::newRow("behind a closed folder" + how)
+            QTest::newRow(("behind a closed folder" + how).constData())
                 << "closed" << byOption << "无法进入数据目录“%1”：没有权限（当前账户 %2 不能进入文件夹“%3”）";
         }
     }
@@ -406,11 +414,12 @@ private slots:
         const Outcome o = run(installed(),
                               byOption ? QStringList{"backup", "--data", folder} : QStringList{"backup"}, home, true,
                               byOption ? QStringList{} : QStringList{QStringLiteral("KAIPIAOBAO_DATA=") + folder});
-        setMode(closed, 0755);
+        if (kind == QLatin1String("closed"))
+            setMode(closed, 0755);
         QCOMPARE(o.status, int(CommandLine::StatusNoData));
         QCOMPARE(o.out, QString());
         const QString account = privileged() ? QStringLiteral("nobody") : ErrorText::AccountName();
-        const QString expected = QStringLiteral("kaipiaobao backup: ") + said.arg(folder, account, closed) +
+        const QString expected = QStringLiteral("kaipiaobao backup: ") + filledIn(said, {folder, account, closed}) +
                                  (byOption ? QStringLiteral("（由 --data 指定）")
                                            : QStringLiteral("（由环境变量 KAIPIAOBAO_DATA 指定）"));
         QCOMPARE(o.errLines(), QStringList{expected});
@@ -441,6 +450,8 @@ private slots:
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write("[Main]\nDatabaseBackupPath=备份\n");
         config.close();
+        // Made by the program, the folder would be the account's alone.
+        setMode(data, 0700);
         for (QString path = data; path != home; path = QFileInfo(path).path())
             handOver(path);
         handOver(config.fileName());
@@ -545,7 +556,7 @@ private slots:
         setMode(data, 0755);
         const QString account = privileged() ? QStringLiteral("nobody") : ErrorText::AccountName();
         QCOMPARE(o.status, status);
-        const QString expected = shown.arg(account, data + QStringLiteral("/Data.mdb"), data);
+        const QString expected = filledIn(shown, {account, data + QStringLiteral("/Data.mdb"), data});
         QVERIFY2(o.out.startsWith(expected), qPrintable(o.out + o.err));
         QCOMPARE(o.out.count(QLatin1Char('\n')), 1);
     }

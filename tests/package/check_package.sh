@@ -81,7 +81,7 @@ echo "the program: $(stat -c %s "$program") bytes, stripped"
 if command -v lintian >/dev/null; then
   echo "== lintian"
   # Once: it is the slowest of the checks.
-  lintian --fail-on error --no-tag-display-limit --suppress-tags running-with-root-privileges "$deb" \
+  lintian --fail-on error --tag-display-limit 0 --info "$deb" \
     > "$work/lintian" 2>&1 || { cat "$work/lintian"; fail "lintian found errors"; }
   cat "$work/lintian"
 else
