@@ -1,5 +1,4 @@
 // render_icon SVG SIZE OUT.png: the program's icon at one size of the icon theme.
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -12,8 +11,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: render_icon SVG SIZE OUT.png\n");
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // Shapes only, no text: drawing needs no application object nor a screen.
     QSvgRenderer svg(QString::fromLocal8Bit(argv[1]));
     const int size = QByteArray(argv[2]).toInt();
     if (!svg.isValid() || size < 1 || size > 1024) {
